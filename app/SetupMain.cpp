@@ -1,0 +1,3 @@
+#include "SetupMain.h"
+
+int SetupMain(HINSTANCE) { return 0; }

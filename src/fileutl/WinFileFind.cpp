@@ -1,0 +1,1 @@
+#include "fileutl/WinFileFind.h"

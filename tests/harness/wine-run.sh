@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# ctest's emulator: runs one Windows test program under wine64 in a fresh copy of the template prefix,
+# under a time limit, and ends that prefix's wineserver afterwards. Set ORVO_KEEP_PREFIX=1 to keep it.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-env.sh"
+: "${HARNESS_DIR:?HARNESS_DIR must name the harness state folder}"
+exe=${1:?program}; shift
+[ -f "$HARNESS_DIR/template/system.reg" ] || { echo "no template prefix: run the harness setup first" >&2; exit 1; }
+run=$(mktemp -d "$HARNESS_DIR/runs/$(basename "$exe" .exe).XXXXXX")
+# A real copy, not hard links: wineserver rewrites system.reg in place.
+cp -a "$HARNESS_DIR/template" "$run/pfx"
+export WINEPREFIX=$run/pfx XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
+export DISPLAY=$(cat "$HARNESS_DIR/display")
+export ORVO_TEST_PREFIX=$run/pfx
+timeout -k 10 "${ORVO_TEST_TIMEOUT:-900}" "$W" "$exe" "$@"
+rc=$?
+"$WINESERVER" -k 2>/dev/null
+if [ "${ORVO_KEEP_PREFIX:-0}" = 1 ]; then echo "prefix kept: $run/pfx"; else rm -rf "$run"; fi
+[ $rc -eq 124 ] && echo "TIMEOUT: $exe did not finish in time" >&2
+exit $rc

@@ -1,0 +1,59 @@
+#pragma once
+// Small helpers every test uses: its own temporary folder, the folder of the build products, files and
+// processes.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace orvotest {
+
+// Folder of the running test program, ending in a backslash: every build product (Setup.exe,
+// SetupQuick.exe, the substitutes) lies there.
+std::string BinDir();
+std::wstring BinDirW();
+
+// A fresh folder under the prefix's temp folder, removed with everything in it at the end of its scope.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // Ending in a backslash.
+  const std::string& Path() const { return m_path; }
+  std::wstring PathW() const;
+
+private:
+  std::string m_path;
+};
+
+bool WriteTextFile(const std::string& path, const std::string& bytes);
+// Writes UTF-16LE with a byte-order mark (as the language files are stored).
+bool WriteUtf16File(const std::string& path, const std::wstring& text);
+// The file's bytes; empty when it cannot be read.
+std::string ReadTextFile(const std::string& path);
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+bool CopyFileTo(const std::string& from, const std::string& to);
+void MakeFolders(const std::string& path);  // every missing level
+bool RemoveTree(const std::string& path);
+
+// Lines of a file split on '\n' (a trailing '\r' removed); empty when missing.
+std::vector<std::string> ReadLines(const std::string& path);
+
+// Starts a program (its folder as the working folder) and waits up to timeoutMs; returns its exit code,
+// or -1 when it could not start or did not end in time (then it is terminated).
+int RunAndWait(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000);
+
+// Registry helpers on HKEY_LOCAL_MACHINE in the process's default view.
+bool RegKeyExists(const std::string& path);
+std::string RegReadString(const std::string& path, const std::string& value);  // empty when missing
+bool RegReadDword(const std::string& path, const std::string& value, DWORD& out);
+void RegDeleteTree(const std::string& path);
+
+std::string Narrow(const std::wstring& w);  // through the ANSI code page
+std::wstring Widen(const std::string& s);
+
+}  // namespace orvotest
