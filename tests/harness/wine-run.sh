@@ -7,9 +7,23 @@ here=$(cd "$(dirname "$0")" && pwd)
 : "${HARNESS_DIR:?HARNESS_DIR must name the harness state folder}"
 exe=${1:?program}; shift
 [ -f "$HARNESS_DIR/template/system.reg" ] || { echo "no template prefix: run the harness setup first" >&2; exit 1; }
+# A real copy of everything Wine or a test may write (wineserver rewrites system.reg in place); only the
+# built-in libraries of system32, which nothing rewrites, are hard links. Saves a second per test program.
+copy_prefix() {
+  local from=$1 to=$2 f
+  mkdir -p "$to/drive_c/windows"
+  for f in "$from"/* "$from"/.[!.]*; do
+    [ -e "$f" ] && [ "${f##*/}" != drive_c ] && cp -a "$f" "$to/"
+  done
+  for f in "$from"/drive_c/*; do
+    [ "${f##*/}" != windows ] && cp -a "$f" "$to/drive_c/"
+  done
+  for f in "$from"/drive_c/windows/*; do
+    if [ "${f##*/}" = system32 ]; then cp -al "$f" "$to/drive_c/windows/"; else cp -a "$f" "$to/drive_c/windows/"; fi
+  done
+}
 run=$(mktemp -d "$HARNESS_DIR/runs/$(basename "$exe" .exe).XXXXXX")
-# A real copy, not hard links: wineserver rewrites system.reg in place.
-cp -a "$HARNESS_DIR/template" "$run/pfx"
+copy_prefix "$HARNESS_DIR/template" "$run/pfx"
 export WINEPREFIX=$run/pfx XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
 export DISPLAY=$(cat "$HARNESS_DIR/display")
 export ORVO_TEST_PREFIX=$run/pfx
