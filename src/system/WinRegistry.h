@@ -70,6 +70,7 @@ public:
 private:
   HKEY m_key = nullptr;
   bool m_owned = false;
+  REGSAM m_viewFlag = 0;  // the view Open chose, so deletions address the same view
   std::unique_ptr<RegSubKeyBase> m_subKeys;
   std::unique_ptr<detail::RegValueBase> m_values;
 };
