@@ -11,5 +11,10 @@ configure() {  # build dir, toolchain, extra args
 }
 configure "$root/build/x64" mingw-x86_64.cmake -DORVO_BUILD_TESTS=ON
 configure "$root/build/x86" mingw-i686.cmake
+if [ "${ORVO_DEMO_ONLY:-0}" = 1 ]; then
+  # The demo needs only the runnable programs.
+  cmake --build "$root/build/x64" -j "$jobs" --target Setup orvo_tools
+  exit 0
+fi
 cmake --build "$root/build/x64" -j "$jobs"
 cmake --build "$root/build/x86" -j "$jobs"
