@@ -1,3 +1,0 @@
-#include "SetupMain.h"
-
-int SetupMain(HINSTANCE) { return 0; }
