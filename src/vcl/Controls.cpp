@@ -1,0 +1,564 @@
+#include "vcl/Controls.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "vcl/Exception.h"
+#include "vcl/Forms.h"
+#include "vcl/VclMessages.h"
+
+namespace vcl {
+
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x4F52564F;  // any fixed value; it tells our subclass apart from others
+constexpr wchar_t kParkingClass[] = L"TOrvoParkingWindow";
+// Names the object behind a subclassed system control (GetWindowSubclass is not in every import library).
+constexpr wchar_t kControlProp[] = L"TOrvoWinControl";
+
+void EnsureCommonControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&icc);
+  });
+}
+
+// Exceptions never leave a window procedure: the application object shows them.
+void HandleEscapedException() {
+  try {
+    if (Application != nullptr) Application->HandleException();
+  } catch (...) {
+  }
+}
+
+bool IsOwnProcessWindow(HWND wnd) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(wnd, &pid);
+  return pid == ::GetCurrentProcessId();
+}
+
+// Hands a notification that a child sent to its parent back to the child's object as CN_*.
+bool ForwardControlMessage(TMessage& msg, TWinControl* receiver) {
+  HWND child = nullptr;
+  bool colorMessage = false;
+  switch (msg.Msg) {
+    case WM_COMMAND:
+      child = reinterpret_cast<HWND>(msg.LParam);
+      break;
+    case WM_NOTIFY:
+      if (msg.LParam != 0) child = reinterpret_cast<NMHDR*>(msg.LParam)->hwndFrom;
+      break;
+    case WM_DRAWITEM:
+      if (msg.LParam != 0) child = reinterpret_cast<DRAWITEMSTRUCT*>(msg.LParam)->hwndItem;
+      break;
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      child = reinterpret_cast<HWND>(msg.LParam);
+      colorMessage = true;
+      break;
+    default:
+      return false;
+  }
+  if (child == nullptr) return false;
+  TWinControl* control = TWinControl::FromHandle(child);
+  if (control == nullptr || control == receiver || control->IsDestroying()) return false;
+  TMessage forwarded{msg.Msg + CN_BASE, msg.WParam, msg.LParam, 0};
+  if (control->WindowProc)
+    control->WindowProc(forwarded);
+  else
+    control->WndProc(forwarded);
+  // A colour request that the child leaves alone gets the parent's default colours.
+  if (colorMessage && forwarded.Result == 0) return false;
+  msg.Result = forwarded.Result;
+  return true;
+}
+
+LRESULT CALLBACK ParkingWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TMessage m{msg, wParam, lParam, 0};
+  try {
+    if (ForwardControlMessage(m, nullptr)) return m.Result;
+  } catch (...) {
+    HandleEscapedException();
+    return 0;
+  }
+  return ::DefWindowProcW(wnd, msg, wParam, lParam);
+}
+
+// Child controls whose parent is not known yet live under this hidden window of their thread.
+HWND ParkingWindow() {
+  thread_local HWND parking = nullptr;
+  if (parking != nullptr && ::IsWindow(parking)) return parking;
+  HINSTANCE inst = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  if (!::GetClassInfoExW(inst, kParkingClass, &wc)) {
+    wc.lpfnWndProc = ParkingWindowProc;
+    wc.hInstance = inst;
+    wc.lpszClassName = kParkingClass;
+    ::RegisterClassExW(&wc);
+  }
+  parking = ::CreateWindowExW(WS_EX_TOOLWINDOW, kParkingClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                              inst, nullptr);
+  return parking;
+}
+
+}  // namespace
+
+LRESULT DispatchToControl(TWinControl* control, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  (void)wnd;
+  TMessage m{msg, wParam, lParam, 0};
+  try {
+    // While a control is being torn down its derived parts are gone: only the class's own handling runs.
+    if (control->m_bDestroying || !control->WindowProc)
+      control->DefaultHandler(m);
+    else
+      control->WindowProc(m);
+  } catch (...) {
+    HandleEscapedException();
+  }
+  return m.Result;
+}
+
+// The one window procedure of the layer's own window classes.
+LRESULT CALLBACK LayerWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  TWinControl* control = nullptr;
+  if (msg == WM_NCCREATE) {
+    control = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    if (control != nullptr) {
+      ::SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+      control->m_hWnd = wnd;
+    }
+  } else {
+    control = reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+  }
+  if (control == nullptr) return ::DefWindowProcW(wnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+    control->HandleDestroyed();
+    return ::DefWindowProcW(wnd, msg, wParam, lParam);
+  }
+  return DispatchToControl(control, wnd, msg, wParam, lParam);
+}
+
+// The subclass procedure of every system control the layer creates.
+LRESULT CALLBACK LayerSubclassProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                   DWORD_PTR refData) {
+  auto* control = reinterpret_cast<TWinControl*>(refData);
+  if (msg == WM_NCDESTROY) {
+    ::RemoveWindowSubclass(wnd, LayerSubclassProc, id);
+    ::RemovePropW(wnd, kControlProp);
+    if (control != nullptr) control->HandleDestroyed();
+    return ::DefSubclassProc(wnd, msg, wParam, lParam);
+  }
+  if (control == nullptr) return ::DefSubclassProc(wnd, msg, wParam, lParam);
+  return DispatchToControl(control, wnd, msg, wParam, lParam);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {}
+
+TControl::~TControl() {
+  if (m_parent != nullptr) m_parent->RemoveControl(this);
+  m_parent = nullptr;
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == m_parent) return;
+  if (m_parent != nullptr) m_parent->RemoveControl(this);
+  m_parent = parent;
+  if (m_parent != nullptr) m_parent->InsertControl(this);
+  Invalidate();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  if (left == m_left && top == m_top && width == m_width && height == m_height) return;
+  Invalidate();
+  StoreBounds(left, top, width, height);
+  BoundsChanged();
+  Invalidate();
+}
+
+void TControl::StoreBounds(int left, int top, int width, int height) {
+  m_left = left;
+  m_top = top;
+  m_width = width;
+  m_height = height;
+}
+
+void TControl::SetEnabled(bool enabled) {
+  if (enabled == m_bEnabled) return;
+  m_bEnabled = enabled;
+  EnabledChanged();
+}
+
+void TControl::SetVisible(bool visible) {
+  if (visible == m_bVisible) return;
+  m_bVisible = visible;
+  VisibleChanged();
+  Invalidate();
+}
+
+void TControl::SetCaption(const std::wstring& caption) {
+  if (caption == m_caption) return;
+  m_caption = caption;
+  CaptionChanged();
+}
+
+void TControl::SetHint(const std::wstring& hint) {
+  if (hint == m_hint) return;
+  m_hint = hint;
+  HintChanged();
+}
+
+void TControl::SetShowHint(bool show) {
+  if (show == m_bShowHint) return;
+  m_bShowHint = show;
+  HintChanged();
+}
+
+void TControl::FontChanged() { Invalidate(); }
+
+void TControl::BringToFront() {
+  if (m_parent != nullptr) {
+    m_parent->RemoveControl(this);
+    m_parent->InsertControl(this);
+  }
+  Invalidate();
+}
+
+void TControl::Invalidate() {
+  if (m_parent == nullptr || !m_parent->HandleAllocated()) return;
+  RECT r{m_left, m_top, m_left + m_width, m_top + m_height};
+  ::InvalidateRect(m_parent->Handle(), &r, TRUE);
+}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, mbLeft, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TWinControl
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
+  WindowProc = [this](TMessage& msg) { WndProc(msg); };
+}
+
+TWinControl::~TWinControl() {
+  BeginDestroy();
+  while (!m_controls.empty()) {
+    TControl* last = m_controls.back();
+    m_controls.pop_back();
+    last->m_parent = nullptr;
+    delete last;
+  }
+  DestroyHandle();
+}
+
+void TWinControl::BeginDestroy() {
+  m_bDestroying = true;
+  for (TControl* control : m_controls) {
+    if (auto* winControl = dynamic_cast<TWinControl*>(control)) winControl->BeginDestroy();
+  }
+}
+
+TControl* TWinControl::Controls(int i) const {
+  if (i < 0 || i >= ControlCount()) return nullptr;
+  return m_controls[static_cast<size_t>(i)];
+}
+
+void TWinControl::InsertControl(TControl* control) { m_controls.push_back(control); }
+
+void TWinControl::RemoveControl(TControl* control) {
+  auto it = std::find(m_controls.begin(), m_controls.end(), control);
+  if (it != m_controls.end()) m_controls.erase(it);
+}
+
+TWinControl* TWinControl::FromHandle(HWND wnd) {
+  if (wnd == nullptr || !::IsWindow(wnd) || !IsOwnProcessWindow(wnd)) return nullptr;
+  if (HANDLE object = ::GetPropW(wnd, kControlProp)) return static_cast<TWinControl*>(object);
+  if (reinterpret_cast<WNDPROC>(::GetClassLongPtrW(wnd, GCLP_WNDPROC)) == LayerWindowProc)
+    return reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+  return nullptr;
+}
+
+HWND TWinControl::Handle() {
+  if (m_hWnd == nullptr) CreateHandle();
+  return m_hWnd;
+}
+
+void TWinControl::CreateParams(TCreateParams& params) {
+  params.Caption = Caption();
+  params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+  if (Visible()) params.Style |= WS_VISIBLE;
+  if (!Enabled()) params.Style |= WS_DISABLED;
+  params.ExStyle = 0;
+  params.X = Left();
+  params.Y = Top();
+  params.Width = Width();
+  params.Height = Height();
+  params.WndParent = Parent() != nullptr ? Parent()->Handle() : nullptr;
+}
+
+namespace {
+
+// True when the class is (now) one of the layer's own; false for a system or foreign class.
+bool EnsureLayerClass(const std::wstring& name) {
+  HINSTANCE inst = ::GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  if (::GetClassInfoExW(inst, name.c_str(), &wc)) return wc.lpfnWndProc == LayerWindowProc;
+  wc = WNDCLASSEXW{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = LayerWindowProc;
+  wc.hInstance = inst;
+  wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+  wc.lpszClassName = name.c_str();
+  return ::RegisterClassExW(&wc) != 0;
+}
+
+}  // namespace
+
+void TWinControl::CreateHandle() {
+  if (m_hWnd != nullptr || m_bCreating) return;
+  EnsureCommonControls();
+  m_bCreating = true;
+  TCreateParams params;
+  CreateParams(params);
+  if (m_hWnd != nullptr) {  // the parent's creation made this one on the way
+    m_bCreating = false;
+    return;
+  }
+  if (params.WinClassName.empty()) params.WinClassName = L"TOrvoWinControl";
+  const bool ownClass = EnsureLayerClass(params.WinClassName);
+  const bool child = (params.Style & WS_CHILD) != 0;
+  if (child && params.WndParent == nullptr) params.WndParent = ParkingWindow();
+  HMENU menu = child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_controlId)) : nullptr;
+  HWND wnd = ::CreateWindowExW(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style,
+                               params.X, params.Y, params.Width, params.Height, params.WndParent, menu,
+                               ::GetModuleHandleW(nullptr), ownClass ? this : nullptr);
+  m_bCreating = false;
+  if (wnd == nullptr) {
+    throw Exception(L"Failed to create a window of class " + params.WinClassName + L" (" +
+                    std::to_wstring(::GetLastError()) + L")");
+  }
+  if (!ownClass) {
+    m_hWnd = wnd;
+    m_bSubclassed = true;
+    ::SetPropW(wnd, kControlProp, static_cast<HANDLE>(this));
+    ::SetWindowSubclass(wnd, LayerSubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+  }
+  ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetSharedFont(Font())), FALSE);
+  HandleCreated();
+  UpdateTooltip();
+  for (TControl* control : m_controls) {
+    auto* winControl = dynamic_cast<TWinControl*>(control);
+    if (winControl == nullptr) continue;
+    if (winControl->HandleAllocated())
+      ::SetParent(winControl->m_hWnd, m_hWnd);
+    else
+      winControl->CreateHandle();
+  }
+}
+
+void TWinControl::DestroyHandle() {
+  if (m_hWnd == nullptr) return;
+  HWND wnd = m_hWnd;
+  ::DestroyWindow(wnd);
+  if (m_hWnd != nullptr) {  // not destroyed (another thread's window): at least unbind it
+    if (m_bSubclassed) {
+      ::RemoveWindowSubclass(wnd, LayerSubclassProc, kSubclassId);
+      ::RemovePropW(wnd, kControlProp);
+    } else
+      ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+    HandleDestroyed();
+  }
+}
+
+void TWinControl::HandleDestroyed() {
+  m_hWnd = nullptr;
+  if (m_hTooltip != nullptr && ::IsWindow(m_hTooltip)) ::DestroyWindow(m_hTooltip);
+  m_hTooltip = nullptr;
+}
+
+void TWinControl::DefaultHandler(TMessage& msg) {
+  // Child notifications and the layer's private messages mean nothing to the window class.
+  if ((msg.Msg >= CN_BASE && msg.Msg < CN_BASE + 0x400) || m_hWnd == nullptr) {
+    msg.Result = 0;
+    return;
+  }
+  if (m_bSubclassed)
+    msg.Result = ::DefSubclassProc(m_hWnd, msg.Msg, msg.WParam, msg.LParam);
+  else
+    msg.Result = ::DefWindowProcW(m_hWnd, msg.Msg, msg.WParam, msg.LParam);
+}
+
+void TWinControl::WndProc(TMessage& msg) {
+  const auto shift = static_cast<TShiftState>(GET_KEYSTATE_WPARAM(msg.WParam));
+  const int x = GET_X_LPARAM(msg.LParam);
+  const int y = GET_Y_LPARAM(msg.LParam);
+  switch (msg.Msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+      if (ForwardControlMessage(msg, this)) return;
+      break;
+    case WM_LBUTTONDOWN:
+      MouseDown(mbLeft, shift, x, y);
+      break;
+    case WM_RBUTTONDOWN:
+      MouseDown(mbRight, shift, x, y);
+      break;
+    case WM_MBUTTONDOWN:
+      MouseDown(mbMiddle, shift, x, y);
+      break;
+    case WM_MOUSEMOVE:
+      MouseMove(shift, x, y);
+      break;
+    case WM_LBUTTONUP:
+      MouseUp(mbLeft, shift, x, y);
+      break;
+    case WM_RBUTTONUP:
+      MouseUp(mbRight, shift, x, y);
+      break;
+    case WM_MBUTTONUP:
+      MouseUp(mbMiddle, shift, x, y);
+      break;
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(msg.LParam);
+      // A minimised window reports a parking position, not a place of its own.
+      if (pos != nullptr && m_hWnd != nullptr && !::IsIconic(m_hWnd)) {
+        int left = Left(), top = Top(), width = Width(), height = Height();
+        if (!(pos->flags & SWP_NOMOVE)) {
+          left = pos->x;
+          top = pos->y;
+        }
+        if (!(pos->flags & SWP_NOSIZE)) {
+          width = pos->cx;
+          height = pos->cy;
+        }
+        StoreBounds(left, top, width, height);
+      }
+      if (pos != nullptr && (pos->flags & SWP_SHOWWINDOW)) StoreVisible(true);
+      if (pos != nullptr && (pos->flags & SWP_HIDEWINDOW)) StoreVisible(false);
+      break;
+    }
+    case WM_SETTEXT:
+      DefaultHandler(msg);
+      if (msg.Result) StoreCaption(msg.LParam != 0 ? reinterpret_cast<const wchar_t*>(msg.LParam) : L"");
+      return;
+    default:
+      break;
+  }
+  DefaultHandler(msg);
+}
+
+void TWinControl::SetControlId(int id) {
+  m_controlId = id;
+  if (m_hWnd != nullptr && (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD))
+    ::SetWindowLongPtrW(m_hWnd, GWLP_ID, id);
+}
+
+void TWinControl::SetParent(TWinControl* parent) {
+  if (parent == Parent()) return;
+  TControl::SetParent(parent);
+  if (parent != nullptr && parent->HandleAllocated()) {
+    if (m_hWnd != nullptr)
+      ::SetParent(m_hWnd, parent->m_hWnd);
+    else
+      CreateHandle();
+  } else if (m_hWnd != nullptr && (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD)) {
+    ::SetParent(m_hWnd, ParkingWindow());
+  }
+}
+
+void TWinControl::FontChanged() {
+  if (m_hWnd != nullptr)
+    ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetSharedFont(Font())), TRUE);
+}
+
+void TWinControl::BringToFront() {
+  TControl::BringToFront();
+  if (m_hWnd != nullptr)
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TWinControl::Invalidate() {
+  if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void TWinControl::SetFocus() {
+  if (m_hWnd != nullptr) ::SetFocus(m_hWnd);
+}
+
+void TWinControl::BoundsChanged() {
+  if (m_hWnd != nullptr)
+    ::SetWindowPos(m_hWnd, nullptr, Left(), Top(), Width(), Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWinControl::EnabledChanged() {
+  if (m_hWnd != nullptr) ::EnableWindow(m_hWnd, Enabled() ? TRUE : FALSE);
+}
+
+void TWinControl::VisibleChanged() {
+  if (m_hWnd != nullptr) ::ShowWindow(m_hWnd, Visible() ? SW_SHOWNA : SW_HIDE);
+}
+
+void TWinControl::CaptionChanged() {
+  if (m_hWnd != nullptr) ::SetWindowTextW(m_hWnd, Caption().c_str());
+}
+
+void TWinControl::HintChanged() { UpdateTooltip(); }
+
+void TWinControl::UpdateTooltip() {
+  if (m_hWnd == nullptr) return;
+  const bool wanted = ShowHint() && !Hint().empty();
+  if (!wanted) {
+    if (m_hTooltip != nullptr && ::IsWindow(m_hTooltip)) ::DestroyWindow(m_hTooltip);
+    m_hTooltip = nullptr;
+    return;
+  }
+  std::wstring text = Hint();
+  TOOLINFOW info{};
+  info.cbSize = sizeof(info);
+  info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  HWND parent = ::GetParent(m_hWnd);
+  info.hwnd = parent != nullptr ? parent : m_hWnd;
+  info.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+  info.lpszText = &text[0];
+  if (m_hTooltip != nullptr && ::IsWindow(m_hTooltip)) {
+    ::SendMessageW(m_hTooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
+    return;
+  }
+  m_hTooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 ::GetAncestor(m_hWnd, GA_ROOT), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  if (m_hTooltip != nullptr) ::SendMessageW(m_hTooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+}  // namespace vcl

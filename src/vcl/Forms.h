@@ -1,0 +1,112 @@
+#pragma once
+// Forms (top-level windows) and the application object that runs the message loop.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "vcl/Controls.h"
+#include "vcl/Exception.h"
+
+namespace vcl {
+
+class TForm : public TWinControl {
+public:
+  // The window class is registered under windowClassName (for example L"TMainForm").
+  TForm(TComponent* owner, const wchar_t* windowClassName);
+  ~TForm() override;
+
+  void Show();
+  void Hide();
+  // During ShowModal: ends it with mrCancel. The main form: destroys its window, which ends
+  // TApplication::Run. Any other form: hides it.
+  void Close();
+  // Disables the thread's other top-level windows, shows the form and runs a nested message loop until
+  // ModalResult is set (or the thread is asked to quit: mrCancel, and the quit request is posted again).
+  int ShowModal();
+  int ModalResult() const { return m_modalResult; }
+  void SetModalResult(int result) { m_modalResult = result; }
+
+  void SetClientSize(int width, int height);
+  int ClientWidth();
+  int ClientHeight();
+
+  TNotifyEvent OnCreate;  // fired by TApplication::CreateForm after the constructor
+
+  // Runs fn on the form's thread: directly there, otherwise through SendMessage, so the caller waits.
+  // An exception inside fn is shown on the form's thread and does not reach the caller.
+  void Synchronize(const std::function<void()>& fn);
+
+  void WndProc(TMessage& msg) override;
+
+protected:
+  // Borderless popup, hidden until shown.
+  void CreateParams(TCreateParams& params) override;
+  void VisibleChanged() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+
+private:
+  void ClientToWindowSize(int& width, int& height);
+
+  std::wstring m_className;
+  DWORD m_threadId;
+  int m_modalResult = mrNone;
+  bool m_bInModal = false;
+};
+
+class TApplication : public TComponent {
+public:
+  TApplication();
+  ~TApplication() override;
+
+  // COM (apartment-threaded, kept for the process) for the calling thread, and the common controls.
+  void Initialize();
+  bool MainFormOnTaskBar = false;
+
+  // new T(this); the first form created so becomes the main form; then the form's OnCreate fires.
+  template <class T>
+  void CreateForm(T*& ref) {
+    ref = new T(this);
+    if (m_mainForm == nullptr) m_mainForm = ref;
+    if (ref->OnCreate) ref->OnCreate(ref);
+  }
+
+  // Shows the main form (if it is not visible) and runs the message loop until the main form's window
+  // is destroyed, Terminate is called or the thread gets WM_QUIT.
+  void Run();
+  // Posts the quit request; Run ends when it takes it.
+  void Terminate();
+  bool Terminated() const { return m_bTerminated; }
+  // Handles every message waiting in the thread's queue, then returns.
+  void ProcessMessages();
+
+  // Message box whose title is the program file's name without extension.
+  void ShowException(const Exception& e);
+  // Inside a catch block: shows a vcl::Exception as it is, any other exception as one with an empty
+  // message.
+  void HandleException();
+  // Tests route shown exceptions here instead of a message box; an empty function restores the box.
+  void SetExceptionHook(std::function<void(const Exception&)> hook) { m_exceptionHook = std::move(hook); }
+
+  std::wstring ExeName() const;
+  TForm* MainForm() const { return m_mainForm; }
+
+private:
+  friend class TForm;
+
+  TForm* m_mainForm = nullptr;
+  DWORD m_threadId;
+  bool m_bTerminated = false;
+  std::function<void(const Exception&)> m_exceptionHook;
+};
+
+// The application object of the process; set by the first TApplication constructed.
+extern TApplication* Application;
+
+POINT CursorPos();
+int ScreenWidth();
+int ScreenHeight();
+
+}  // namespace vcl

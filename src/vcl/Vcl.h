@@ -1,0 +1,13 @@
+#pragma once
+// Everything of the framework layer in one include.
+
+#include "vcl/Classes.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Controls.h"
+#include "vcl/Exception.h"
+#include "vcl/Forms.h"
+#include "vcl/Graphics.h"
+#include "vcl/IniFiles.h"
+#include "vcl/Registry.h"
+#include "vcl/StdCtrls.h"
+#include "vcl/VclMessages.h"

@@ -1,0 +1,142 @@
+#include "support/WindowProbe.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+namespace orvotest {
+
+HWND WaitForTopWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    HWND wnd = ::FindWindowW(className, title);
+    if (wnd != nullptr) return wnd;
+    if (::GetTickCount() - start >= timeoutMs) return nullptr;
+    ::Sleep(20);
+  }
+}
+
+namespace {
+
+struct ChildSearch {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchId(HWND wnd, LPARAM lParam) {
+  auto* search = reinterpret_cast<ChildSearch*>(lParam);
+  if (::GetDlgCtrlID(wnd) == search->id) {
+    search->found = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND FindChildById(HWND parent, int id) {
+  ChildSearch search{id, nullptr};
+  ::EnumChildWindows(parent, MatchId, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring WindowText(HWND wnd) {
+  // WM_GETTEXT works across processes; GetWindowText would not ask a control of another process.
+  const auto len = static_cast<int>(::SendMessageW(wnd, WM_GETTEXTLENGTH, 0, 0));
+  if (len <= 0) return std::wstring();
+  std::vector<wchar_t> buffer(static_cast<size_t>(len) + 1);
+  const auto got = static_cast<int>(
+      ::SendMessageW(wnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())));
+  return std::wstring(buffer.data(), static_cast<size_t>(got > 0 ? got : 0));
+}
+
+bool IsEnabled(HWND wnd) { return ::IsWindowEnabled(wnd) != FALSE; }
+
+bool IsVisible(HWND wnd) { return ::IsWindowVisible(wnd) != FALSE; }
+
+bool ClickButton(HWND button) { return ::PostMessageW(button, BM_CLICK, 0, 0) != FALSE; }
+
+DWORD WindowProcessId(HWND wnd) {
+  DWORD pid = 0;
+  ::GetWindowThreadProcessId(wnd, &pid);
+  return pid;
+}
+
+bool WaitForProcessEnd(DWORD pid, DWORD timeoutMs) {
+  HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (process == nullptr) return true;
+  const DWORD rc = ::WaitForSingleObject(process, timeoutMs);
+  ::CloseHandle(process);
+  return rc == WAIT_OBJECT_0;
+}
+
+int RemoteListView::ItemCount() const { return static_cast<int>(::SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0)); }
+
+namespace {
+
+// A block of memory in the list view's process, freed at the end of the scope.
+class RemoteBlock {
+public:
+  RemoteBlock(HWND wnd, SIZE_T size) : m_size(size) {
+    m_process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, WindowProcessId(wnd));
+    if (m_process != nullptr)
+      m_address = ::VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  }
+  ~RemoteBlock() {
+    if (m_address != nullptr) ::VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+    if (m_process != nullptr) ::CloseHandle(m_process);
+  }
+  RemoteBlock(const RemoteBlock&) = delete;
+  RemoteBlock& operator=(const RemoteBlock&) = delete;
+  bool Ok() const { return m_address != nullptr; }
+  char* Address() const { return static_cast<char*>(m_address); }
+  bool Write(SIZE_T offset, const void* data, SIZE_T size) const {
+    return ::WriteProcessMemory(m_process, Address() + offset, data, size, nullptr) != FALSE;
+  }
+  bool Read(SIZE_T offset, void* data, SIZE_T size) const {
+    return ::ReadProcessMemory(m_process, Address() + offset, data, size, nullptr) != FALSE;
+  }
+
+private:
+  HANDLE m_process = nullptr;
+  void* m_address = nullptr;
+  SIZE_T m_size;
+};
+
+}  // namespace
+
+std::wstring RemoteListView::ItemText(int item, int column) const {
+  constexpr int kChars = 1024;
+  const SIZE_T textOffset = (sizeof(LVITEMW) + 15) & ~static_cast<SIZE_T>(15);
+  RemoteBlock block(m_list, textOffset + kChars * sizeof(wchar_t));
+  if (!block.Ok()) return std::wstring();
+  LVITEMW lvi{};
+  lvi.iSubItem = column;
+  lvi.pszText = reinterpret_cast<LPWSTR>(block.Address() + textOffset);
+  lvi.cchTextMax = kChars;
+  if (!block.Write(0, &lvi, sizeof(lvi))) return std::wstring();
+  const auto len = static_cast<int>(
+      ::SendMessageW(m_list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(block.Address())));
+  if (len <= 0) return std::wstring();
+  std::vector<wchar_t> text(static_cast<size_t>(len));
+  if (!block.Read(textOffset, text.data(), text.size() * sizeof(wchar_t))) return std::wstring();
+  return std::wstring(text.data(), text.size());
+}
+
+bool RemoteListView::Checked(int item) const {
+  const auto state = static_cast<UINT>(
+      ::SendMessageW(m_list, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_STATEIMAGEMASK));
+  return ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;
+}
+
+int RemoteListView::ColumnWidth(int column) const {
+  return static_cast<int>(::SendMessageW(m_list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+}
+
+int RemoteListView::HeaderItemCount() const {
+  auto header = reinterpret_cast<HWND>(::SendMessageW(m_list, LVM_GETHEADER, 0, 0));
+  if (header == nullptr) return 0;
+  return static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+}
+
+}  // namespace orvotest

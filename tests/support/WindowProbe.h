@@ -1,0 +1,40 @@
+#pragma once
+// Looks at windows of a program running in another process of the same prefix (or in this one): finds
+// them, reads their state, clicks buttons and reads list views. Polls with real time: the other process
+// runs on its own clock.
+
+#include <windows.h>
+
+#include <string>
+
+namespace orvotest {
+
+// Polls FindWindowW every 20 ms; either name may be null. Null when nothing appeared within timeoutMs.
+HWND WaitForTopWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs);
+// A descendant of parent with this control ID; null when there is none.
+HWND FindChildById(HWND parent, int id);
+std::wstring WindowText(HWND wnd);
+bool IsEnabled(HWND wnd);
+bool IsVisible(HWND wnd);
+// Posts BM_CLICK, so a modal popup that the click opens does not block the caller.
+bool ClickButton(HWND button);
+DWORD WindowProcessId(HWND wnd);
+// True when the process has ended within timeoutMs (or is already gone).
+bool WaitForProcessEnd(DWORD pid, DWORD timeoutMs);
+
+// Reads a list view of any process of the same bitness, through memory allocated in that process.
+class RemoteListView {
+public:
+  explicit RemoteListView(HWND list) : m_list(list) {}
+  int ItemCount() const;
+  // Text of a cell; column 0 is the item's caption. Empty on failure.
+  std::wstring ItemText(int item, int column) const;
+  bool Checked(int item) const;
+  int ColumnWidth(int column) const;
+  int HeaderItemCount() const;
+
+private:
+  HWND m_list;
+};
+
+}  // namespace orvotest
