@@ -2,14 +2,13 @@
 
 #include <windows.h>
 // windows.h first
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <cwctype>
 
+#include "CommandLine.h"
 #include "InstalledState.h"
 #include "SuiteKeys.h"
 #include "fileutl/WinFileFind.h"
@@ -87,24 +86,10 @@ std::string ProgramFilesFolder() {
   return folder;
 }
 
-bool HasUninstallSwitch() {
-  int count = 0;
-  LPWSTR* args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-  if (args == nullptr) return false;
-  bool found = false;
-  for (int i = 1; i < count; ++i) {
-    std::wstring arg = args[i];
-    for (wchar_t& c : arg) c = static_cast<wchar_t>(std::towlower(c));
-    if (arg == L"-u") found = true;
-  }
-  ::LocalFree(args);
-  return found;
-}
-
 }  // namespace
 
 CSetupManager::CSetupManager() : m_keystone{} {
-  m_bUninstallMode = HasUninstallSwitch();
+  m_bUninstallMode = ReadStartSwitches().uninstall;
   Init(GetFolderOfPath(GetModulePath()));
   if (!m_bLoaded) {
     ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);

@@ -1,0 +1,185 @@
+// Start-up sequence of the main window and the process entry.
+#include "Main.h"
+
+#include <windows.h>
+// windows.h first
+#include <objidl.h>
+// objidl.h before gdiplus.h: the lean Windows headers leave out what GDI+ needs
+#include <gdiplus.h>
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "CommandLine.h"
+#include "Common.h"
+#include "ControlIds.h"
+#include "Helper.h"
+#include "Messages.h"
+#include "ModelSupport.h"
+#include "PopupMsg.h"
+#include "RestartMarker.h"
+#include "SetupHelper.h"
+#include "SetupMain.h"
+#include "SetupManager.h"
+#include "SetupOperation.h"
+#include "SuiteKeys.h"
+#include "VnMultiLang.h"
+#include "system/Clock.h"
+#include "system/TextConv.h"
+#include "system/Trace.h"
+#include "system/UniqueHandle.h"
+#include "system/WinRegistry.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr char kInstanceMutex[] = "2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
+constexpr int kHelperServiceRetries = 3;
+constexpr DWORD kHelperServicePauseMs = 1000;
+
+// Ends the process from inside the start-up sequence, before any window is shown.
+[[noreturn]] void EndProcess() { ::ExitProcess(0); }
+
+}  // namespace
+
+TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
+  // The stored layout: a borderless form with the application list.
+  SetCaption(L"Orvo Suite 3 Setup");
+  SetClientSize(556, 538);
+  OnCreate = [this](vcl::TObject* sender) { FormCreate(sender); };
+  m_Drag.Attach(*this, *this);
+  AppListView = new vcl::TListView(this);
+  AppListView->SetParent(this);
+  AppListView->SetControlId(ctlid::kAppList);
+  AppListView->SetBounds(8, 31, 524, 339);
+  AppListView->SetViewStyleReport();
+  AppListView->SetCheckboxes(true);
+  AppListView->SetReadOnly(true);
+  AppListView->SetColumnClick(false);
+  for (const wchar_t* caption : {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"}) {
+    AppListView->AddColumn()->SetCaption(caption);
+  }
+
+  if (IsRestartPending()) {
+    // Looked up before the version.ini language applies: this warning is always in the system language.
+    ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(),
+                  MB_OK);
+    EndProcess();
+  }
+
+  const std::wstring langId = ReadVersionIni(L"common", L"langid");
+  if (!langId.empty()) {
+    gs::VnMultiLang::GetInstance().SetLangId(static_cast<uint16_t>(std::wcstoul(langId.c_str(), nullptr, 16)));
+  }
+
+  Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread, external codecs
+  Gdiplus::GdiplusStartup(&m_GdiplusToken, &gdiplusInput, nullptr);
+
+  StartDriverThread();
+
+  if (!CheckStartConditions()) EndProcess();
+
+  m_SetupManager = std::make_unique<CSetupManager>();
+  m_SetupHelper = std::make_unique<CSetupHelper>();
+
+  FillAppList();
+}
+
+TMainForm::~TMainForm() {
+  RestartCompatibilityService();
+  m_SetupHelper.reset();
+  m_SetupManager.reset();
+}
+
+void TMainForm::StartDriverThread() {
+  m_hDriverThread = ::CreateThread(nullptr, 0, &DriverInstallThread, this, 0, nullptr);
+  rook::RegAccessor suiteKey;
+  if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {
+    (void)suiteKey.WriteString("ExeName", "OrvoSuite3.exe");
+    suiteKey.Flush();
+  }
+}
+
+bool TMainForm::CheckStartConditions() {
+  const StartSwitches switches = ReadStartSwitches();
+  m_bUninstallMode = switches.uninstall;
+  m_bSilent = switches.silent;
+  m_bSelectAll = switches.selectAll;
+
+  if (m_hDriverThread != nullptr) {
+    rook::GetClock().Wait(m_hDriverThread, INFINITE);
+    ::CloseHandle(m_hDriverThread);
+    m_hDriverThread = nullptr;
+  }
+
+  EnsureHelperService();
+
+  if (IsModelSupported()) return true;
+  ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
+  ::PostQuitMessage(0);
+  return false;
+}
+
+void TMainForm::EnsureHelperService() {
+  bool available = IsHelperServiceAvailable();
+  for (int retry = 0; !available && retry < kHelperServiceRetries; ++retry) {
+    rook::GetClock().Sleep(kHelperServicePauseMs);
+    RunProgram(GetKprtExePath(), L"", true, false);
+    available = IsHelperServiceAvailable();
+  }
+  // Start-up goes on either way: the suite's own programs report a missing service themselves.
+}
+
+void TMainForm::FormCreate(vcl::TObject*) {
+  BuildControls();
+  AppListView->SetBounds(22, 92, 707, 306);
+  UpdateSelectionInfo();
+  BringToFront();
+}
+
+void TMainForm::WndProc(vcl::TMessage& msg) {
+  switch (msg.Msg) {
+    case WM_SETUP_CLOSE:
+      OnSetupClose();
+      msg.Result = 0;
+      return;
+    case WM_SETUP_COMPELETE:
+      OnSetupComplete();
+      msg.Result = 0;
+      return;
+    case WM_SETUP_APPRUNNING:
+      OnAppsRunning();
+      msg.Result = 0;
+      return;
+    default:
+      vcl::TForm::WndProc(msg);
+  }
+}
+
+int SetupMain(HINSTANCE) {
+  // Closed when the entry function ends, as every accessor is.
+  rook::RegAccessor suiteKey;
+  if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {
+    DWORD starts = 0;
+    (void)suiteKey.ReadDword("PCA", starts);
+    (void)suiteKey.WriteDword("PCA", starts + 1);
+    suiteKey.Flush();
+  }
+
+  // Held, never closed, until the process ends.
+  ::CreateMutexA(nullptr, TRUE, kInstanceMutex);
+  if (::GetLastError() == ERROR_ALREADY_EXISTS) return 0;
+
+  vcl::TApplication application;  // owns the forms; they are freed when the entry function ends
+  try {
+    vcl::Application->Initialize();
+    vcl::Application->MainFormOnTaskBar = true;
+    vcl::Application->CreateForm(MainForm);
+    vcl::Application->CreateForm(MsgDlg);
+    vcl::Application->Run();
+  } catch (...) {
+    vcl::Application->HandleException();
+  }
+  return 0;
+}
