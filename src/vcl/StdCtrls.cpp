@@ -121,13 +121,15 @@ void TLabel::WndProc(TMessage& msg) {
     case CN_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(msg.WParam);
       ::SetTextColor(dc, Font().Color);
+      // The static control fills its own rectangle with the brush returned here, and the parent does not
+      // paint beneath a child (WS_CLIPCHILDREN): a null brush would leave that rectangle unpainted. Our
+      // forms have a plain face-coloured background, so a transparent label fills with that colour.
       if (m_bTransparent) {
         ::SetBkMode(dc, TRANSPARENT);
-        msg.Result = reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
       } else {
         ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-        msg.Result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
       }
+      msg.Result = reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
       return;
     }
     case CN_COMMAND:
