@@ -6,7 +6,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/wine-env.sh"
 cmd=${1:?setup or cleanup}
-dir=${2:?state folder}
+dir=$(realpath -m "${2:?state folder}")
 
 free_display() {
   local n
