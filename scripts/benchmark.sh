@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Prints, for the shipped program (real pauses) on the demo package:
+#  1. launch to visible window, beside its floor: the start-up's fixed pauses (4 x 200 ms after each
+#     installer start, 100 ms between the driver installers) plus the installers' own run times and the
+#     helper-service probe's own time, each measured alone in the same warm prefix;
+#  2. a silent install's wall time, beside its floor: the start-up floor plus, per application, the fixed
+#     pauses (stopping the compatibility service: 4 x 500 ms + 500 ms when it is missing, as under Wine;
+#     3000 ms before looking for helper processes) and the application setup's own run time.
+# Figures only: nothing here passes or fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/tests/harness/wine-env.sh"
+run=$root/bench-run
+runs=${ORVO_BENCH_RUNS:-5}
+
+bash "$root/scripts/install-deps.sh"
+ORVO_DEMO_ONLY=1 bash "$root/scripts/build.sh" >/dev/null
+mkdir -p "$run"
+export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
+bash "$root/tests/harness/harness.sh" prefix "$run" >/dev/null
+mv "$run/pfx" "$run/template"
+python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$run/pkg" >/dev/null
+cp "$root/build/x64/bin/ComProbe.exe" "$run/pkg/DrvResource/KPRT/"
+DISPLAY=$(bash "$root/tests/harness/harness.sh" xvfb "$run"); export DISPLAY
+trap 'WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null; bash "$root/tests/harness/harness.sh" stop-xvfb "$run"' EXIT
+
+now() { date +%s%N; }
+ms() { echo $(( ($2 - $1) / 1000000 )); }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+fresh_prefix() {
+  [ -d "$run/pfx" ] && { WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null || true; rm -rf "$run/pfx"; }
+  cp -a "$run/template" "$run/pfx"
+  export WINEPREFIX=$run/pfx
+  "$W" cmd /c exit >/dev/null 2>&1   # start the prefix's services: their start-up is not the program's
+}
+timed() {  # wall time in ms of one program run
+  local t0; t0=$(now); "$W" "$@" >/dev/null 2>&1 || true; ms "$t0" "$(now)"
+}
+wait_window() {  # ms until the main window is viewable, or 60000
+  local t0=$1
+  for _ in $(seq 1 6000); do
+    if xwininfo -name "Orvo Suite 3 Setup" 2>/dev/null | grep -q IsViewable; then ms "$t0" "$(now)"; return; fi
+    sleep 0.01
+  done
+  echo 60000
+}
+
+pkg=$run/pkg
+fresh_prefix
+# The installers and the probe alone, in the order start-up runs them (the probe after kpIns registered).
+child_ms() {
+  local sh v2 v3 kp probe
+  sh=$(timed "$pkg/SetupHelper.exe" "$(winepath -w "$pkg/" 2>/dev/null || echo "Z:$pkg/")")
+  v2=$(timed "$pkg/DrvResource/VNIO2/InstDrv.exe" -i)
+  v3=$(timed "$pkg/DrvResource/VNIO3/InstDrv.exe" -i)
+  kp=$(timed "$pkg/DrvResource/KPRT/kpIns.exe")
+  probe=$(timed "$pkg/DrvResource/KPRT/ComProbe.exe")
+  echo $((sh + v2 + v3 + kp + probe))
+  sleep 1  # let the service program end, as it does between two starts of the setup program
+}
+children=(); startups=()
+for _ in $(seq 1 "$runs"); do
+  children+=("$(child_ms)")
+  fresh_prefix
+  t0=$(now)
+  "$W" "$pkg/Setup.exe" >/dev/null 2>&1 &
+  startups+=("$(wait_window "$t0")")
+  "$WINESERVER" -k 2>/dev/null || true; wait 2>/dev/null || true
+  fresh_prefix
+done
+child=$(printf '%s\n' "${children[@]}" | median)
+startup=$(printf '%s\n' "${startups[@]}" | median)
+startup_floor=$((4 * 200 + 100 + child))
+awk -v s="$startup" -v f="$startup_floor" -v c="$child" 'BEGIN {
+  printf "launch to visible window: %d ms (median of runs)\n", s
+  printf "  floor: %d ms = 900 ms fixed pauses + %d ms installers and service probe on their own\n", f, c
+  printf "  ratio to floor: %.3f (target: 1.15 at most)\n", s / f }'
+
+# Silent install of every application of the demo package.
+apps=$(grep -l '^Name=' "$pkg"/*/AppSetup/AppSetup.ini | wc -l)
+listed=$((apps - 1))   # the Keystone is installed but never listed
+hidden=$(grep -l '^IsSupported=' "$pkg"/*/AppSetup/AppSetup.ini | wc -l)
+runs_total=$((apps - hidden))
+app_own=0
+for ini in "$pkg"/*/AppSetup/AppSetup.ini; do
+  grep -q '^IsSupported=' "$ini" && continue
+  r=$(sed -n 's/^RunMs=//p' "$ini" | tr -d '\r'); l=$(sed -n 's/^LingerMs=//p' "$ini" | tr -d '\r')
+  app_own=$((app_own + ${r:-0} + ${l:-0}))
+done
+start_cost=$(for _ in 1 2 3; do timed "$pkg/Keystone/AppSetup/Setup.exe" /nothing; done | median)
+fresh_prefix
+t0=$(now)
+"$W" "$pkg/Setup.exe" -s -a >/dev/null 2>&1 || true
+silent=$(ms "$t0" "$(now)")
+per_app_pauses=$((2500 + 3000))
+silent_floor=$((startup_floor + runs_total * (per_app_pauses + start_cost) + app_own))
+awk -v s="$silent" -v f="$silent_floor" -v n="$runs_total" -v o="$app_own" -v p="$start_cost" -v l="$listed" 'BEGIN {
+  printf "silent install (-s -a, %d setup runs: Keystone + %d listed, one hidden by its library): %d ms\n", n, n - 1, s
+  printf "  floor: %d ms = start-up floor + %d x (5500 ms fixed pauses + %d ms process start) + %d ms setups own run time\n", f, n, p, o
+  printf "  overhead beyond the floor: %d ms, %.1f ms per application (target: under 50)\n", s - f, (s - f) / n }'

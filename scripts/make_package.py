@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""Assembles a suite package from the build products and the package data in package/.
+
+    make_package.py --bin build/x64/bin --out demo-run/pkg [--quick] [--langid 0419]
+
+Layout made: Setup.exe, version.ini, SetupHelper.exe, VnAcpi.dll, LangFiles\\..., DrvResource\\{VNIO2,VNIO3}\\
+InstDrv.exe, DrvResource\\KPRT\\{kpIns.exe,KprtSvc.exe}, DrvResource\\WmiProbe.dll, ImageResource\\ (when
+package/ImageResource exists) and one folder per package/apps/<App>: <App>\\AppSetup\\ with its AppSetup.ini
+(and Setup.ini), the application setup substitute as Setup.exe, and the libraries its substitutes.txt names.
+"""
+import argparse
+import pathlib
+import shutil
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+PACKAGE = ROOT / "package"
+
+PRODUCTS = [
+    ("SetupHelper.exe", "SetupHelper.exe"),
+    ("VnAcpi.dll", "VnAcpi.dll"),
+    ("InstDrv.exe", "DrvResource/VNIO2/InstDrv.exe"),
+    ("InstDrv.exe", "DrvResource/VNIO3/InstDrv.exe"),
+    ("kpIns.exe", "DrvResource/KPRT/kpIns.exe"),
+    ("KprtSvc.exe", "DrvResource/KPRT/KprtSvc.exe"),
+    ("WmiProbe.dll", "DrvResource/WmiProbe.dll"),
+]
+APP_SETUP = "AppSetupSub.exe"
+
+
+def copy(src: pathlib.Path, dst: pathlib.Path) -> None:
+    if not src.is_file():
+        sys.exit(f"make_package: missing build product {src}")
+    dst.parent.mkdir(parents=True, exist_ok=True)
+    shutil.copy2(src, dst)
+
+
+def main() -> None:
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--bin", required=True, type=pathlib.Path)
+    ap.add_argument("--out", required=True, type=pathlib.Path)
+    ap.add_argument("--quick", action="store_true", help="use SetupQuick.exe (shortened waits) as Setup.exe")
+    ap.add_argument("--langid", default="", help="hexadecimal language identifier for version.ini")
+    args = ap.parse_args()
+
+    out: pathlib.Path = args.out
+    if out.exists():
+        shutil.rmtree(out)
+    out.mkdir(parents=True)
+
+    copy(args.bin / ("SetupQuick.exe" if args.quick else "Setup.exe"), out / "Setup.exe")
+    for product, target in PRODUCTS:
+        copy(args.bin / product, out / target)
+
+    version = (PACKAGE / "version.ini").read_text()
+    if args.langid:
+        version = version.replace("langid=", f"langid={args.langid}", 1)
+    (out / "version.ini").write_bytes(version.replace("\r\n", "\n").replace("\n", "\r\n").encode("ascii"))
+
+    for src in (PACKAGE / "LangFiles").rglob("*.ini"):
+        copy(src, out / "LangFiles" / src.relative_to(PACKAGE / "LangFiles"))
+    images = PACKAGE / "ImageResource"
+    if images.is_dir():
+        for src in images.rglob("*.png"):
+            copy(src, out / "ImageResource" / src.relative_to(images))
+
+    for app in sorted(p for p in (PACKAGE / "apps").iterdir() if p.is_dir()):
+        setup = out / app.name / "AppSetup"
+        for name in ("AppSetup.ini", "Setup.ini"):
+            if (app / name).is_file():
+                copy(app / name, setup / name)
+        copy(args.bin / APP_SETUP, setup / "Setup.exe")
+        extras = app / "substitutes.txt"
+        if extras.is_file():
+            for line in extras.read_text().splitlines():
+                line = line.strip()
+                if line and not line.startswith("#"):
+                    product, name = line.split()
+                    copy(args.bin / product, setup / name)
+    print(f"package assembled in {out}")
+
+
+if __name__ == "__main__":
+    main()
