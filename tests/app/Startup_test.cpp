@@ -1,0 +1,160 @@
+// Start-up of the whole program, as a user or an installer meets it: single instance, start counter,
+// refusals with their message boxes, the helper-service probe and the silent and uninstall switches.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "ControlIds.h"
+#include "support/DriverPackage.h"
+#include "support/SetupProgramTest.h"
+#include "support/SuiteAppProcess.h"
+#include "support/WindowProbe.h"
+
+using namespace orvotest;
+using namespace orvotest::window;
+
+namespace {
+
+class Startup : public SetupProgramTest {
+protected:
+  DWORD Starts() const {
+    DWORD value = 0;
+    return RegReadDword(kSuiteKeyPath, "PCA", value) ? value : 0;
+  }
+  static int CountStarts(const ScopedToolLog& log, const std::string& exe) {
+    int count = 0;
+    for (const auto& start : log.Starts()) count += start.exe == exe ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_F(Startup, SecondInstanceEndsAtOnceButIsCounted) {
+  MakePackage().AddStandardApps();
+  ScopedToolLog tools;
+  SetupRun& first = StartWindow();
+  ASSERT_NE(first.Main(), nullptr);
+  EXPECT_EQ(Starts(), 1u);
+  EXPECT_EQ(RegReadString(kSuiteKeyPath, "ExeName"), "OrvoSuite3.exe");
+  EXPECT_EQ(CountStarts(tools, "SetupHelper.exe"), 1);
+
+  SetupRun& second = NewRun();
+  ASSERT_TRUE(second.Start(Package().SetupExe(), ""));
+  EXPECT_EQ(second.WaitForExit(20000), 0);
+  EXPECT_EQ(Starts(), 2u);
+  // The second start neither installed drivers nor showed anything; the first one still runs.
+  EXPECT_EQ(CountStarts(tools, "SetupHelper.exe"), 1);
+  EXPECT_EQ(CountTopWindows(L"TMainForm", nullptr), 1);
+  EXPECT_TRUE(first.IsRunning());
+}
+
+// The restart warning is looked up before version.ini's language applies: English either way.
+class PendingRestart : public Startup, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PendingRestart, WarnsAndEndsWithoutDoingAnything) {
+  SuitePackageOptions options;
+  options.langId = GetParam();
+  MakePackage(options).AddStandardApps();
+  MakeFolders(SuiteDataFolder());
+  ASSERT_TRUE(WriteTextFile(SuiteDataFolder() + "lock", ""));
+  const std::wstring title = English(L"Warning");
+  const std::wstring message = English(L"RebootingRequestMessage");
+  ASSERT_FALSE(title.empty());
+  ASSERT_FALSE(message.empty());
+
+  ScopedToolLog tools;
+  SetupRun& run = NewRun();
+  ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+  HWND box = WaitForDialog(title.c_str());
+  ASSERT_NE(box, nullptr) << "no warning box";
+  EXPECT_EQ(DialogStaticText(box), message);
+  EXPECT_EQ(run.WaitForMainWindow(0), nullptr);
+  PressDialogButton(box, IDOK);
+  EXPECT_EQ(run.WaitForExit(), 0);
+
+  EXPECT_TRUE(tools.Starts().empty()) << "an installer ran: " << tools.Starts().front().exe;
+  EXPECT_EQ(RegReadString(kSuiteKeyPath, "ExeName"), "");
+  EXPECT_EQ(Starts(), 1u);  // counted before the refusal
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PendingRestart, ::testing::Values("", "0407"));
+
+TEST_F(Startup, UnsupportedBoardIsRefusedBeforeAnyWindow) {
+  SuitePackageOptions options;
+  options.vnAcpiIni = "[Answers]\r\nMbifVersion=2\r\n";
+  MakePackage(options).AddStandardApps();
+  ScopedToolLog tools;
+  SetupRun& run = NewRun();
+  ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+
+  HWND box = WaitForDialog(L"Error");
+  ASSERT_NE(box, nullptr) << "no refusal box";
+  EXPECT_EQ(DialogStaticText(box), L"The model does not support this application");
+  EXPECT_EQ(run.WaitForMainWindow(0), nullptr);
+  EXPECT_EQ(CountStarts(tools, "SetupHelper.exe"), 1) << "the board is checked after the installers ran";
+  PressDialogButton(box, IDOK);
+  EXPECT_EQ(run.WaitForExit(), 0);
+}
+
+TEST_F(Startup, HelperProbeRunsTheServiceThreeTimesThenGoesOn) {
+  // Neither the installer nor the service program ever registers the class, and no server of an
+  // earlier test may still be serving it.
+  RemoveHelperServiceRegistration();
+  ASSERT_TRUE(WaitForNoProcess(L"KprtSvc.exe"));
+  SuitePackage& package = MakePackage();
+  package.AddStandardApps();
+  ASSERT_TRUE(package.Fixture().WriteFile("DrvResource\\KPRT\\kpIns.noclass", ""));
+  ASSERT_TRUE(package.Fixture().WriteFile("DrvResource\\KPRT\\KprtSvc.late", "100\n"));
+
+  // Pauses and program starts in one file, in the order they happened.
+  TempDir logs;
+  const std::string log = logs.Path() + "events.log";
+  ScopedEnvVar clockLog("ORVO_CLOCK_LOG", log);
+  ScopedEnvVar toolLog("ORVO_TOOL_LOG", log);
+  SetupRun& run = StartWindow();
+  ASSERT_NE(run.Main(), nullptr) << "start-up must go on without the service";
+
+  // The 1000 ms pauses of the probe loop and the service's starts; the installers' shorter pauses and
+  // the waits are left out.
+  std::vector<std::string> events;
+  for (const std::string& line : ReadLines(log)) {
+    if (line == "sleep 1000") events.push_back(line);
+    if (line.rfind("KprtSvc.exe|", 0) == 0 && line.find('|', 12) != std::string::npos) {
+      events.push_back(line.find("-Embedding") == std::string::npos ? "KprtSvc" : "KprtSvc -Embedding");
+    }
+  }
+  const std::vector<std::string> expected = {"sleep 1000", "KprtSvc", "sleep 1000", "KprtSvc", "sleep 1000", "KprtSvc"};
+  EXPECT_EQ(events, expected);
+  RemoveHelperServiceRegistration();
+}
+
+TEST_F(Startup, SilentInstallShowsNoWindow) {
+  MakePackage().AddStandardApps();
+  SetupRun& run = NewRun();
+  ASSERT_TRUE(run.Start(Package().SetupExe(), "-s"));
+  bool sawWindow = false;
+  WaitUntil(
+      [&] {
+        sawWindow = sawWindow || HasVisibleTopWindow(run.Pid());
+        return !run.IsRunning();
+      },
+      120000);
+  EXPECT_EQ(run.WaitForExit(0), 0);
+  EXPECT_FALSE(sawWindow);
+  // It did run: every application is installed.
+  for (const char* app : {"Keystone", "Alpha", "Beta", "Gamma"}) {
+    EXPECT_FALSE(RegReadString(std::string(kSuiteKeyPath) + "\\" + app, "AppSetup").empty()) << app;
+  }
+}
+
+TEST_F(Startup, UpperCaseUOpensTheUninstallWindow) {
+  MakePackage().AddStandardApps();
+  ASSERT_NO_FATAL_FAILURE(InstallSilently());
+  SetupRun& run = StartWindow("-U");
+  ASSERT_NE(run.Main(), nullptr);
+  EXPECT_EQ(WindowText(run.Control(ctlid::kInstall)), English(L"Uninstall"));
+  EXPECT_EQ(WindowText(run.Control(ctlid::kDescription)), English(L"UninstallDescription"));
+}
+
+}  // namespace
