@@ -70,8 +70,8 @@ if [ $silent = 1 ]; then
   echo "  WINEPREFIX=$WINEPREFIX $W reg query 'HKLM\\SOFTWARE\\VINTRAL\\ORVO-SUITE_II' /s"
 elif [ $xvfb_started = 1 ]; then
   # Wait for the window to be mapped, then give it a moment to paint.
-  for _ in $(seq 1 300); do
-    xwininfo -root -tree 2>/dev/null | grep -q 'Orvo Suite 3 Setup' && break
+  for _ in $(seq 1 600); do
+    xwininfo -name 'Orvo Suite 3 Setup' 2>/dev/null | grep -q IsViewable && break
     sleep 0.1
   done
   sleep 1.5
