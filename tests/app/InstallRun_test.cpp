@@ -1,0 +1,241 @@
+// Whole install runs of the setup program (the quick-clock build as the package's Setup.exe), driven as a
+// user or a script would drive them.
+#include <gtest/gtest.h>
+
+#include "ControlIds.h"
+#include "RegUnInstall.h"
+#include "SuiteKeys.h"
+#include "support/RunDriver.h"
+#include "support/TestUtil.h"
+#include "support/WindowProbe.h"
+
+using namespace orvotest;
+
+namespace {
+
+constexpr DWORD kStartMs = 30000;  // a start runs the driver installers and probes the helper service
+constexpr DWORD kRunMs = 60000;
+
+const std::wstring kInstallFinish = L"The selected applications have been installed.";
+const std::wstring kRebootQuestion =
+    L"Windows must be restarted for the changes to take effect.\nDo you want to restart Windows now?";
+const std::wstring kTryAgain =
+    L"Some Orvo Suite III programs could not be closed. Please close them and start setup again.";
+
+std::vector<std::string> DigitLedSubKeys() {
+  std::vector<std::string> found;
+  for (const std::string& name : RegSubKeys(suite::kSuiteKey)) {
+    if (!name.empty() && name[0] >= '0' && name[0] <= '9') found.push_back(name);
+  }
+  return found;
+}
+
+class InstallRun : public SuiteRunTest {};
+
+}  // namespace
+
+TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
+  MakePackage(300);
+  // A version key of an older suite goes when the Keystone is installed.
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "2.90.1").c_str(), 0,
+                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ::RegCloseKey(key);
+
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+    HWND form = run.WaitForMainWindow(kStartMs);
+    ASSERT_NE(nullptr, form);
+    HWND list = FindChildById(form, ctlid::kAppList);
+    RemoteListView rows(list);
+    ASSERT_EQ(3, rows.ItemCount());
+    EXPECT_EQ(L"Orvo Alpha", rows.ItemText(0, 0));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(rows.Checked(i)) << i;  // nothing installed yet
+    ASSERT_TRUE(SetRemoteChecked(list, 1, false));                  // leave Beta out
+    EXPECT_FALSE(rows.Checked(1));
+
+    HWND install = FindChildById(form, ctlid::kInstall);
+    ASSERT_TRUE(IsEnabled(install));
+    ASSERT_TRUE(ClickButton(install));
+
+    ObservedRun seen;
+    HWND popup = WatchRunUntilPopup(run, form, kInstallFinish, seen, kRunMs);
+    ASSERT_NE(nullptr, popup) << "no finish popup";
+    EXPECT_FALSE(IsEnabled(install));
+    EXPECT_TRUE(seen.SawStatus(L"Installing Keystone ... ")) << Narrow(seen.statuses.back());
+    EXPECT_TRUE(seen.SawStatus(L"Installing Orvo Alpha ... "));
+    EXPECT_FALSE(seen.SawStatus(L"Installing Orvo Beta ... "));
+    // Three steps (Keystone, Alpha, Gamma): the percentages between show integer thirds.
+    EXPECT_TRUE(seen.SawPercent(L"33 %") || seen.SawPercent(L"66 %"));
+    EXPECT_EQ(L"Complete", WindowText(FindChildById(form, ctlid::kStatus)));
+    EXPECT_EQ(L"100 %", WindowText(FindChildById(form, ctlid::kPercent)));
+    HWND bar = FindChildById(form, ctlid::kProgress);
+    EXPECT_EQ(3, ProgressMax(bar));
+    EXPECT_EQ(3, ProgressPosition(bar));
+    EXPECT_TRUE(seen.positions.count(1) || seen.positions.count(2));
+    EXPECT_EQ(L"Installed", rows.ItemText(0, 1));
+    EXPECT_EQ(L"1.0", rows.ItemText(0, 4));  // installed version now the package's
+    EXPECT_EQ(L"Not installed", rows.ItemText(1, 1));
+
+    EXPECT_EQ(L"Setup Finished", WindowText(FindChildById(popup, ctlid::kPopupTitle)));
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+    popup = run.WaitForPopup(kRebootQuestion, kRunMs);
+    ASSERT_NE(nullptr, popup) << "no restart question";
+    EXPECT_EQ(L"Restart Windows", WindowText(FindChildById(popup, ctlid::kPopupTitle)));
+    EXPECT_EQ(L"No", WindowText(FindChildById(popup, ctlid::kPopupCancel)));
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_TRUE(run.Boxes().empty());
+  }
+
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Gamma"}), SetupsRun());
+  const std::string root = RegReadString(suite::kSuiteKey, "RootPath");
+  EXPECT_EQ(DefaultInstallFolder(), root);
+  EXPECT_TRUE(FileExists(root + "Alpha\\Uninstall.exe"));
+  EXPECT_FALSE(FolderExists(root + "Beta"));
+  EXPECT_EQ(std::vector<std::string>{"3.00.12"}, DigitLedSubKeys());
+  EXPECT_EQ("Orvo Suite 3", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayName"));
+  EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Orvo Suite 3.lnk"));
+  EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+  const std::string data = SuiteDataFolder();
+  EXPECT_TRUE(FileExists(data + "Setup.exe"));
+  EXPECT_TRUE(FileExists(data + "version.ini"));
+  EXPECT_TRUE(FileExists(data + "Beta\\AppSetup\\AppSetup.ini"));
+  EXPECT_TRUE(FileExists(data + "lock"));
+
+  {
+    SetupRun again;
+    ASSERT_TRUE(again.Start(Package().SetupExe(), ""));
+    EXPECT_EQ(0, again.WaitForExit(kStartMs));
+    ASSERT_EQ(1u, again.Boxes().size());
+    EXPECT_EQ(L"Warning", again.Boxes()[0].title);
+    EXPECT_EQ(
+        L"Windows must be restarted to finish the previous setup. Please restart Windows before you run setup "
+        L"again.",
+        again.Boxes()[0].text);
+    EXPECT_FALSE(again.ShowedWindow());
+  }
+
+  EndProcessesBelow(Package().Root(), 5000);
+  ASSERT_TRUE(SimulateRestart());
+  EXPECT_FALSE(FileExists(data + "lock"));
+  {
+    SetupRun afterRestart;
+    ASSERT_TRUE(afterRestart.Start(Package().SetupExe(), ""));
+    HWND form = afterRestart.WaitForMainWindow(kStartMs);
+    ASSERT_NE(nullptr, form);
+    RemoteListView rows(FindChildById(form, ctlid::kAppList));
+    ASSERT_EQ(3, rows.ItemCount());
+    EXPECT_FALSE(rows.Checked(0));  // Alpha is up to date now
+    EXPECT_TRUE(rows.Checked(1));   // Beta is still missing
+    ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kLeave)));
+    EXPECT_EQ(0, afterRestart.WaitForExit(kRunMs));
+  }
+  EXPECT_EQ(3u, SetupsRun().size());  // leaving ran nothing
+}
+
+TEST_F(InstallRun, AnsweringYesRestartsAndCloses) {
+  MakePackage();
+  SetupRun run;
+  ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+  HWND form = run.WaitForMainWindow(kStartMs);
+  ASSERT_NE(nullptr, form);
+  ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kInstall)));
+  HWND popup = run.WaitForPopup(kInstallFinish, kRunMs);
+  ASSERT_NE(nullptr, popup);
+  ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+  popup = run.WaitForPopup(kRebootQuestion, kRunMs);
+  ASSERT_NE(nullptr, popup);
+  EXPECT_EQ(L"Yes", WindowText(FindChildById(popup, ctlid::kPopupOk)));
+  // The restart itself is a harmless stub here: the program asks for it and closes.
+  ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_TRUE(run.Boxes().empty());
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma"}), SetupsRun());
+}
+
+TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
+  MakePackage();
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_FALSE(run.ShowedWindow());
+    EXPECT_TRUE(run.Boxes().empty());
+  }
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma"}), SetupsRun());
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+  EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+  EXPECT_EQ(std::vector<std::string>{"3.00.12"}, DigitLedSubKeys());
+
+  EndProcessesBelow(Package().Root(), 5000);
+  ASSERT_TRUE(SimulateRestart());
+  {
+    // Everything listed is up to date: only the Keystone, whose package version equals the installed one,
+    // runs again.
+    SetupRun run;
+    ASSERT_TRUE(run.Start(Package().SetupExe(), "-s"));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_FALSE(run.ShowedWindow());
+  }
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone"}), SetupsRun());
+
+  EndProcessesBelow(Package().Root(), 5000);
+  ASSERT_TRUE(SimulateRestart());
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(Package().SetupExe(), "-S -A"));  // the switches ignore case
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  }
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Keystone", "Alpha", "Beta",
+                                      "Gamma"}),
+            SetupsRun());
+}
+
+TEST_F(InstallRun, SilentInstallRefusesWhileARestartIsPending) {
+  MakePackage();
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  }
+  SetupRun again;
+  ASSERT_TRUE(again.Start(Package().SetupExe(), "-s -a"));
+  EXPECT_EQ(0, again.WaitForExit(kStartMs));
+  ASSERT_EQ(1u, again.Boxes().size());
+  EXPECT_EQ(L"Warning", again.Boxes()[0].title);
+  EXPECT_EQ(4u, SetupsRun().size());
+}
+
+TEST_F(InstallRun, ASuiteProgramThatWillNotCloseStopsTheRunBeforeAnyChange) {
+  MakePackage();
+  SuiteAppProcess wattline;
+  ASSERT_TRUE(wattline.Start(BinDir() + "WattlineShortcut.exe", "/nowindow /linger=120000"));
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+    HWND form = run.WaitForMainWindow(kStartMs);
+    ASSERT_NE(nullptr, form);
+    ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kInstall)));
+    HWND popup = run.WaitForPopup(kTryAgain, kRunMs);
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ(L"Error", WindowText(FindChildById(popup, ctlid::kPopupTitle)));
+    EXPECT_FALSE(IsVisible(FindChildById(popup, ctlid::kPopupCancel)));
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  }
+  EXPECT_TRUE(wattline.IsRunning());
+  EXPECT_TRUE(SetupsRun().empty());
+  EXPECT_FALSE(FileExists(SuiteDataFolder() + "lock"));
+  EXPECT_EQ("", RegReadString(suite::kSuiteKey, "RootPath"));
+
+  // No marker: the program starts again at once.
+  SetupRun again;
+  ASSERT_TRUE(again.Start(Package().SetupExe(), ""));
+  HWND form = again.WaitForMainWindow(kStartMs);
+  ASSERT_NE(nullptr, form);
+  EXPECT_TRUE(again.Boxes().empty());
+  ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kLeave)));
+  EXPECT_EQ(0, again.WaitForExit(kRunMs));
+}

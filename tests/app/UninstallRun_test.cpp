@@ -1,0 +1,215 @@
+// Whole uninstall runs: the suite installed silently from a package, then removed by the uninstaller copy
+// in the data folder, in a window or silently, up to the restart that clears what was in use.
+#include <gtest/gtest.h>
+
+#include "ControlIds.h"
+#include "RegUnInstall.h"
+#include "SetupHelper.h"
+#include "SuiteKeys.h"
+#include "support/RunDriver.h"
+#include "support/TestUtil.h"
+#include "support/WindowProbe.h"
+
+using namespace orvotest;
+
+namespace {
+
+constexpr DWORD kStartMs = 30000;
+constexpr DWORD kRunMs = 60000;
+
+const std::wstring kUninstallFinish = L"The selected applications have been uninstalled.";
+const std::wstring kRebootQuestion =
+    L"Windows must be restarted for the changes to take effect.\nDo you want to restart Windows now?";
+
+class UninstallRun : public SuiteRunTest {
+protected:
+  // The whole suite installed silently, then the restart that the install asks for.
+  void InstallSuite(const std::string& keepAnswerFile = "", int runMs = 0) {
+    MakePackage(runMs, keepAnswerFile);
+    {
+      SetupRun run;
+      ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
+      ASSERT_EQ(0, run.WaitForExit(kRunMs));
+    }
+    m_root = RegReadString(suite::kSuiteKey, "RootPath");
+    ASSERT_FALSE(m_root.empty());
+    ASSERT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+    EndProcessesBelow(Package().Root(), 5000);
+    ASSERT_TRUE(SimulateRestart());
+    m_installs = SetupsRun().size();
+  }
+
+  // The setup programs run since the install.
+  std::vector<std::string> UninstallsRun() const {
+    const std::vector<std::string> all = SetupsRun();
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(m_installs), all.end());
+  }
+
+  // Nothing of the suite is left once the uninstaller has ended and Windows has restarted.
+  void ExpectSuiteGoneAfterRestart() {
+    const std::string data = SuiteDataFolder();
+    EXPECT_FALSE(RegKeyExists(suite::kSuiteKey));
+    EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+    EXPECT_FALSE(FolderExists(SuiteShortcutFolder()));
+    for (const char* app : {"Keystone", "Alpha", "Beta", "Gamma"}) {
+      EXPECT_FALSE(FolderExists(m_root + app + "\\AppSetup")) << app;
+    }
+    // The uninstaller ran from the data folder, so the folder waits for the restart, and until then the
+    // marker keeps the setup program from installing into it.
+    EXPECT_TRUE(FileExists(data + "lock"));
+    EndProcessesBelow(data, 5000);
+    ASSERT_TRUE(SimulateRestart());
+    EXPECT_FALSE(FileExists(data + "Setup.exe"));
+    EXPECT_FALSE(FolderExists(data));
+  }
+
+  std::string m_root;
+  size_t m_installs = 0;
+};
+
+const std::vector<std::string> kEverythingRemoved = {"-Alpha", "-Beta", "-Gamma+removeall", "-Keystone"};
+
+}  // namespace
+
+TEST_F(UninstallRun, WindowUninstallOfEverythingFromTheDataFolderCopy) {
+  InstallSuite("", 200);  // each uninstall runs long enough to be watched
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u"));
+    HWND form = run.WaitForMainWindow(kStartMs);
+    ASSERT_NE(nullptr, form);
+    RemoteListView rows(FindChildById(form, ctlid::kAppList));
+    ASSERT_EQ(3, rows.ItemCount());  // the Keystone is never listed
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(rows.Checked(i)) << i;
+    HWND uninstall = FindChildById(form, ctlid::kInstall);
+    EXPECT_EQ(L"Uninstall", WindowText(uninstall));
+    ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kSelectAll)));
+    const DWORD start = ::GetTickCount();
+    while (!(rows.Checked(2) && IsEnabled(uninstall)) && ::GetTickCount() - start < 5000) ::Sleep(10);
+    ASSERT_TRUE(rows.Checked(0) && rows.Checked(1) && rows.Checked(2));
+    ASSERT_TRUE(ClickButton(uninstall));
+
+    ObservedRun seen;
+    HWND popup = WatchRunUntilPopup(run, form, kUninstallFinish, seen, kRunMs);
+    ASSERT_NE(nullptr, popup) << Narrow(WindowText(FindChildById(form, ctlid::kStatus)));
+    EXPECT_TRUE(seen.SawStatus(L"Uninstalling Orvo Beta "));
+    EXPECT_TRUE(seen.SawStatus(L"Uninstalling Keystone "));
+    EXPECT_TRUE(seen.SawPercent(L"25 %") || seen.SawPercent(L"50 %") || seen.SawPercent(L"75 %"));
+    EXPECT_EQ(L"Setup Finished", WindowText(FindChildById(popup, ctlid::kPopupTitle)));
+    EXPECT_EQ(L"Complete", WindowText(FindChildById(form, ctlid::kStatus)));
+    EXPECT_EQ(L"100 %", WindowText(FindChildById(form, ctlid::kPercent)));
+    HWND bar = FindChildById(form, ctlid::kProgress);
+    EXPECT_EQ(4, ProgressMax(bar));  // three applications and the Keystone
+    EXPECT_EQ(4, ProgressPosition(bar));
+    EXPECT_EQ(L"Uninstalled", rows.ItemText(0, 1));
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+    popup = run.WaitForPopup(kRebootQuestion, kRunMs);
+    ASSERT_NE(nullptr, popup);
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_TRUE(run.Boxes().empty());
+  }
+  EXPECT_EQ(kEverythingRemoved, UninstallsRun());
+  ExpectSuiteGoneAfterRestart();
+}
+
+TEST_F(UninstallRun, WindowUninstallOfSomeKeepsTheKeystoneAndTheSuite) {
+  InstallSuite();
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u"));
+    HWND form = run.WaitForMainWindow(kStartMs);
+    ASSERT_NE(nullptr, form);
+    HWND list = FindChildById(form, ctlid::kAppList);
+    HWND uninstall = FindChildById(form, ctlid::kInstall);
+    ASSERT_TRUE(SetRemoteChecked(list, 1, true));
+    const DWORD start = ::GetTickCount();
+    while (!IsEnabled(uninstall) && ::GetTickCount() - start < 5000) ::Sleep(10);
+    ASSERT_TRUE(ClickButton(uninstall));
+    HWND popup = run.WaitForPopup(kUninstallFinish, kRunMs);
+    ASSERT_NE(nullptr, popup);
+    EXPECT_EQ(1, ProgressMax(FindChildById(form, ctlid::kProgress)));
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+    popup = run.WaitForPopup(kRebootQuestion, kRunMs);
+    ASSERT_NE(nullptr, popup);
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  }
+  EXPECT_EQ(std::vector<std::string>{"-Beta"}, UninstallsRun());
+  EXPECT_TRUE(RegKeyExists(std::string(suite::kSuiteKey) + "Keystone"));
+  EXPECT_FALSE(RegKeyExists(std::string(suite::kSuiteKey) + "Beta"));
+  EXPECT_TRUE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+  EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+}
+
+TEST_F(UninstallRun, SilentUninstallRemovesEverythingWithoutAWindow) {
+  InstallSuite();
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u -s"));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_FALSE(run.ShowedWindow());
+    EXPECT_TRUE(run.Boxes().empty());
+  }
+  EXPECT_EQ(kEverythingRemoved, UninstallsRun());
+  ExpectSuiteGoneAfterRestart();
+}
+
+TEST_F(UninstallRun, AnApplicationThatLeavesItsAnswerFileIsReportedAndTheRunGoesOn) {
+  InstallSuite("Beta");
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u -s"));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    const std::vector<SeenBox> boxes = run.Boxes();
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ(L"Error", boxes[0].title);
+    const std::wstring prefix = L"Uninstall Beta fail! Error code = (3, ";
+    EXPECT_EQ(prefix, boxes[0].text.substr(0, prefix.size())) << Narrow(boxes[0].text);
+    EXPECT_EQ(L')', boxes[0].text.back());
+  }
+  EXPECT_EQ(kEverythingRemoved, UninstallsRun());
+  EXPECT_TRUE(FileExists(m_root + "Beta\\setup.iss"));
+  ExpectSuiteGoneAfterRestart();
+}
+
+// A program started from the data folder holds its file: that, and the folders holding it, are left to
+// the next restart, and the restart marker keeps the setup program from running until then.
+TEST(RemoveDataFolder, WhatIsInUseGoesAtTheNextRestart) {
+  RemoveSuiteTraces();
+  const std::string data = SuiteDataFolder();
+  MakeFolders(data + "Tools\\Deep\\");
+  MakeFolders(data + "LangFiles\\");
+  ASSERT_TRUE(CopyFileTo(BinDir() + "SuiteWindow.exe", data + "Tools\\Deep\\Setup.exe"));
+  WriteTextFile(data + "version.ini", "[common]\r\n");
+  WriteTextFile(data + "LangFiles\\English.ini", "[Translations]\r\n");
+  WriteTextFile(data + "Tools\\notes.txt", "notes");
+  {
+    SuiteAppProcess inUse;
+    ASSERT_TRUE(inUse.Start(data + "Tools\\Deep\\Setup.exe", "/nowindow /linger=60000"));
+    CSetupHelper helper;
+    helper.UninstallComplete(data);
+
+    EXPECT_TRUE(FileExists(data + "Tools\\Deep\\Setup.exe"));
+    EXPECT_FALSE(FileExists(data + "version.ini"));
+    EXPECT_FALSE(FolderExists(data + "LangFiles"));
+    EXPECT_FALSE(FileExists(data + "Tools\\notes.txt"));
+    EXPECT_TRUE(FileExists(data + "lock"));
+  }
+  ASSERT_TRUE(SimulateRestart());
+  EXPECT_FALSE(FolderExists(data));
+  RemoveSuiteTraces();
+}
+
+TEST(RemoveDataFolder, AFolderWithNothingInUseGoesAtOnceWithoutAMarker) {
+  RemoveSuiteTraces();
+  const std::string data = SuiteDataFolder();
+  MakeFolders(data + "LangFiles\\");
+  WriteTextFile(data + "Setup.exe", "copy");
+  WriteTextFile(data + "LangFiles\\English.ini", "[Translations]\r\n");
+  CSetupHelper helper;
+  helper.UninstallComplete(data);
+  EXPECT_FALSE(FolderExists(data));
+  RemoveSuiteTraces();
+}

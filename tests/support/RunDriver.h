@@ -1,0 +1,132 @@
+#pragma once
+// Drives whole runs of the setup program in the test's prefix: starts it and ends it (with everything it
+// left running) at the end of the scope, answers the system message boxes it shows, reads and presses
+// its controls, simulates a restart of Windows and removes every trace a run leaves in the prefix.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/DriverPackage.h"
+#include "support/SuiteAppProcess.h"
+#include "support/SuitePackage.h"
+
+namespace orvotest {
+
+// Where the suite lives in this prefix, computed without creating anything.
+std::string SuiteDataFolder();       // <common application data>\VINTRAL\Orvo Suite III\ (ending in a backslash)
+std::string SuiteShortcutFolder();   // <all-users Programs>\VINTRAL\Orvo Suite 3\ (ending in a backslash)
+std::string DefaultInstallFolder();  // <Program Files>\VINTRAL\Orvo Suite III\ (ending in a backslash)
+
+// Removes what runs leave: the suite key, the installed-programs entries, the shortcut and data folders,
+// the install folders (the given one too), the pending restart operations and the helper service's
+// registration.
+void RemoveSuiteTraces(const std::string& installFolder = "");
+
+// Runs "wineboot -r", which carries out the file operations scheduled for the next restart.
+bool SimulateRestart();
+
+// Waits for every process whose program lies below folder to end, then terminates the rest; true when
+// none had to be terminated.
+bool EndProcessesBelow(const std::string& folder, DWORD waitMs);
+
+// Names of the sub-keys of an HKEY_LOCAL_MACHINE key (default view); empty when it does not open.
+std::vector<std::string> RegSubKeys(const std::string& path);
+
+// A system message box ("#32770") as it was seen before it was dismissed.
+struct SeenBox {
+  std::wstring title;
+  std::wstring text;
+};
+
+// A started setup program. A watcher thread dismisses (IDOK) every system message box the process shows
+// and records it, and notes whether a window of the program became visible. The process is terminated
+// when the object goes out of scope, if it still runs.
+class SetupRun {
+public:
+  SetupRun() = default;
+  ~SetupRun();
+  SetupRun(const SetupRun&) = delete;
+  SetupRun& operator=(const SetupRun&) = delete;
+
+  bool Start(const std::string& exe, const std::string& args);
+  DWORD Pid() const { return m_pid; }
+  // Exit code, or -1 when it did not end within timeoutMs.
+  int WaitForExit(DWORD timeoutMs);
+
+  // The boxes seen so far, in order.
+  std::vector<SeenBox> Boxes() const;
+  // Waits up to timeoutMs until a box has been seen whose title is this; true then.
+  bool WaitForBox(const std::wstring& title, DWORD timeoutMs) const;
+  // Whether any window of the process other than a system message box was ever seen visible.
+  bool ShowedWindow() const { return m_showedWindow; }
+
+  // The visible main window ("TMainForm") of this process; null when none within timeoutMs.
+  HWND WaitForMainWindow(DWORD timeoutMs) const;
+  // The popup ("TMsgDlg") of this process once it is visible with this message text; null when not
+  // within timeoutMs.
+  HWND WaitForPopup(const std::wstring& message, DWORD timeoutMs) const;
+
+private:
+  void Watch();
+
+  SuiteAppProcess m_process;
+  DWORD m_pid = 0;
+  std::thread m_watcher;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_showedWindow{false};
+  mutable std::mutex m_lock;
+  std::vector<SeenBox> m_boxes;
+};
+
+// What a user sees of a run in the main window: status texts and percentages in the order they first
+// appeared, and the progress positions.
+struct ObservedRun {
+  std::vector<std::wstring> statuses;
+  std::vector<std::wstring> percents;
+  std::set<int> positions;
+  bool SawStatus(const std::wstring& text) const;
+  bool SawPercent(const std::wstring& text) const;
+};
+
+// Polls the status label, the percentage label and the progress bar of form until the popup shows
+// message; returns the popup, or null when it did not appear within timeoutMs.
+HWND WatchRunUntilPopup(const SetupRun& run, HWND form, const std::wstring& message, ObservedRun& seen,
+                        DWORD timeoutMs);
+
+// A top-level window of process pid with this class that is visible; null when none.
+HWND FindVisibleWindowOf(DWORD pid, const wchar_t* className);
+
+// Sets the check box of a list view item in another process.
+bool SetRemoteChecked(HWND list, int item, bool checked);
+int ProgressPosition(HWND bar);
+int ProgressMax(HWND bar);
+
+// A whole-run test: a suite package with the Keystone and the listed "Alpha", "Beta" and "Gamma" (Gamma
+// with DowngradeNotify=1), a tool log, and a prefix left as found: every program started below the package,
+// the data or the install folder is ended and every trace of the suite removed, before and after.
+class SuiteRunTest : public ::testing::Test {
+protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Builds the package; runMs is how long each application setup runs, keepAnswerFile names an
+  // application whose uninstall leaves its answer file.
+  SuitePackage& MakePackage(int runMs = 0, const std::string& keepAnswerFile = "");
+  SuitePackage& Package() { return *m_package; }
+  // The setup programs that ran, in order, as "<application folder>" for an install and
+  // "-<application folder>" for an uninstall ("+removeall" appended when it was asked for).
+  std::vector<std::string> SetupsRun() const;
+
+  ScopedToolLog m_log;
+  std::unique_ptr<SuitePackage> m_package;
+};
+
+}  // namespace orvotest
