@@ -31,7 +31,8 @@ fresh_prefix() {
   [ -d "$run/pfx" ] && { WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null || true; rm -rf "$run/pfx"; }
   cp -a "$run/template" "$run/pfx"
   export WINEPREFIX=$run/pfx
-  "$W" cmd /c exit >/dev/null 2>&1   # start the prefix's services: their start-up is not the program's
+  # Start the prefix's services and its desktop process: their start-up is Wine's, not the program's.
+  "$W" "$root/build/x64/bin/ComProbe.exe" /window >/dev/null 2>&1
 }
 timed() {  # wall time in ms of one program run
   local t0; t0=$(now); "$W" "$@" >/dev/null 2>&1 || true; ms "$t0" "$(now)"
