@@ -111,8 +111,9 @@ void TMainForm::UpdateSelectionInfo() {
     ++checked;
     required += m_SetupManager->GetAppInfo(i).dSize;
   }
-  wchar_t text[64];
-  std::swprintf(text, 64, L"%.1f MB", required);
+  // Room for any double: a description may claim an absurd size, and "%.1f" of 1e308 has 310 digits.
+  wchar_t text[400];
+  std::swprintf(text, 400, L"%.1f MB", required);
   m_RequirementValue->SetCaption(text);
 
   char drive[MAX_PATH] = {};
@@ -123,7 +124,7 @@ void TMainForm::UpdateSelectionInfo() {
   if (::GetDiskFreeSpaceExA(drive, nullptr, nullptr, &totalFree)) {
     freeMb = static_cast<int>(totalFree.QuadPart / 0x100000);
   }
-  std::swprintf(text, 64, L"%d MB", freeMb);
+  std::swprintf(text, 400, L"%d MB", freeMb);
   m_AvailableValue->SetCaption(text);
 
   for (vcl::TControl* button : buttons) button->SetEnabled(true);

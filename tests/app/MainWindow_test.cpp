@@ -257,6 +257,27 @@ TEST_F(MainWindow, VersionFileLanguageTranslatesTheWindow) {
   EXPECT_EQ(RemoteListView(List(run)).ItemText(0, 1), Translation(L"German", L"none"));
 }
 
+// Sizes are whatever a description claims: the summary prints any double whole, and overflows to "inf".
+TEST_F(MainWindow, AbsurdSizesAreSummedWithoutHarm) {
+  SuitePackage& package = MakePackage();
+  package.AddApp(FixtureApp("Huge", AppSetupIniText("Huge", "1.0", "DisplayName=Orvo Huge\r\nSize=1e308MB\r\n")));
+  package.AddApp(FixtureApp("Nothing", AppSetupIniText("Nothing", "1.0", "DisplayName=Orvo Nothing\r\nSize=MB\r\n")));
+
+  SetupRun& run = StartWindow();
+  ASSERT_NE(run.Main(), nullptr);
+  const std::wstring huge = Text(run, ctlid::kRequirementValue);
+  ASSERT_GE(huge.size(), 312u) << Narrow(huge);
+  EXPECT_EQ(huge.substr(0, 4), L"1000");
+  EXPECT_EQ(huge.substr(huge.size() - 5), L".0 MB");
+
+  const int nothing = RowOf(run, L"Orvo Nothing");
+  ASSERT_GE(nothing, 0);
+  EXPECT_EQ(RemoteListView(List(run)).ItemText(nothing, 2), L"0");
+  ClickAndWait(run.Control(ctlid::kClearAll));
+  EXPECT_TRUE(WaitUntil([&] { return Text(run, ctlid::kRequirementValue) == L"0.0 MB"; }))
+      << Narrow(Text(run, ctlid::kRequirementValue));
+}
+
 // Broken language files never stop the window: it shows the keys themselves (or the text cut to fit).
 struct LanguageFault {
   const char* name;
