@@ -14,6 +14,21 @@ namespace vcl {
 
 namespace {
 
+constexpr wchar_t kTooltipProp[] = L"OrvoVclTooltip";
+
+// One tooltip window per top-level window, shared by all of its controls: a top-level window is costly to
+// make (under Wine each one is an X window), and one is enough to show any control's hint.
+HWND SharedTooltip(HWND root) {
+  if (root == nullptr) return nullptr;
+  HWND tip = static_cast<HWND>(::GetPropW(root, kTooltipProp));
+  if (tip != nullptr && ::IsWindow(tip)) return tip;
+  tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, root, nullptr,
+                          ::GetModuleHandleW(nullptr), nullptr);
+  if (tip != nullptr) ::SetPropW(root, kTooltipProp, tip);
+  return tip;
+}
+
 constexpr UINT_PTR kSubclassId = 0x4F52564F;  // any fixed value; it tells our subclass apart from others
 constexpr wchar_t kParkingClass[] = L"TOrvoParkingWindow";
 // Names the object behind a subclassed system control (GetWindowSubclass is not in every import library).
@@ -397,9 +412,8 @@ void TWinControl::DestroyHandle() {
 }
 
 void TWinControl::HandleDestroyed() {
+  RemoveTooltip();
   m_hWnd = nullptr;
-  if (m_hTooltip != nullptr && ::IsWindow(m_hTooltip)) ::DestroyWindow(m_hTooltip);
-  m_hTooltip = nullptr;
 }
 
 void TWinControl::DefaultHandler(TMessage& msg) {
@@ -537,10 +551,8 @@ void TWinControl::HintChanged() { UpdateTooltip(); }
 
 void TWinControl::UpdateTooltip() {
   if (m_hWnd == nullptr) return;
-  const bool wanted = ShowHint() && !Hint().empty();
-  if (!wanted) {
-    if (m_hTooltip != nullptr && ::IsWindow(m_hTooltip)) ::DestroyWindow(m_hTooltip);
-    m_hTooltip = nullptr;
+  if (!ShowHint() || Hint().empty()) {
+    RemoveTooltip();
     return;
   }
   std::wstring text = Hint();
@@ -551,14 +563,27 @@ void TWinControl::UpdateTooltip() {
   info.hwnd = parent != nullptr ? parent : m_hWnd;
   info.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
   info.lpszText = &text[0];
-  if (m_hTooltip != nullptr && ::IsWindow(m_hTooltip)) {
+  if (m_hTooltip != nullptr && ::IsWindow(m_hTooltip) && m_hTooltipOwner == info.hwnd) {
     ::SendMessageW(m_hTooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&info));
     return;
   }
-  m_hTooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                 ::GetAncestor(m_hWnd, GA_ROOT), nullptr, ::GetModuleHandleW(nullptr), nullptr);
-  if (m_hTooltip != nullptr) ::SendMessageW(m_hTooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  RemoveTooltip();
+  m_hTooltip = SharedTooltip(::GetAncestor(m_hWnd, GA_ROOT));
+  if (m_hTooltip == nullptr) return;
+  m_hTooltipOwner = info.hwnd;
+  ::SendMessageW(m_hTooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void TWinControl::RemoveTooltip() {
+  if (m_hTooltip != nullptr && ::IsWindow(m_hTooltip)) {
+    TOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = m_hTooltipOwner;
+    info.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+    ::SendMessageW(m_hTooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+  }
+  m_hTooltip = nullptr;
+  m_hTooltipOwner = nullptr;
 }
 
 }  // namespace vcl

@@ -159,6 +159,7 @@ private:
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
   void UpdateTooltip();
+  void RemoveTooltip();
   void HandleDestroyed();
 
   HWND m_hWnd = nullptr;
@@ -166,7 +167,8 @@ private:
   bool m_bDestroying = false;
   bool m_bCreating = false;
   int m_controlId = 0;
-  HWND m_hTooltip = nullptr;
+  HWND m_hTooltip = nullptr;       // the top-level window's shared tooltip, not owned
+  HWND m_hTooltipOwner = nullptr;  // the window our tool is registered under
   std::vector<TControl*> m_controls;
 };
 

@@ -162,13 +162,25 @@ TEST_F(ControlsTest, HintBecomesATooltipOnlyWithShowHint) {
     }
     return found;
   };
+  auto tools = [](HWND tip) { return static_cast<int>(::SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0)); };
   EXPECT_EQ(nullptr, tooltipFor());
   button->SetShowHint(true);
   HWND tip = tooltipFor();
   ASSERT_NE(nullptr, tip);
-  EXPECT_EQ(1, static_cast<int>(::SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0)));
+  EXPECT_EQ(1, tools(tip));
+
+  // Every control of the form shares the form's one tooltip window.
+  auto* other = new TButton(m_form);
+  other->SetParent(m_form);
+  other->SetHint(L"Leave");
+  other->SetShowHint(true);
+  EXPECT_EQ(tip, tooltipFor());
+  EXPECT_EQ(2, tools(tip));
+
   button->SetShowHint(false);
-  EXPECT_EQ(nullptr, tooltipFor());
+  EXPECT_EQ(1, tools(tip));
+  delete other;
+  EXPECT_EQ(0, tools(tip));
 }
 
 TEST_F(ControlsTest, ControlWithoutParentGetsItsWindowWhenParented) {
