@@ -18,6 +18,7 @@ ORVO_DEMO_ONLY=1 bash "$root/scripts/build.sh" >/dev/null
 mkdir -p "$run"
 export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
 bash "$root/tests/harness/harness.sh" prefix "$run" >/dev/null
+rm -rf "$run/template"
 mv "$run/pfx" "$run/template"
 python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$run/pkg" >/dev/null
 cp "$root/build/x64/bin/ComProbe.exe" "$run/pkg/DrvResource/KPRT/"
