@@ -7,6 +7,7 @@
 #include "SuiteKeys.h"
 #include "support/RunDriver.h"
 #include "support/TestUtil.h"
+#include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
 
 using namespace orvotest;
@@ -52,7 +53,7 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
     ASSERT_EQ(3, rows.ItemCount());
     EXPECT_EQ(L"Orvo Alpha", rows.ItemText(0, 0));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(rows.Checked(i)) << i;  // nothing installed yet
-    ASSERT_TRUE(SetRemoteChecked(list, 1, false));                  // leave Beta out
+    ASSERT_TRUE(SetRemoteCheck(list, 1, false));                    // leave Beta out
     EXPECT_FALSE(rows.Checked(1));
 
     HWND install = FindChildById(form, ctlid::kInstall);

@@ -17,7 +17,6 @@
 #include "support/WindowProbe.h"
 
 using namespace orvotest;
-using namespace orvotest::window;
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "support/WindowProbe.h"
 
 using namespace orvotest;
-using namespace orvotest::window;
 
 namespace {
 

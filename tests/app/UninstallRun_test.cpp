@@ -8,6 +8,7 @@
 #include "SuiteKeys.h"
 #include "support/RunDriver.h"
 #include "support/TestUtil.h"
+#include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
 
 using namespace orvotest;
@@ -122,7 +123,7 @@ TEST_F(UninstallRun, WindowUninstallOfSomeKeepsTheKeystoneAndTheSuite) {
     ASSERT_NE(nullptr, form);
     HWND list = FindChildById(form, ctlid::kAppList);
     HWND uninstall = FindChildById(form, ctlid::kInstall);
-    ASSERT_TRUE(SetRemoteChecked(list, 1, true));
+    ASSERT_TRUE(SetRemoteCheck(list, 1, true));
     const DWORD start = ::GetTickCount();
     while (!IsEnabled(uninstall) && ::GetTickCount() - start < 5000) ::Sleep(10);
     ASSERT_TRUE(ClickButton(uninstall));

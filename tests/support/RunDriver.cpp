@@ -1,160 +1,13 @@
 #include "support/RunDriver.h"
 
 #include <commctrl.h>
-#include <psapi.h>
-#include <shlobj.h>
 
 #include "ControlIds.h"
 #include "support/TestUtil.h"
+#include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
 
 namespace orvotest {
-namespace {
-
-constexpr char kSuiteKey[] = "SOFTWARE\\VINTRAL\\ORVO-SUITE_II";
-constexpr char kUninstallBase[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-constexpr char kCurrentEntry[] = "{CD36E28B-6023-469A-91E7-049A2874EC13}";
-constexpr char kLegacyEntry[] = "{D46DA5F0-25AD-4B77-98DA-6DD6AF39FBD9}";
-constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-
-std::string SpecialFolder(int csidl) {
-  char path[MAX_PATH] = {};
-  ::SHGetSpecialFolderPathA(nullptr, path, csidl, FALSE);
-  std::string folder = path;
-  if (!folder.empty() && folder.back() != '\\') folder += '\\';
-  return folder;
-}
-
-std::string ToLower(std::string text) {
-  for (char& c : text) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// Full image paths of the prefix's processes, by identifier (this process left out).
-std::vector<std::pair<DWORD, std::string>> ProcessImages() {
-  std::vector<std::pair<DWORD, std::string>> images;
-  DWORD ids[1024];
-  DWORD bytes = 0;
-  if (!::EnumProcesses(ids, sizeof ids, &bytes)) return images;
-  for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-    if (ids[i] == 0 || ids[i] == ::GetCurrentProcessId()) continue;
-    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ids[i]);
-    if (process == nullptr) continue;
-    char path[MAX_PATH] = {};
-    DWORD size = MAX_PATH;
-    if (::QueryFullProcessImageNameA(process, 0, path, &size)) images.emplace_back(ids[i], path);
-    ::CloseHandle(process);
-  }
-  return images;
-}
-
-std::vector<DWORD> ProcessesBelow(const std::string& folder) {
-  const std::string prefix = ToLower(folder);
-  std::vector<DWORD> found;
-  for (const auto& image : ProcessImages()) {
-    if (ToLower(image.second).compare(0, prefix.size(), prefix) == 0) found.push_back(image.first);
-  }
-  return found;
-}
-
-std::wstring ClassName(HWND wnd) {
-  wchar_t name[64] = {};
-  ::GetClassNameW(wnd, name, 64);
-  return name;
-}
-
-struct WindowSearch {
-  DWORD pid;
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK MatchVisible(HWND wnd, LPARAM lParam) {
-  auto* search = reinterpret_cast<WindowSearch*>(lParam);
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(wnd, &pid);
-  if (pid != search->pid || !::IsWindowVisible(wnd)) return TRUE;
-  if (search->className != nullptr && ClassName(wnd) != search->className) return TRUE;
-  search->found = wnd;
-  return FALSE;
-}
-
-std::wstring TextOf(HWND wnd) {
-  const auto len = static_cast<int>(::SendMessageW(wnd, WM_GETTEXTLENGTH, 0, 0));
-  if (len <= 0) return std::wstring();
-  std::vector<wchar_t> buffer(static_cast<size_t>(len) + 1);
-  const auto got =
-      static_cast<int>(::SendMessageW(wnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())));
-  return std::wstring(buffer.data(), static_cast<size_t>(got > 0 ? got : 0));
-}
-
-// The message text of a system message box: its static control with the longest text (the icon's
-// static has none).
-BOOL CALLBACK LongestStatic(HWND wnd, LPARAM lParam) {
-  auto* text = reinterpret_cast<std::wstring*>(lParam);
-  if (_wcsicmp(ClassName(wnd).c_str(), L"Static") != 0) return TRUE;
-  const std::wstring candidate = TextOf(wnd);
-  if (candidate.size() > text->size()) *text = candidate;
-  return TRUE;
-}
-
-}  // namespace
-
-std::string SuiteDataFolder() { return SpecialFolder(CSIDL_COMMON_APPDATA) + "VINTRAL\\Orvo Suite III\\"; }
-
-std::string SuiteShortcutFolder() { return SpecialFolder(CSIDL_COMMON_PROGRAMS) + "VINTRAL\\Orvo Suite 3\\"; }
-
-std::string DefaultInstallFolder() { return SpecialFolder(CSIDL_PROGRAM_FILES) + "VINTRAL\\Orvo Suite III\\"; }
-
-void RemoveSuiteTraces(const std::string& installFolder) {
-  RegDeleteTree(kSuiteKey);
-  RegDeleteTree(std::string(kUninstallBase) + kCurrentEntry);
-  RegDeleteTree(std::string(kUninstallBase) + kLegacyEntry);
-  RemoveTree(SpecialFolder(CSIDL_COMMON_PROGRAMS) + "VINTRAL");
-  RemoveTree(SpecialFolder(CSIDL_COMMON_APPDATA) + "VINTRAL");
-  RemoveTree(SpecialFolder(CSIDL_PROGRAM_FILES) + "VINTRAL");
-  if (!installFolder.empty()) RemoveTree(installFolder);
-  HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-    ::RegDeleteValueA(key, "PendingFileRenameOperations");
-    ::RegCloseKey(key);
-  }
-  ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VINTRAL\\KPRT");
-  ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VINTRAL\\KPRT");
-  const char clsid[] = "CLSID\\{BC50CF2A-E12C-4F18-90CE-714CC8600CEE}";
-  ::RegDeleteTreeA(HKEY_CLASSES_ROOT, clsid);
-  ::RegDeleteKeyA(HKEY_CLASSES_ROOT, clsid);
-}
-
-bool SimulateRestart() {
-  std::string cmd = "wineboot.exe -r";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!::CreateProcessA("C:\\windows\\system32\\wineboot.exe", &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &si, &pi)) {
-    return false;
-  }
-  ::CloseHandle(pi.hThread);
-  const bool ended = ::WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
-  ::CloseHandle(pi.hProcess);
-  return ended;
-}
-
-bool EndProcessesBelow(const std::string& folder, DWORD waitMs) {
-  const DWORD start = ::GetTickCount();
-  while (!ProcessesBelow(folder).empty() && ::GetTickCount() - start < waitMs) ::Sleep(50);
-  bool clean = true;
-  for (DWORD pid : ProcessesBelow(folder)) {
-    HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
-    if (process == nullptr) continue;
-    clean = false;
-    ::TerminateProcess(process, 1);
-    ::WaitForSingleObject(process, 5000);
-    ::CloseHandle(process);
-  }
-  return clean;
-}
 
 std::vector<std::string> RegSubKeys(const std::string& path) {
   std::vector<std::string> names;
@@ -179,17 +32,14 @@ SetupRun::~SetupRun() {
 bool SetupRun::Start(const std::string& exe, const std::string& args) {
   if (!m_process.Start(exe, args)) return false;
   m_pid = ::GetProcessId(m_process.Handle());
-  m_watcher = std::thread([this] { Watch(); });
+  if (m_answerBoxes) m_watcher = std::thread([this] { Watch(); });
   return true;
 }
-
-int SetupRun::WaitForExit(DWORD timeoutMs) { return m_process.WaitForExit(timeoutMs); }
 
 void SetupRun::Watch() {
   while (!m_stop) {
     if (HWND box = FindVisibleWindowOf(m_pid, L"#32770")) {
-      SeenBox seen{TextOf(box), L""};
-      ::EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&seen.text));
+      const SeenBox seen{WindowText(box), DialogStaticText(box)};
       {
         std::lock_guard<std::mutex> hold(m_lock);
         m_boxes.push_back(seen);
@@ -212,43 +62,40 @@ std::vector<SeenBox> SetupRun::Boxes() const {
 }
 
 bool SetupRun::WaitForBox(const std::wstring& title, DWORD timeoutMs) const {
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    for (const SeenBox& box : Boxes()) {
-      if (box.title == title) return true;
-    }
-    if (::GetTickCount() - start >= timeoutMs) return false;
-    ::Sleep(20);
-  }
+  return WaitUntil(
+      [&] {
+        for (const SeenBox& box : Boxes()) {
+          if (box.title == title) return true;
+        }
+        return false;
+      },
+      timeoutMs);
 }
 
-HWND SetupRun::WaitForMainWindow(DWORD timeoutMs) const {
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    if (HWND wnd = FindVisibleWindowOf(m_pid, L"TMainForm")) return wnd;
-    if (::GetTickCount() - start >= timeoutMs) return nullptr;
-    ::Sleep(20);
-  }
+HWND SetupRun::WaitForMainWindow(DWORD timeoutMs) {
+  m_main = nullptr;
+  WaitUntil(
+      [&] {
+        m_main = FindVisibleWindowOf(m_pid, L"TMainForm");
+        return m_main != nullptr || !IsRunning();
+      },
+      timeoutMs);
+  return m_main;
 }
+
+HWND SetupRun::Control(int id) const { return m_main != nullptr ? FindChildById(m_main, id) : nullptr; }
 
 HWND SetupRun::WaitForPopup(const std::wstring& message, DWORD timeoutMs) const {
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    if (HWND popup = FindVisibleWindowOf(m_pid, L"TMsgDlg")) {
-      HWND text = nullptr;
-      struct Find {
-        static BOOL CALLBACK ById(HWND wnd, LPARAM lParam) {
-          if (::GetDlgCtrlID(wnd) != ctlid::kPopupMessage) return TRUE;
-          *reinterpret_cast<HWND*>(lParam) = wnd;
-          return FALSE;
-        }
-      };
-      ::EnumChildWindows(popup, Find::ById, reinterpret_cast<LPARAM>(&text));
-      if (text != nullptr && TextOf(text) == message) return popup;
-    }
-    if (::GetTickCount() - start >= timeoutMs) return nullptr;
-    ::Sleep(10);
-  }
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        HWND popup = FindVisibleWindowOf(m_pid, L"TMsgDlg");
+        HWND text = popup != nullptr ? FindChildById(popup, ctlid::kPopupMessage) : nullptr;
+        if (text != nullptr && WindowText(text) == message) found = popup;
+        return found != nullptr;
+      },
+      timeoutMs);
+  return found;
 }
 
 bool ObservedRun::SawStatus(const std::wstring& text) const {
@@ -272,8 +119,8 @@ HWND WatchRunUntilPopup(const SetupRun& run, HWND form, const std::wstring& mess
   HWND bar = FindChildById(form, ctlid::kProgress);
   const DWORD start = ::GetTickCount();
   while (::GetTickCount() - start < timeoutMs) {
-    const std::wstring s = TextOf(status);
-    const std::wstring p = TextOf(percent);
+    const std::wstring s = WindowText(status);
+    const std::wstring p = WindowText(percent);
     if (seen.statuses.empty() || seen.statuses.back() != s) seen.statuses.push_back(s);
     if (seen.percents.empty() || seen.percents.back() != p) seen.percents.push_back(p);
     seen.positions.insert(ProgressPosition(bar));
@@ -281,31 +128,6 @@ HWND WatchRunUntilPopup(const SetupRun& run, HWND form, const std::wstring& mess
     ::Sleep(5);
   }
   return nullptr;
-}
-
-HWND FindVisibleWindowOf(DWORD pid, const wchar_t* className) {
-  WindowSearch search{pid, className, nullptr};
-  ::EnumWindows(MatchVisible, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-bool SetRemoteChecked(HWND list, int item, bool checked) {
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(list, &pid);
-  HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
-  if (process == nullptr) return false;
-  void* remote = ::VirtualAllocEx(process, nullptr, sizeof(LVITEMW), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  bool ok = false;
-  if (remote != nullptr) {
-    LVITEMW lvi{};
-    lvi.stateMask = LVIS_STATEIMAGEMASK;
-    lvi.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
-    ok = ::WriteProcessMemory(process, remote, &lvi, sizeof lvi, nullptr) &&
-         ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(remote)) != 0;
-    ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-  }
-  ::CloseHandle(process);
-  return ok;
 }
 
 int ProgressPosition(HWND bar) { return static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0)); }
@@ -317,8 +139,11 @@ void SuiteRunTest::SetUp() { RemoveSuiteTraces(); }
 void SuiteRunTest::TearDown() {
   if (m_package) EndProcessesBelow(m_package->Root(), 3000);
   EndProcessesBelow(SuiteDataFolder(), 3000);
-  EndProcessesBelow(SpecialFolder(CSIDL_PROGRAM_FILES) + "VINTRAL\\", 3000);
-  const std::string root = RegReadString(kSuiteKey, "RootPath");
+  // The maker's folder below Program Files: every install folder a test proposes lies there.
+  std::string maker = DefaultInstallFolder();
+  maker.erase(maker.find_last_of('\\', maker.size() - 2) + 1);
+  EndProcessesBelow(maker, 3000);
+  const std::string root = RegReadString(kSuiteKeyPath, "RootPath");
   RemoveSuiteTraces(root);
   m_package.reset();
 }

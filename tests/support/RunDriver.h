@@ -1,7 +1,7 @@
 #pragma once
-// Drives whole runs of the setup program in the test's prefix: starts it and ends it (with everything it
-// left running) at the end of the scope, answers the system message boxes it shows, reads and presses
-// its controls, simulates a restart of Windows and removes every trace a run leaves in the prefix.
+// Drives whole runs of the setup program in the test's prefix: starts it and ends it at the end of the
+// scope, answers the system message boxes it shows, follows what its main window shows during a run,
+// and gives whole-run tests a package and a prefix left as found.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -17,25 +17,9 @@
 #include "support/DriverPackage.h"
 #include "support/SuiteAppProcess.h"
 #include "support/SuitePackage.h"
+#include "support/SuiteState.h"
 
 namespace orvotest {
-
-// Where the suite lives in this prefix, computed without creating anything.
-std::string SuiteDataFolder();       // <common application data>\VINTRAL\Orvo Suite III\ (ending in a backslash)
-std::string SuiteShortcutFolder();   // <all-users Programs>\VINTRAL\Orvo Suite 3\ (ending in a backslash)
-std::string DefaultInstallFolder();  // <Program Files>\VINTRAL\Orvo Suite III\ (ending in a backslash)
-
-// Removes what runs leave: the suite key, the installed-programs entries, the shortcut and data folders,
-// the install folders (the given one too), the pending restart operations and the helper service's
-// registration.
-void RemoveSuiteTraces(const std::string& installFolder = "");
-
-// Runs "wineboot -r", which carries out the file operations scheduled for the next restart.
-bool SimulateRestart();
-
-// Waits for every process whose program lies below folder to end, then terminates the rest; true when
-// none had to be terminated.
-bool EndProcessesBelow(const std::string& folder, DWORD waitMs);
 
 // Names of the sub-keys of an HKEY_LOCAL_MACHINE key (default view); empty when it does not open.
 std::vector<std::string> RegSubKeys(const std::string& path);
@@ -46,20 +30,26 @@ struct SeenBox {
   std::wstring text;
 };
 
-// A started setup program. A watcher thread dismisses (IDOK) every system message box the process shows
-// and records it, and notes whether a window of the program became visible. The process is terminated
-// when the object goes out of scope, if it still runs.
+// A started setup program, terminated when the object goes out of scope if it still runs. Unless told
+// to leave them, a watcher thread dismisses (IDOK) every system message box the process shows and records
+// it, and notes whether a window of the program became visible.
 class SetupRun {
 public:
-  SetupRun() = default;
+  // kLeave: the test finds and answers the system dialogs itself (no watcher; Boxes() stays empty and
+  // ShowedWindow() false).
+  enum class SystemBoxes { kAnswer, kLeave };
+
+  explicit SetupRun(SystemBoxes boxes = SystemBoxes::kAnswer) : m_answerBoxes(boxes == SystemBoxes::kAnswer) {}
   ~SetupRun();
   SetupRun(const SetupRun&) = delete;
   SetupRun& operator=(const SetupRun&) = delete;
 
   bool Start(const std::string& exe, const std::string& args);
   DWORD Pid() const { return m_pid; }
+  bool IsRunning() const { return m_process.IsRunning(); }
   // Exit code, or -1 when it did not end within timeoutMs.
-  int WaitForExit(DWORD timeoutMs);
+  int WaitForExit(DWORD timeoutMs = 30000) { return m_process.WaitForExit(timeoutMs); }
+  void End() { m_process.Terminate(); }
 
   // The boxes seen so far, in order.
   std::vector<SeenBox> Boxes() const;
@@ -68,8 +58,12 @@ public:
   // Whether any window of the process other than a system message box was ever seen visible.
   bool ShowedWindow() const { return m_showedWindow; }
 
-  // The visible main window ("TMainForm") of this process; null when none within timeoutMs.
-  HWND WaitForMainWindow(DWORD timeoutMs) const;
+  // The visible main window ("TMainForm") of this process; null when none within timeoutMs or when the
+  // process ends first. Main() keeps the answer.
+  HWND WaitForMainWindow(DWORD timeoutMs = 30000);
+  HWND Main() const { return m_main; }
+  // A control of the main window by its id; null when absent.
+  HWND Control(int id) const;
   // The popup ("TMsgDlg") of this process once it is visible with this message text; null when not
   // within timeoutMs.
   HWND WaitForPopup(const std::wstring& message, DWORD timeoutMs) const;
@@ -77,8 +71,10 @@ public:
 private:
   void Watch();
 
+  const bool m_answerBoxes;
   SuiteAppProcess m_process;
   DWORD m_pid = 0;
+  HWND m_main = nullptr;
   std::thread m_watcher;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_showedWindow{false};
@@ -101,11 +97,6 @@ struct ObservedRun {
 HWND WatchRunUntilPopup(const SetupRun& run, HWND form, const std::wstring& message, ObservedRun& seen,
                         DWORD timeoutMs);
 
-// A top-level window of process pid with this class that is visible; null when none.
-HWND FindVisibleWindowOf(DWORD pid, const wchar_t* className);
-
-// Sets the check box of a list view item in another process.
-bool SetRemoteChecked(HWND list, int item, bool checked);
 int ProgressPosition(HWND bar);
 int ProgressMax(HWND bar);
 

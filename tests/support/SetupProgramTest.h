@@ -10,24 +10,24 @@
 #include <vector>
 
 #include "support/DriverPackage.h"
+#include "support/RunDriver.h"
 #include "support/SuitePackage.h"
+#include "support/SuiteState.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
 
-namespace orvotest::window {
-
-inline constexpr char kSuiteKeyPath[] = "SOFTWARE\\VINTRAL\\ORVO-SUITE_II";
+namespace orvotest {
 
 class SetupProgramTest : public ::testing::Test {
 protected:
-  void SetUp() override { RemoveSuiteFootprint(); }
+  void SetUp() override { RemoveSuiteTraces(); }
 
   void TearDown() override {
     for (auto& run : m_runs) run->End();
     // The helper service lingers a moment after its last client; its files cannot go before it ends.
     WaitForNoProcess(L"KprtSvc.exe");
     m_package.reset();
-    RemoveSuiteFootprint();
+    RemoveSuiteTraces();
   }
 
   SuitePackage& MakePackage(const SuitePackageOptions& options = {}) {
@@ -36,8 +36,9 @@ protected:
   }
   SuitePackage& Package() { return *m_package; }
 
+  // A start whose system dialogs the test answers itself.
   SetupRun& NewRun() {
-    m_runs.push_back(std::make_unique<SetupRun>());
+    m_runs.push_back(std::make_unique<SetupRun>(SetupRun::SystemBoxes::kLeave));
     return *m_runs.back();
   }
 
@@ -73,4 +74,4 @@ private:
   std::vector<std::unique_ptr<SetupRun>> m_runs;
 };
 
-}  // namespace orvotest::window
+}  // namespace orvotest

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "system/UniqueHandle.h"
+
 namespace orvotest {
 
 class SuiteAppProcess {
@@ -17,14 +19,14 @@ public:
 
   // Starts exe (its folder as the working folder) with args; false when it could not start.
   bool Start(const std::string& exe, const std::string& args);
-  HANDLE Handle() const { return m_process; }
+  HANDLE Handle() const { return m_process.Get(); }
   bool IsRunning() const;
   // Waits up to timeoutMs for the end; the exit code, or -1 while it still runs.
   int WaitForExit(DWORD timeoutMs);
   void Terminate();
 
 private:
-  HANDLE m_process = nullptr;
+  rook::ScopedHandle m_process;
 };
 
 // Polls for a top-level window up to timeoutMs; true once it exists.

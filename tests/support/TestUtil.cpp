@@ -97,7 +97,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
-int RunAndWait(const std::string& exe, const std::string& args, DWORD timeoutMs) {
+rook::ScopedHandle StartProgram(const std::string& exe, const std::string& args) {
   std::string cmd = "\"" + exe + "\"";
   if (!args.empty()) cmd += " " + args;
   const std::string folder = exe.substr(0, exe.find_last_of('\\') + 1);
@@ -106,19 +106,22 @@ int RunAndWait(const std::string& exe, const std::string& args, DWORD timeoutMs)
   PROCESS_INFORMATION pi = {};
   if (!::CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
                         folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
-    return -1;
+    return rook::ScopedHandle();
   }
   ::CloseHandle(pi.hThread);
-  int code = -1;
-  if (::WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-    DWORD c = 0;
-    ::GetExitCodeProcess(pi.hProcess, &c);
-    code = static_cast<int>(c);
-  } else {
-    ::TerminateProcess(pi.hProcess, 1);
+  return rook::ScopedHandle(pi.hProcess);
+}
+
+int RunAndWait(const std::string& exe, const std::string& args, DWORD timeoutMs) {
+  const rook::ScopedHandle process = StartProgram(exe, args);
+  if (!process) return -1;
+  if (::WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process.Get(), 1);
+    return -1;
   }
-  ::CloseHandle(pi.hProcess);
-  return code;
+  DWORD code = 0;
+  ::GetExitCodeProcess(process.Get(), &code);
+  return static_cast<int>(code);
 }
 
 bool RegKeyExists(const std::string& path) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "system/UniqueHandle.h"
+
 namespace orvotest {
 
 // Folder of the running test program, ending in a backslash: every build product (Setup.exe,
@@ -43,6 +45,9 @@ bool RemoveTree(const std::string& path);
 // Lines of a file split on '\n' (a trailing '\r' removed); empty when missing.
 std::vector<std::string> ReadLines(const std::string& path);
 
+// Starts a program with its folder as the working folder; its process handle, or none when it could not
+// start.
+rook::ScopedHandle StartProgram(const std::string& exe, const std::string& args);
 // Starts a program (its folder as the working folder) and waits up to timeoutMs; returns its exit code,
 // or -1 when it could not start or did not end in time (then it is terminated).
 int RunAndWait(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000);

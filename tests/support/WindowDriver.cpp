@@ -1,23 +1,14 @@
 #include "support/WindowDriver.h"
 
 #include <commctrl.h>
-#include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <vector>
 
-#include "support/TestUtil.h"
 #include "support/WindowProbe.h"
 
-namespace orvotest::window {
+namespace orvotest {
 
 namespace {
-
-std::string SpecialFolder(int csidl) {
-  char folder[MAX_PATH] = {};
-  if (!::SHGetSpecialFolderPathA(nullptr, folder, csidl, FALSE)) return {};
-  return folder;
-}
 
 // Cross-process messages get a time limit so that a hung program fails the test instead of hanging it.
 LRESULT SendWithin(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -26,72 +17,13 @@ LRESULT SendWithin(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return static_cast<LRESULT>(result);
 }
 
-// Memory in the process of a window, for messages whose arguments are pointers; freed at scope end.
-class RemoteMemory {
-public:
-  RemoteMemory(HWND wnd, SIZE_T size) {
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(wnd, &pid);
-    m_process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (m_process != nullptr) {
-      m_address =
-          static_cast<char*>(::VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    }
-  }
-  ~RemoteMemory() {
-    if (m_address != nullptr) ::VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
-    if (m_process != nullptr) ::CloseHandle(m_process);
-  }
-  RemoteMemory(const RemoteMemory&) = delete;
-  RemoteMemory& operator=(const RemoteMemory&) = delete;
-
-  bool Ok() const { return m_address != nullptr; }
-  char* At(SIZE_T offset) const { return m_address + offset; }
-  bool Write(SIZE_T offset, const void* data, SIZE_T size) const {
-    return ::WriteProcessMemory(m_process, At(offset), data, size, nullptr) != FALSE;
-  }
-  bool Read(SIZE_T offset, void* data, SIZE_T size) const {
-    return ::ReadProcessMemory(m_process, At(offset), data, size, nullptr) != FALSE;
-  }
-
-private:
-  HANDLE m_process = nullptr;
-  char* m_address = nullptr;
-};
-
-struct WindowSearch {
-  DWORD pid = 0;
+struct OwnedSearch {
   HWND owner = nullptr;
-  bool visibleFound = false;
   HWND found = nullptr;
 };
 
-BOOL CALLBACK FindVisibleOfProcess(HWND wnd, LPARAM param) {
-  auto* search = reinterpret_cast<WindowSearch*>(param);
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(wnd, &pid);
-  if (pid == search->pid && ::IsWindowVisible(wnd)) {
-    search->visibleFound = true;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CALLBACK FindMainOfProcess(HWND wnd, LPARAM param) {
-  auto* search = reinterpret_cast<WindowSearch*>(param);
-  DWORD pid = 0;
-  ::GetWindowThreadProcessId(wnd, &pid);
-  wchar_t cls[64] = {};
-  ::GetClassNameW(wnd, cls, 64);
-  if (pid == search->pid && ::lstrcmpW(cls, L"TMainForm") == 0 && ::IsWindowVisible(wnd)) {
-    search->found = wnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 BOOL CALLBACK FindOwnedDialog(HWND wnd, LPARAM param) {
-  auto* search = reinterpret_cast<WindowSearch*>(param);
+  auto* search = reinterpret_cast<OwnedSearch*>(param);
   wchar_t cls[64] = {};
   ::GetClassNameW(wnd, cls, 64);
   if (::GetWindow(wnd, GW_OWNER) == search->owner && ::lstrcmpW(cls, L"#32770") == 0 && ::IsWindowVisible(wnd)) {
@@ -123,52 +55,7 @@ int HeaderMiddle(HWND header) {
 
 }  // namespace
 
-std::string SuiteDataFolder() { return SpecialFolder(CSIDL_COMMON_APPDATA) + "\\VINTRAL\\Orvo Suite III\\"; }
-
-std::string DefaultInstallFolder() { return SpecialFolder(CSIDL_PROGRAM_FILES) + "\\VINTRAL\\Orvo Suite III\\"; }
-
-void RemoveSuiteFootprint() {
-  RegDeleteTree("SOFTWARE\\VINTRAL\\ORVO-SUITE_II");
-  const std::string uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-  RegDeleteTree(uninstall + "{D46DA5F0-25AD-4B77-98DA-6DD6AF39FBD9}");
-  RegDeleteTree(uninstall + "{CD36E28B-6023-469A-91E7-049A2874EC13}");
-  RemoveTree(SpecialFolder(CSIDL_COMMON_PROGRAMS) + "\\VINTRAL\\");
-  RemoveTree(SpecialFolder(CSIDL_COMMON_APPDATA) + "\\VINTRAL\\");
-  RemoveTree(SpecialFolder(CSIDL_PROGRAM_FILES) + "\\VINTRAL\\");
-}
-
-bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
-  const DWORD start = ::GetTickCount();
-  for (;;) {
-    if (cond()) return true;
-    if (::GetTickCount() - start >= timeoutMs) return false;
-    ::Sleep(20);
-  }
-}
-
-bool IsProcessRunning(const wchar_t* exeName) {
-  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32W entry = {};
-  entry.dwSize = sizeof entry;
-  bool found = false;
-  for (BOOL more = ::Process32FirstW(snapshot, &entry); more && !found; more = ::Process32NextW(snapshot, &entry)) {
-    found = ::lstrcmpiW(entry.szExeFile, exeName) == 0;
-  }
-  ::CloseHandle(snapshot);
-  return found;
-}
-
-bool WaitForNoProcess(const wchar_t* exeName, DWORD timeoutMs) {
-  return WaitUntil([exeName] { return !IsProcessRunning(exeName); }, timeoutMs);
-}
-
-bool HasVisibleTopWindow(DWORD pid) {
-  WindowSearch search;
-  search.pid = pid;
-  ::EnumWindows(FindVisibleOfProcess, reinterpret_cast<LPARAM>(&search));
-  return search.visibleFound;
-}
+bool HasVisibleTopWindow(DWORD pid) { return FindVisibleWindowOf(pid, nullptr) != nullptr; }
 
 int CountTopWindows(const wchar_t* className, const wchar_t* title) {
   int count = 0;
@@ -191,7 +78,7 @@ HWND WaitForDialog(const wchar_t* title, DWORD timeoutMs) {
 }
 
 HWND WaitForOwnedDialog(HWND owner, DWORD timeoutMs) {
-  WindowSearch search;
+  OwnedSearch search;
   search.owner = owner;
   WaitUntil(
       [&] {
@@ -272,21 +159,4 @@ void DoubleClickHeaderDivider(HWND list, int x) {
   SendWithin(header, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
-DWORD SetupRun::Pid() const { return m_process.Handle() != nullptr ? ::GetProcessId(m_process.Handle()) : 0; }
-
-HWND SetupRun::WaitForMainWindow(DWORD timeoutMs) {
-  WindowSearch search;
-  search.pid = Pid();
-  WaitUntil(
-      [&] {
-        ::EnumWindows(FindMainOfProcess, reinterpret_cast<LPARAM>(&search));
-        return search.found != nullptr || !IsRunning();
-      },
-      timeoutMs);
-  m_main = search.found;
-  return m_main;
-}
-
-HWND SetupRun::Control(int id) const { return m_main != nullptr ? FindChildById(m_main, id) : nullptr; }
-
-}  // namespace orvotest::window
+}  // namespace orvotest

@@ -6,14 +6,19 @@
 
 namespace orvotest {
 
-HWND WaitForTopWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs) {
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
   const DWORD start = ::GetTickCount();
   for (;;) {
-    HWND wnd = ::FindWindowW(className, title);
-    if (wnd != nullptr) return wnd;
-    if (::GetTickCount() - start >= timeoutMs) return nullptr;
+    if (cond()) return true;
+    if (::GetTickCount() - start >= timeoutMs) return false;
     ::Sleep(20);
   }
+}
+
+HWND WaitForTopWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs) {
+  HWND wnd = nullptr;
+  WaitUntil([&] { return (wnd = ::FindWindowW(className, title)) != nullptr; }, timeoutMs);
+  return wnd;
 }
 
 namespace {
@@ -32,7 +37,31 @@ BOOL CALLBACK MatchId(HWND wnd, LPARAM lParam) {
   return TRUE;
 }
 
+struct WindowSearch {
+  DWORD pid;
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK MatchVisible(HWND wnd, LPARAM lParam) {
+  auto* search = reinterpret_cast<WindowSearch*>(lParam);
+  if (WindowProcessId(wnd) != search->pid || !::IsWindowVisible(wnd)) return TRUE;
+  if (search->className != nullptr) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(wnd, name, 64);
+    if (::lstrcmpW(name, search->className) != 0) return TRUE;
+  }
+  search->found = wnd;
+  return FALSE;
+}
+
 }  // namespace
+
+HWND FindVisibleWindowOf(DWORD pid, const wchar_t* className) {
+  WindowSearch search{pid, className, nullptr};
+  ::EnumWindows(MatchVisible, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 HWND FindChildById(HWND parent, int id) {
   ChildSearch search{id, nullptr};
@@ -45,8 +74,8 @@ std::wstring WindowText(HWND wnd) {
   const auto len = static_cast<int>(::SendMessageW(wnd, WM_GETTEXTLENGTH, 0, 0));
   if (len <= 0) return std::wstring();
   std::vector<wchar_t> buffer(static_cast<size_t>(len) + 1);
-  const auto got = static_cast<int>(
-      ::SendMessageW(wnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())));
+  const auto got =
+      static_cast<int>(::SendMessageW(wnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())));
   return std::wstring(buffer.data(), static_cast<size_t>(got > 0 ? got : 0));
 }
 
@@ -70,53 +99,40 @@ bool WaitForProcessEnd(DWORD pid, DWORD timeoutMs) {
   return rc == WAIT_OBJECT_0;
 }
 
+RemoteMemory::RemoteMemory(HWND wnd, SIZE_T size)
+    : m_process(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, WindowProcessId(wnd))) {
+  if (m_process) {
+    m_address =
+        static_cast<char*>(::VirtualAllocEx(m_process.Get(), nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  }
+}
+
+RemoteMemory::~RemoteMemory() {
+  if (m_address != nullptr) ::VirtualFreeEx(m_process.Get(), m_address, 0, MEM_RELEASE);
+}
+
+bool RemoteMemory::Write(SIZE_T offset, const void* data, SIZE_T size) const {
+  return ::WriteProcessMemory(m_process.Get(), At(offset), data, size, nullptr) != FALSE;
+}
+
+bool RemoteMemory::Read(SIZE_T offset, void* data, SIZE_T size) const {
+  return ::ReadProcessMemory(m_process.Get(), At(offset), data, size, nullptr) != FALSE;
+}
+
 int RemoteListView::ItemCount() const { return static_cast<int>(::SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0)); }
-
-namespace {
-
-// A block of memory in the list view's process, freed at the end of the scope.
-class RemoteBlock {
-public:
-  RemoteBlock(HWND wnd, SIZE_T size) : m_size(size) {
-    m_process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, WindowProcessId(wnd));
-    if (m_process != nullptr)
-      m_address = ::VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  }
-  ~RemoteBlock() {
-    if (m_address != nullptr) ::VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
-    if (m_process != nullptr) ::CloseHandle(m_process);
-  }
-  RemoteBlock(const RemoteBlock&) = delete;
-  RemoteBlock& operator=(const RemoteBlock&) = delete;
-  bool Ok() const { return m_address != nullptr; }
-  char* Address() const { return static_cast<char*>(m_address); }
-  bool Write(SIZE_T offset, const void* data, SIZE_T size) const {
-    return ::WriteProcessMemory(m_process, Address() + offset, data, size, nullptr) != FALSE;
-  }
-  bool Read(SIZE_T offset, void* data, SIZE_T size) const {
-    return ::ReadProcessMemory(m_process, Address() + offset, data, size, nullptr) != FALSE;
-  }
-
-private:
-  HANDLE m_process = nullptr;
-  void* m_address = nullptr;
-  SIZE_T m_size;
-};
-
-}  // namespace
 
 std::wstring RemoteListView::ItemText(int item, int column) const {
   constexpr int kChars = 1024;
   const SIZE_T textOffset = (sizeof(LVITEMW) + 15) & ~static_cast<SIZE_T>(15);
-  RemoteBlock block(m_list, textOffset + kChars * sizeof(wchar_t));
+  RemoteMemory block(m_list, textOffset + kChars * sizeof(wchar_t));
   if (!block.Ok()) return std::wstring();
   LVITEMW lvi{};
   lvi.iSubItem = column;
-  lvi.pszText = reinterpret_cast<LPWSTR>(block.Address() + textOffset);
+  lvi.pszText = reinterpret_cast<LPWSTR>(block.At(textOffset));
   lvi.cchTextMax = kChars;
   if (!block.Write(0, &lvi, sizeof(lvi))) return std::wstring();
   const auto len = static_cast<int>(
-      ::SendMessageW(m_list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(block.Address())));
+      ::SendMessageW(m_list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(block.At(0))));
   if (len <= 0) return std::wstring();
   std::vector<wchar_t> text(static_cast<size_t>(len));
   if (!block.Read(textOffset, text.data(), text.size() * sizeof(wchar_t))) return std::wstring();
@@ -124,8 +140,8 @@ std::wstring RemoteListView::ItemText(int item, int column) const {
 }
 
 bool RemoteListView::Checked(int item) const {
-  const auto state = static_cast<UINT>(
-      ::SendMessageW(m_list, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_STATEIMAGEMASK));
+  const auto state =
+      static_cast<UINT>(::SendMessageW(m_list, LVM_GETITEMSTATE, static_cast<WPARAM>(item), LVIS_STATEIMAGEMASK));
   return ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;
 }
 

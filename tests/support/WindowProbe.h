@@ -5,12 +5,20 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+
+#include "system/UniqueHandle.h"
 
 namespace orvotest {
 
+// Polls cond every 20 ms; true once it holds, false after timeoutMs.
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs = 15000);
+
 // Polls FindWindowW every 20 ms; either name may be null. Null when nothing appeared within timeoutMs.
 HWND WaitForTopWindow(const wchar_t* className, const wchar_t* title, DWORD timeoutMs);
+// A visible top-level window of process pid with this class (any class when null); null when none.
+HWND FindVisibleWindowOf(DWORD pid, const wchar_t* className);
 // A descendant of parent with this control ID; null when there is none.
 HWND FindChildById(HWND parent, int id);
 std::wstring WindowText(HWND wnd);
@@ -21,6 +29,24 @@ bool ClickButton(HWND button);
 DWORD WindowProcessId(HWND wnd);
 // True when the process has ended within timeoutMs (or is already gone).
 bool WaitForProcessEnd(DWORD pid, DWORD timeoutMs);
+
+// Memory in the process of a window, for messages whose arguments are pointers; freed at scope end.
+class RemoteMemory {
+public:
+  RemoteMemory(HWND wnd, SIZE_T size);
+  ~RemoteMemory();
+  RemoteMemory(const RemoteMemory&) = delete;
+  RemoteMemory& operator=(const RemoteMemory&) = delete;
+
+  bool Ok() const { return m_address != nullptr; }
+  char* At(SIZE_T offset) const { return m_address + offset; }
+  bool Write(SIZE_T offset, const void* data, SIZE_T size) const;
+  bool Read(SIZE_T offset, void* data, SIZE_T size) const;
+
+private:
+  rook::ScopedHandle m_process;
+  char* m_address = nullptr;
+};
 
 // Reads a list view of any process of the same bitness, through memory allocated in that process.
 class RemoteListView {
