@@ -150,18 +150,11 @@ void SuiteRunTest::TearDown() {
 
 SuitePackage& SuiteRunTest::MakePackage(int runMs, const std::string& keepAnswerFile) {
   m_package = std::make_unique<SuitePackage>();
-  auto knobs = [&](const std::string& name) {
+  m_package->AddStandardApps([&](const std::string& name) {
     std::string lines = "RunMs=" + std::to_string(runMs) + "\r\n";
     if (name == keepAnswerFile) lines += "KeepAnswerFile=1\r\n";
     return lines;
-  };
-  auto add = [&](const std::string& name, const std::string& version, const std::string& lines) {
-    m_package->AddApp(FixtureApp(name, AppSetupIniText(name, version, lines, knobs(name))));
-  };
-  add("Keystone", "3.00.12", "Size=40MB\r\n");
-  add("Alpha", "1.0", "DisplayName=Orvo Alpha\r\nSize=10MB\r\n");
-  add("Beta", "2.0", "DisplayName=Orvo Beta\r\nSize=12.5MB\r\n");
-  add("Gamma", "1.5", "DisplayName=Orvo Gamma\r\nSize=7MB\r\nDowngradeNotify=1\r\n");
+  });
   return *m_package;
 }
 

@@ -21,12 +21,15 @@ SuitePackage::SuitePackage(const SuitePackageOptions& options) : m_package(optio
   if (options.withLanguages) CopyProductTree(m_package, "LangFiles");
 }
 
-void SuitePackage::AddStandardApps() {
-  m_package.AddApp(FixtureApp("Keystone", AppSetupIniText("Keystone", "3.00.12", "Size=40MB\r\n")));
-  m_package.AddApp(FixtureApp("Alpha", AppSetupIniText("Alpha", "1.0", "DisplayName=Orvo Alpha\r\nSize=10MB\r\n")));
-  m_package.AddApp(FixtureApp("Beta", AppSetupIniText("Beta", "2.0", "DisplayName=Orvo Beta\r\nSize=12.5MB\r\n")));
-  m_package.AddApp(FixtureApp(
-      "Gamma", AppSetupIniText("Gamma", "1.5", "DisplayName=Orvo Gamma\r\nSize=7MB\r\nDowngradeNotify=1\r\n")));
+void SuitePackage::AddStandardApps(const std::function<std::string(const std::string& name)>& substituteLines) {
+  auto add = [&](const std::string& name, const std::string& version, const std::string& lines) {
+    const std::string knobs = substituteLines ? substituteLines(name) : std::string();
+    m_package.AddApp(FixtureApp(name, AppSetupIniText(name, version, lines, knobs)));
+  };
+  add("Keystone", "3.00.12", "Size=40MB\r\n");
+  add("Alpha", "1.0", "DisplayName=Orvo Alpha\r\nSize=10MB\r\n");
+  add("Beta", "2.0", "DisplayName=Orvo Beta\r\nSize=12.5MB\r\n");
+  add("Gamma", "1.5", "DisplayName=Orvo Gamma\r\nSize=7MB\r\nDowngradeNotify=1\r\n");
 }
 
 bool CopyProductTree(FixturePackage& package, const std::string& binFolder) {

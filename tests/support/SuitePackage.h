@@ -3,6 +3,7 @@
 // Setup.exe) as "Setup.exe", version.ini, SetupHelper.exe, VnAcpi.dll, LangFiles, DrvResource with the
 // driver installers, the helper service and WmiProbe.dll, plus the application folders the test adds.
 
+#include <functional>
 #include <string>
 
 #include "support/FixturePackage.h"
@@ -27,8 +28,9 @@ public:
   std::string SetupExe() const { return m_package.SetupExe(); }
   std::string AddApp(const FixtureApp& app) { return m_package.AddApp(app); }
   // The demo's applications: Keystone 3.00.12 and the listed "Alpha" 1.0, "Beta" 2.0 and "Gamma" 1.5
-  // (Gamma with DowngradeNotify=1), each installing quickly.
-  void AddStandardApps();
+  // (Gamma with DowngradeNotify=1), each installing quickly. substituteLines, when given, supplies each
+  // application's [Substitute] knobs from its name.
+  void AddStandardApps(const std::function<std::string(const std::string& name)>& substituteLines = {});
 
 private:
   FixturePackage m_package;
