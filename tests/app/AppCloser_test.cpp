@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     m_title = title;
   }
   void ReleaseOnWait(HANDLE event) { m_release = event; }
+  // A pause also ends early once this holds (at most the real length of the pause).
+  void Until(std::function<bool()> done) { m_done = std::move(done); }
   const QuickClock& Recorded() const { return m_quick; }
 
   void Sleep(DWORD ms) override {
@@ -35,6 +38,7 @@ public:
     while (m_title != nullptr && ::FindWindowA(m_className, m_title) != nullptr && ::GetTickCount() - start < ms) {
       ::Sleep(5);
     }
+    while (m_done && !m_done() && ::GetTickCount() - start < ms) ::Sleep(5);
   }
   DWORD Wait(HANDLE handle, DWORD ms) override {
     if (m_release != nullptr) ::SetEvent(m_release);
@@ -48,6 +52,7 @@ private:
   const char* m_className = nullptr;
   const char* m_title = nullptr;
   HANDLE m_release = nullptr;
+  std::function<bool()> m_done;
 };
 
 std::vector<DWORD> Waits(const QuickClock& clock) {
@@ -130,6 +135,9 @@ TEST_F(AppCloserTest, TerminatesProgramsIgnoringTheirMessage) {
     SuiteAppProcess app;
     StartWithWindow(app, c.exe, c.args, "TMainForm", c.title);
     GraceClock clock;
+    // The grace period lasts until the program has taken its message, as the real 3 s would allow.
+    const std::string received = "message " + std::to_string(c.message);
+    clock.Until([&] { return LogHas(received); });
     ScopedClock scope(&clock);
     EXPECT_TRUE(CloseRunningApps());
     EXPECT_EQ(std::vector<DWORD>{3000}, clock.Recorded().Sleeps());
