@@ -1,13 +1,12 @@
 #include "AppCloser.h"
 
 #include <windows.h>
-// windows.h first
-#include <psapi.h>
 
 #include <string>
 #include <vector>
 
 #include "system/Clock.h"
+#include "system/ProcessList.h"
 #include "system/UniqueHandle.h"
 
 namespace {
@@ -42,32 +41,6 @@ constexpr wchar_t kMainProgram[] = L"OrvoSuite3.exe";
 constexpr wchar_t kShortcutProgram[] = L"WattlineShortcut.exe";
 constexpr DWORD kMainProgramExitMs = 10000;
 
-// Process identifiers of the session; empty when the enumeration fails. Grows the buffer until the list
-// fits, so a busy machine cannot hide a suite program past the first 1024 entries.
-bool ListProcessIds(std::vector<DWORD>& ids) {
-  std::vector<DWORD> buffer(1024);
-  for (;;) {
-    DWORD bytes = 0;
-    const DWORD capacity = static_cast<DWORD>(buffer.size() * sizeof(DWORD));
-    if (!::EnumProcesses(buffer.data(), capacity, &bytes)) return false;
-    if (bytes < capacity) {
-      buffer.resize(bytes / sizeof(DWORD));
-      ids.swap(buffer);
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-std::wstring ProcessBaseName(HANDLE process) {
-  HMODULE first = nullptr;
-  DWORD needed = 0;
-  if (!::EnumProcessModules(process, &first, sizeof first, &needed) || first == nullptr) return L"<unknown>";
-  wchar_t name[MAX_PATH] = {};
-  if (::GetModuleBaseNameW(process, first, name, MAX_PATH) == 0) return L"<unknown>";
-  return name;
-}
-
 }  // namespace
 
 bool TerminateByWindow(const char* className, const char* title) {
@@ -97,12 +70,12 @@ bool CloseRunningApps() {
   TerminateSuiteWindows();
 
   std::vector<DWORD> ids;
-  if (!ListProcessIds(ids)) return false;
+  if (!rook::ListProcessIds(ids)) return false;
   for (const DWORD pid : ids) {
     if (pid == 0) continue;
     rook::ScopedHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
     if (!process) continue;
-    const std::wstring name = ProcessBaseName(process.Get());
+    const std::wstring name = rook::GetProcessBaseName(process.Get());
     if (name == kMainProgram) {
       if (rook::GetClock().Wait(process.Get(), kMainProgramExitMs) != WAIT_OBJECT_0) return false;
     } else if (name == kShortcutProgram) {

@@ -8,19 +8,18 @@
 #include <vector>
 
 #include "system/Clock.h"
+#include "system/ComPtr.h"
+#include "system/FileExists.h"
+#include "system/ProgramPath.h"
 #include "system/UniqueHandle.h"
+#include "system/WinRegistry.h"
 
 MessageBoxProc g_pfnMessageBox = ::MessageBoxA;
 
 namespace {
 
 constexpr wchar_t kHelperServiceClass[] = L"{BC50CF2A-E12C-4F18-90CE-714CC8600CEE}";
-constexpr wchar_t kHelperServiceKey[] = L"SOFTWARE\\VINTRAL\\KPRT";
-
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
+constexpr char kHelperServiceKey[] = "SOFTWARE\\VINTRAL\\KPRT";
 
 // The full form of a path; empty when it does not fit limit characters (terminator included).
 std::string FullPath(const std::string& path, DWORD limit) {
@@ -77,11 +76,7 @@ void RunDriverInstallers(const std::wstring& packageFolder) {
 
 DWORD WINAPI DriverInstallThread(LPVOID /*form*/) {
   try {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    folder.erase(folder.find_last_of(L'\\') + 1);
-    RunDriverInstallers(folder);
+    RunDriverInstallers(GetProgramFolderW());
   } catch (...) {
     // Nothing may cross the thread boundary; the installers are best effort anyway.
   }
@@ -91,33 +86,21 @@ DWORD WINAPI DriverInstallThread(LPVOID /*form*/) {
 bool IsHelperServiceAvailable() {
   CLSID clsid = {};
   if (FAILED(::CLSIDFromString(kHelperServiceClass, &clsid))) return false;
-  IUnknown* object = nullptr;
-  const HRESULT hr =
-      ::CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object));
-  if (FAILED(hr) || object == nullptr) return false;
-  object->Release();
-  return true;
+  rook::ComPtr<IUnknown> object;
+  const HRESULT hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, object.Receive());
+  return SUCCEEDED(hr) && object;
 }
 
 std::wstring GetKprtExePath() {
-  rook::ScopedRegKey key;
-  HKEY raw = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kHelperServiceKey, 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) return {};
-  key.Reset(raw);
-  DWORD size = 0;
-  if (::RegGetValueW(key.Get(), nullptr, L"EXEPATH", RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS) {
-    return {};
-  }
-  std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
-  size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-  if (::RegGetValueW(key.Get(), nullptr, L"EXEPATH", RRF_RT_REG_SZ, nullptr, buffer.data(), &size) != ERROR_SUCCESS) {
-    return {};
-  }
-  return buffer.data();
+  rook::RegAccessor key;
+  std::wstring path;
+  // Wide: the service may live below a folder the ANSI code page cannot spell.
+  if (!key.OpenForRead(HKEY_LOCAL_MACHINE, kHelperServiceKey) || !key.ReadStringW(L"EXEPATH", path)) return {};
+  return path;
 }
 
 bool CopyFolderContents(const std::string& source, const std::string& target) {
-  if (!IsFolder(target)) ::CreateDirectoryA(target.c_str(), nullptr);
+  if (!rook::FolderExists(target)) ::CreateDirectoryA(target.c_str(), nullptr);
   std::string pattern = FullPath(source, MAX_PATH);
   if (pattern.empty()) return false;
   if (pattern.back() != '\\') pattern += '\\';
@@ -137,7 +120,7 @@ bool CopyFolderContents(const std::string& source, const std::string& target) {
 }
 
 bool DeleteFolder(const std::string& folder) {
-  if (folder.empty() || !IsFolder(folder)) return false;
+  if (folder.empty() || !rook::FolderExists(folder)) return false;
   // Resolved before the trailing backslash goes: "C:\" cut to "C:" would name the current folder of
   // drive C, and a drive root is never a folder of ours to delete.
   std::string full = FullPath(folder, MAX_PATH);

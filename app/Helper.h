@@ -10,6 +10,3 @@ std::wstring ReadVersionIni(const std::wstring& section, const std::wstring& key
 
 // The same read from version.ini in the given folder (with or without a trailing backslash).
 std::wstring ReadVersionIniFrom(const std::wstring& folder, const std::wstring& section, const std::wstring& key);
-
-// Folder of the running program file, ending in a backslash.
-std::wstring GetProgramFolderW();

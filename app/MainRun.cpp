@@ -238,14 +238,16 @@ void TMainForm::Complete() {
 }
 
 void TMainForm::ResetVersionKey() {
-  const std::wstring version = ReadVersionIni(L"common", L"version");
-  vcl::TRegistry registry;
-  registry.SetRootKey(HKEY_LOCAL_MACHINE);
-  if (!registry.OpenKey(ToWideString(suite::kSuiteKey), true)) return;
-  std::vector<std::wstring> names;
-  registry.GetKeyNames(names);
-  for (const std::wstring& name : names) {
-    if (!name.empty() && name[0] >= L'0' && name[0] <= L'9') registry.DeleteKey(name);
+  const std::string version = ToAnsiString(ReadVersionIni(L"common", L"version"));
+  rook::RegAccessor suiteKey;
+  if (!suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) return;
+  std::vector<std::string> names;
+  if (suiteKey.SubKeyNames(names)) {
+    for (const std::string& name : names) {
+      if (!name.empty() && name[0] >= '0' && name[0] <= '9') (void)suiteKey.DeleteSubKeyTree(name);
+    }
   }
-  if (!version.empty()) registry.CreateKey(version);
+  if (version.empty()) return;
+  rook::RegAccessor versionKey;
+  (void)versionKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey + version, true, false);
 }

@@ -3,7 +3,6 @@
 #include <windows.h>
 // windows.h first
 #include <cpuid.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,6 +10,8 @@
 
 #include "BoardInfo.h"
 #include "SuiteKeys.h"
+#include "system/ModuleExport.h"
+#include "system/ProgramPath.h"
 #include "system/Trace.h"
 #include "system/UniqueHandle.h"
 #include "system/WinRegistry.h"
@@ -33,12 +34,6 @@ using AcpiFirstArgFn = void*(WINAPI*)(void* buffer);
 using AcpiGetArgDataFn = void*(WINAPI*)(void* argument);
 using AcpiGetItemFn = int(WINAPI*)(uint32_t item, uint32_t* value);
 
-template <class Fn>
-Fn Export(HMODULE module, const char* name) {
-  // Through a plain function pointer type: FARPROC converts to it without a cast-function-type warning.
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
-}
-
 bool IsForcedByRegistry() {
   rook::RegAccessor key;
   if (!key.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) return false;
@@ -48,12 +43,12 @@ bool IsForcedByRegistry() {
 
 // Steps of the MBIF query; false as soon as the library cannot describe the board.
 bool ReadMbifVersion(HMODULE library, uint32_t& version, AcpiGetItemFn& getItem) {
-  const auto init = Export<AcpiInitFn>(library, "AcpiInit");
-  const auto mbif = Export<AcpiMbifFn>(library, "AcpiMbif");
-  const auto argCount = Export<AcpiGetArgCountFn>(library, "AcpiGetArgCount");
-  const auto firstArg = Export<AcpiFirstArgFn>(library, "AcpiFirstArg");
-  const auto argData = Export<AcpiGetArgDataFn>(library, "AcpiGetArgData");
-  getItem = Export<AcpiGetItemFn>(library, "AcpiGetItem");
+  const auto init = rook::GetExport<AcpiInitFn>(library, "AcpiInit");
+  const auto mbif = rook::GetExport<AcpiMbifFn>(library, "AcpiMbif");
+  const auto argCount = rook::GetExport<AcpiGetArgCountFn>(library, "AcpiGetArgCount");
+  const auto firstArg = rook::GetExport<AcpiFirstArgFn>(library, "AcpiFirstArg");
+  const auto argData = rook::GetExport<AcpiGetArgDataFn>(library, "AcpiGetArgData");
+  getItem = rook::GetExport<AcpiGetItemFn>(library, "AcpiGetItem");
   if (!init || !mbif || !argCount || !firstArg || !argData || !getItem) return false;
 
   if (init() == 0) return false;
@@ -99,13 +94,8 @@ bool DecideWithLibrary(const std::wstring& libraryPath, const ModelProbes& probe
 }
 
 std::wstring LibraryBesideProgram() {
-  wchar_t path[MAX_PATH] = {};
-  const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return {};
-  ::PathRemoveFileSpecW(path);
-  ::PathAddBackslashW(path);
-  if (!::PathAppendW(path, L"VnAcpi.dll")) return {};
-  return path;
+  const std::wstring folder = GetProgramFolderW();
+  return folder.empty() ? std::wstring() : folder + L"VnAcpi.dll";
 }
 
 }  // namespace

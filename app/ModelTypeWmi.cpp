@@ -3,7 +3,8 @@
 #include <windows.h>
 
 #include "SuiteKeys.h"
-#include "system/TextConv.h"
+#include "system/ModuleExport.h"
+#include "system/ProgramPath.h"
 #include "system/WinRegistry.h"
 
 namespace {
@@ -14,21 +15,15 @@ using GetDeviceStatusFn = int(WINAPI*)(DWORD deviceId, DWORD* value);
 
 constexpr DWORD kModelTypeDevice = 0xA0000000;
 
-template <class Fn>
-Fn Export(HMODULE module, const char* name) {
-  // The cast through void* keeps the function-pointer conversion quiet under -Wcast-function-type.
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
 }  // namespace
 
 void WriteModelTypeWmiFrom(const std::string& dllPath) {
   // Never freed: the vendor library may keep state for the rest of the process.
   const HMODULE module = ::LoadLibraryA(dllPath.c_str());
   if (module == nullptr) return;
-  const auto open = Export<OpenFn>(module, "RiZUD_Open");
-  const auto close = Export<CloseFn>(module, "RiZUD_Close");
-  const auto getDeviceStatus = Export<GetDeviceStatusFn>(module, "RiZUD_GetDeviceStatus");
+  const auto open = rook::GetExport<OpenFn>(module, "RiZUD_Open");
+  const auto close = rook::GetExport<CloseFn>(module, "RiZUD_Close");
+  const auto getDeviceStatus = rook::GetExport<GetDeviceStatusFn>(module, "RiZUD_GetDeviceStatus");
   if (open == nullptr || open() != 1) return;
   if (getDeviceStatus != nullptr) {
     DWORD value = 0;
@@ -42,4 +37,4 @@ void WriteModelTypeWmiFrom(const std::string& dllPath) {
   if (close != nullptr) close();
 }
 
-void WriteModelTypeWmi() { WriteModelTypeWmiFrom(GetFolderOfPath(GetModulePath()) + "DrvResource\\WmiProbe.dll"); }
+void WriteModelTypeWmi() { WriteModelTypeWmiFrom(GetProgramFolder() + "DrvResource\\WmiProbe.dll"); }

@@ -3,14 +3,10 @@
 #include <windows.h>
 
 #include "DataFolder.h"
+#include "system/FileExists.h"
 #include "system/UniqueHandle.h"
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 bool SetShutdownPrivilege(HANDLE token, bool enable) {
   TOKEN_PRIVILEGES privileges = {};
@@ -32,11 +28,11 @@ bool IsNtFamily() {
 
 std::string GetRestartMarkerPath() { return GetCommonDataFolder() + "lock"; }
 
-bool IsRestartPending() { return IsFile(GetRestartMarkerPath()); }
+bool IsRestartPending() { return rook::FileExists(GetRestartMarkerPath()); }
 
 int CreateRestartMarker() {
   const std::string path = GetRestartMarkerPath();
-  if (IsFile(path)) return 1;
+  if (rook::FileExists(path)) return 1;
   {
     rook::ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -53,9 +49,7 @@ bool RestartWindows() {
   rook::ScopedHandle token;
   bool enabled = true;
   if (nt) {
-    HANDLE raw = nullptr;
-    enabled = ::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &raw) != FALSE;
-    token.Reset(raw);
+    enabled = ::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.Receive()) != FALSE;
     if (enabled) enabled = SetShutdownPrivilege(token.Get(), true);
   }
   bool started = false;

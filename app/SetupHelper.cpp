@@ -11,15 +11,11 @@
 #include "RegUnInstall.h"
 #include "RestartMarker.h"
 #include "Shortcut.h"
-#include "system/TextConv.h"
+#include "system/FileExists.h"
+#include "system/ProgramPath.h"
 #include "system/UniqueHandle.h"
 
 namespace {
-
-bool FolderExists(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 // Everything below folder (ending in a backslash): files, and folders deepest first. A link to another
 // folder (a reparse point) is listed as a folder but not entered, so nothing outside is ever touched.
@@ -74,7 +70,7 @@ void ScheduleForRestart(const std::string& folder, const std::string& skip, bool
 
 }  // namespace
 
-CSetupHelper::CSetupHelper() : CSetupHelper(GetFolderOfPath(GetModulePath())) {}
+CSetupHelper::CSetupHelper() : CSetupHelper(GetProgramFolder()) {}
 
 CSetupHelper::CSetupHelper(std::string packageFolder)
     : m_RegUnInstall(std::make_unique<CRegUnInstall>()),
@@ -102,7 +98,7 @@ void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {
   if (dataFolder.empty()) return;
   std::string folder = dataFolder;
   if (folder.back() != '\\') folder += '\\';
-  if (!FolderExists(folder) || ::PathIsRootA(folder.c_str())) return;
+  if (!rook::FolderExists(folder) || ::PathIsRootA(folder.c_str())) return;
   // Whenever deletions wait for the restart, the restart marker must stay until then too: a setup run
   // before the restart would install into the folder whose deletion is pending. The marker is left out
   // of the schedule because its own deletion was scheduled when it was made, ahead of the rest.
@@ -114,7 +110,7 @@ void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {
     ScheduleForRestart(folder, GetRestartMarkerPath(), false);
     return;
   }
-  if (DeleteFolder(folder) || !FolderExists(folder)) return;
+  if (DeleteFolder(folder) || !rook::FolderExists(folder)) return;
   // Something in use stays (a program started from the folder). The marker went with the rest.
   CreateRestartMarker();
   ScheduleForRestart(folder, GetRestartMarkerPath(), true);

@@ -14,8 +14,12 @@
 #include "fileutl/WinFileFind.h"
 #include "system/Assert.h"
 #include "system/IniAccess.h"
+#include "system/FileExists.h"
+#include "system/ModuleExport.h"
+#include "system/ProgramPath.h"
 #include "system/TextConv.h"
 #include "system/UniqueHandle.h"
+#include "system/WinRegistry.h"
 
 namespace {
 
@@ -34,11 +38,6 @@ void CopyField(wchar_t (&field)[MAX_PATH], const std::wstring& text) {
 }
 
 void CopyField(wchar_t (&field)[MAX_PATH], const std::string& narrow) { CopyField(field, ToWideString(narrow)); }
-
-bool FileExistsA(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // "120MB", "MB120", "12.5 MB": M and B stripped from both ends, the rest read as megabytes.
 double ParseSize(const std::string& text) {
@@ -67,12 +66,10 @@ bool QuerySupportLibrary(const std::string& appSetupFolder, _ORVO_SUITE_APP_INFO
   ::SetErrorMode(oldMode);
   if (!library) return true;
   bool supported = true;
-  if (auto isSupported = reinterpret_cast<IsSupportedFn>(
-          reinterpret_cast<void*>(::GetProcAddress(library.Get(), "IsSupported")))) {
+  if (const auto isSupported = rook::GetExport<IsSupportedFn>(library.Get(), "IsSupported")) {
     supported = (static_cast<unsigned>(isSupported()) & 0xFFu) != 0;
   }
-  if (auto displayName = reinterpret_cast<DisplayNameFn>(
-          reinterpret_cast<void*>(::GetProcAddress(library.Get(), "DisplayName")))) {
+  if (const auto displayName = rook::GetExport<DisplayNameFn>(library.Get(), "DisplayName")) {
     std::wmemset(info.szDisplayName, L'\0', MAX_PATH);
     displayName(info.szDisplayName);
     info.szDisplayName[MAX_PATH - 1] = L'\0';
@@ -90,7 +87,7 @@ std::string ProgramFilesFolder() {
 
 CSetupManager::CSetupManager() : m_keystone{} {
   m_bUninstallMode = ReadStartSwitches().uninstall;
-  Init(GetFolderOfPath(GetModulePath()));
+  Init(GetProgramFolder());
   if (!m_bLoaded) {
     ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
     ::ExitProcess(0);
@@ -168,7 +165,7 @@ void CSetupManager::ScanPackage(const std::string& root) {
 }
 
 bool CSetupManager::ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INFOW& info) {
-  if (!FileExistsA(path)) return false;
+  if (!rook::FileExists(path)) return false;
   gs::IniAccessor ini;
   ini.Open(path);
   const auto text = [&ini](const char* key, const std::string& def) {
@@ -195,7 +192,7 @@ bool CSetupManager::ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INF
   const std::string installed = ReadAppRegValue(appName, "AppSetup");
   if (installed.size() > 3) {
     const std::string installedIni = installed + "\\AppSetup.ini";
-    if (FileExistsA(installedIni)) {
+    if (rook::FileExists(installedIni)) {
       gs::IniAccessor copy;
       copy.Open(installedIni);
       std::string version;
@@ -208,20 +205,14 @@ bool CSetupManager::ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INF
 
 bool CSetupManager::LoadInstalledApps() {
   m_apps.clear();
-  HKEY raw = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, suite::kSuiteKey, 0, KEY_READ, &raw) != ERROR_SUCCESS) return false;
-  rook::ScopedRegKey suiteKey(raw);
-  DWORD count = 0;
-  if (::RegQueryInfoKeyA(suiteKey.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-    count = 0;
+  std::vector<std::string> names;
+  {
+    rook::RegAccessor suiteKey;
+    if (!suiteKey.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey)) return false;
+    // A key whose sub-keys cannot be listed holds no application we could uninstall.
+    if (!suiteKey.SubKeyNames(names)) names.clear();
   }
-  for (DWORD i = 0; i < count; ++i) {
-    char name[255] = {};
-    DWORD length = sizeof name;
-    if (::RegEnumKeyExA(suiteKey.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-      continue;
-    }
+  for (const std::string& name : names) {
     std::string folder = ReadAppRegValue(name, "AppSetup");
     if (folder.empty()) continue;
     if (ReadAppRegValue(name, "Uninstall").empty()) continue;
@@ -241,7 +232,7 @@ void CSetupManager::CopySetupIni(int32_t index) {
   ORVO_ASSERT(index >= 0 && static_cast<size_t>(index) < m_apps.size());
   const std::string setupPath = ToAnsiString(m_apps[static_cast<size_t>(index)].szSetupPath);
   const std::string source = GetFolderOfPath(setupPath) + "Setup.ini";
-  if (!FileExistsA(source)) return;
+  if (!rook::FileExists(source)) return;
   const std::string programFiles = ProgramFilesFolder();
   if (programFiles.empty()) return;
   // A missing target folder means the application did not register with InstallShield: nothing to do.

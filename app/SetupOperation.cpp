@@ -2,17 +2,20 @@
 
 #include <windows.h>
 // windows.h first
-#include <psapi.h>
 #include <shellapi.h>
 
 #include <cwchar>
+#include <vector>
 
 #include "DataFolder.h"
 #include "SuiteKeys.h"
 #include "system/Clock.h"
+#include "system/FileExists.h"
+#include "system/ProcessList.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "system/UniqueHandle.h"
+#include "system/WinRegistry.h"
 
 namespace {
 
@@ -22,7 +25,6 @@ constexpr DWORD kSettleMs = 3000;
 constexpr DWORD kHelperProcessLimitMs = 180000;
 constexpr DWORD kAnswerFilePauseMs = 1000;
 constexpr int kAnswerFilePauses = 300;
-constexpr DWORD kMaxProcesses = 1024;
 
 // Starts the program hidden and waits for it to end. False when it could not be started. A start that
 // yields no process handle (the shell handed the file to a running program) is not waited for.
@@ -61,11 +63,6 @@ bool IsTemporarySetupName(const wchar_t* name) {
   return std::wcsncmp(name, L"Set", 3) == 0 && std::wcslen(name) >= 11 && std::wcsncmp(name + 7, L".tmp", 4) == 0;
 }
 
-bool FileExistsA(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
 BasicSetupOperation::~BasicSetupOperation() = default;
@@ -89,18 +86,14 @@ void BasicSetupOperation::StopCompatibilityService() {
 bool BasicSetupOperation::WaitForSetupProcesses() {
   rook::GetClock().Sleep(kSettleMs);
   for (;;) {
-    DWORD ids[kMaxProcesses] = {};
-    DWORD bytes = 0;
-    if (!::EnumProcesses(ids, sizeof ids, &bytes)) return true;
+    std::vector<DWORD> ids;
+    if (!rook::ListProcessIds(ids)) return true;
     bool found = false;
-    for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-      if (ids[i] == 0) continue;
-      rook::ScopedHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, ids[i]));
+    for (const DWORD pid : ids) {
+      if (pid == 0) continue;
+      rook::ScopedHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
       if (!process) continue;
-      wchar_t name[MAX_PATH] = L"<unknown>";
-      if (::GetModuleBaseNameW(process.Get(), nullptr, name, MAX_PATH) == 0) ::wcscpy(name, L"<unknown>");
-      name[MAX_PATH - 1] = L'\0';
-      if (!IsTemporarySetupName(name)) continue;
+      if (!IsTemporarySetupName(rook::GetProcessBaseName(process.Get()).c_str())) continue;
       found = true;
       if (rook::GetClock().Wait(process.Get(), kHelperProcessLimitMs) == WAIT_TIMEOUT) return false;
     }
@@ -110,7 +103,7 @@ bool BasicSetupOperation::WaitForSetupProcesses() {
 
 bool BasicSetupOperation::WaitForFileRemoval(const std::string& path) {
   int pauses = 0;
-  while (FileExistsA(path)) {
+  while (rook::FileExists(path)) {
     ++pauses;
     rook::GetClock().Sleep(kAnswerFilePauseMs);
     if (pauses >= kAnswerFilePauses) return false;
@@ -131,26 +124,17 @@ int32_t UnInstallOperation::Execute(const std::wstring& target, bool removeAll) 
   if (target.empty()) return kSetupNothingToDo;
   StopCompatibilityService();
 
-  const std::wstring keyPath = ToWideString(suite::kSuiteKey) + target;
-  wchar_t uninstaller[MAX_PATH] = {};
-  HKEY raw = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, &raw) != ERROR_SUCCESS) {
-    return kSetupUninstallerUnknown;
-  }
+  std::wstring path;
   {
-    rook::ScopedRegKey key(raw);
-    DWORD type = 0;
-    // One character short of the buffer, so the path always ends in a zero.
-    DWORD size = (MAX_PATH - 1) * sizeof(wchar_t);
-    if (::RegQueryValueExW(key.Get(), L"Uninstall", nullptr, &type, reinterpret_cast<BYTE*>(uninstaller),
-                           &size) != ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-      uninstaller[0] = L'\0';
+    rook::RegAccessor key;
+    // Wide: an uninstaller below a folder the ANSI code page cannot spell still starts.
+    if (!key.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey + ToAnsiString(target)) ||
+        !key.ReadStringW(L"Uninstall", path)) {
+      return kSetupUninstallerUnknown;
     }
   }
-  if (uninstaller[0] == L'\0') return kSetupUninstallerUnknown;
+  if (path.empty()) return kSetupUninstallerUnknown;
 
-  const std::wstring path = uninstaller;
   const std::wstring answerFile = path.substr(0, path.find_last_of(L'\\') + 1) + L"setup.iss";
   std::wstring params = L"-s -u ";
   if (removeAll) params += L"-removeall ";

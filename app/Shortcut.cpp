@@ -7,28 +7,12 @@
 
 #include "Common.h"
 #include "system/Clock.h"
+#include "system/ComPtr.h"
 
 namespace {
 
 const char kVendorFolder[] = "VINTRAL\\";
 const char kShortcutSubFolder[] = "Orvo Suite 3\\";
-
-template <class T>
-class ComPtr {
-public:
-  ComPtr() = default;
-  ~ComPtr() {
-    if (m_p != nullptr) m_p->Release();
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T* operator->() const { return m_p; }
-  T* Get() const { return m_p; }
-  void** Out() { return reinterpret_cast<void**>(&m_p); }
-
-private:
-  T* m_p = nullptr;
-};
 
 }  // namespace
 
@@ -54,16 +38,16 @@ void CShortCut::CreateShortcuts(const std::string& installFolder, const std::str
 
 void CShortCut::CreateLink(const std::string& linkPath, const std::string& target, const std::string& description,
                            const std::string& arguments) {
-  ComPtr<IShellLinkA> link;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.Out()))) {
+  rook::ComPtr<IShellLinkA> link;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.Receive()))) {
     return;
   }
   link->SetPath(target.c_str());
   link->SetDescription(description.c_str());
   link->SetArguments(arguments.c_str());
   link->SetIconLocation(target.c_str(), 0);
-  ComPtr<IPersistFile> file;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, file.Out()))) return;
+  rook::ComPtr<IPersistFile> file;
+  if (FAILED(link->QueryInterface(IID_IPersistFile, file.Receive()))) return;
   wchar_t widePath[MAX_PATH] = {};
   if (::MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, widePath, MAX_PATH) == 0) return;
   file->Save(widePath, TRUE);

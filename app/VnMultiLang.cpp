@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "system/IniAccess.h"
+#include "system/ProgramPath.h"
 #include "system/TextConv.h"
 
 namespace gs {
@@ -21,7 +22,7 @@ VnMultiLang& VnMultiLang::GetInstance() {
 }
 
 // The folder is fixed here rather than on the first lookup, so that worker threads only ever read it.
-VnMultiLang::VnMultiLang() : m_langId(::GetSystemDefaultLangID()), m_moduleFolder(GetFolderOfPath(GetModulePath())) {}
+VnMultiLang::VnMultiLang() : m_langId(::GetSystemDefaultLangID()), m_moduleFolder(GetProgramFolder()) {}
 
 std::string VnMultiLang::GetLangName() {
   IniAccessor index;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "system/Assert.h"
+#include "system/ProgramPath.h"
 #include "vcl/VclMessages.h"
 
 namespace vcl {
@@ -269,18 +270,7 @@ void TApplication::ProcessMessages() {
   }
 }
 
-std::wstring TApplication::ExeName() const {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD len = ::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (len == 0) return std::wstring();
-    if (len < path.size()) {
-      path.resize(len);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
+std::wstring TApplication::ExeName() const { return GetModulePathW(); }
 
 void TApplication::ShowException(const Exception& e) {
   if (m_exceptionHook) {

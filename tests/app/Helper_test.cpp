@@ -39,8 +39,6 @@ TEST_F(VersionIniTest, LongAndNonAnsiValuesComeBackWhole) {
   EXPECT_EQ(cyrillic, ReadVersionIniFrom(m_dir.PathW(), L"common", L"name"));
 }
 
-TEST(VersionIni, ProgramFolderIsWhereTheProgramLies) { EXPECT_EQ(orvotest::BinDirW(), GetProgramFolderW()); }
-
 // Runs inside a copy of this program (see below): the value the copy must read from its own folder.
 TEST(VersionIni, CopyReadsItsOwnFolder) {
   // Bracketed, so an expected empty text is still a set variable.

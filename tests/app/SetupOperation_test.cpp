@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 // windows.h first
-#include <psapi.h>
 
 #include <algorithm>
 #include <string>
@@ -14,6 +13,8 @@
 #include "support/FixturePackage.h"
 #include "support/QuickClock.h"
 #include "support/TestUtil.h"
+#include "system/ProcessList.h"
+#include "system/UniqueHandle.h"
 
 using orvotest::AppSetupIniText;
 using orvotest::FixtureApp;
@@ -40,19 +41,16 @@ struct ToolStart {
 
 // Ends the Set????.tmp helper copies a test left running, so the next test's waits do not see them.
 void EndTemporarySetupProcesses() {
-  DWORD ids[1024] = {};
-  DWORD bytes = 0;
-  if (!::EnumProcesses(ids, sizeof ids, &bytes)) return;
-  for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-    HANDLE process = ::OpenProcess(PROCESS_ALL_ACCESS, FALSE, ids[i]);
-    if (process == nullptr) continue;
-    wchar_t name[MAX_PATH] = {};
-    if (::GetModuleBaseNameW(process, nullptr, name, MAX_PATH) == 11 && std::wstring(name, 3) == L"Set" &&
-        std::wstring(name + 7) == L".tmp") {
-      ::TerminateProcess(process, 1);
-      ::WaitForSingleObject(process, 5000);
+  std::vector<DWORD> ids;
+  if (!rook::ListProcessIds(ids)) return;
+  for (const DWORD pid : ids) {
+    rook::ScopedHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
+    if (!process) continue;
+    const std::wstring name = rook::GetProcessBaseName(process.Get());
+    if (name.size() == 11 && name.compare(0, 3, L"Set") == 0 && name.compare(7, 4, L".tmp") == 0) {
+      ::TerminateProcess(process.Get(), 1);
+      ::WaitForSingleObject(process.Get(), 5000);
     }
-    ::CloseHandle(process);
   }
 }
 
