@@ -2,13 +2,13 @@
 // user or a script would drive them.
 #include <gtest/gtest.h>
 
-#include "ControlIds.h"
-#include "RegUnInstall.h"
-#include "SuiteKeys.h"
+#include "engine/RegUnInstall.h"
+#include "engine/SuiteKeys.h"
 #include "support/RunDriver.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
+#include "window/ControlIds.h"
 
 using namespace orvotest;
 
@@ -97,6 +97,7 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
   EXPECT_FALSE(FolderExists(root + "Beta"));
   EXPECT_EQ(std::vector<std::string>{"3.00.12"}, DigitLedSubKeys());
   EXPECT_EQ("Orvo Suite 3", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayName"));
+  EXPECT_EQ("3.00.12", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayVersion"));
   EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Orvo Suite 3.lnk"));
   EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
   const std::string data = SuiteDataFolder();

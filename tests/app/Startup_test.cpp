@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ControlIds.h"
 #include "support/DriverPackage.h"
 #include "support/SetupProgramTest.h"
 #include "support/SuiteAppProcess.h"
 #include "support/WindowProbe.h"
+#include "window/ControlIds.h"
 
 using namespace orvotest;
 

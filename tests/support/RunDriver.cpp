@@ -2,10 +2,10 @@
 
 #include <commctrl.h>
 
-#include "ControlIds.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
+#include "window/ControlIds.h"
 
 namespace orvotest {
 

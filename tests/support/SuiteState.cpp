@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "SuiteKeys.h"
+#include "engine/SuiteKeys.h"
 #include "support/DriverPackage.h"
 #include "support/TestUtil.h"
 #include "support/WindowProbe.h"
