@@ -6,14 +6,14 @@
 #include <functional>
 #include <string>
 
-bool IsModelSupported();
+[[nodiscard]] bool IsModelSupported();
 // CPUID rule: vendor EBX "Genu" and the signature above the stepping 0x306C or 0x4067.
-bool IsSupportedCpu();
+[[nodiscard]] bool IsSupportedCpu();
 // Board rule: the lower-cased SMBIOS baseboard product contains "zr71k".
-bool IsSupportedBoard();
+[[nodiscard]] bool IsSupportedBoard();
 
-bool IsSupportedCpuSignature(uint32_t ebx0, uint32_t eax1);
-bool IsSupportedBoardName(const std::string& product);
+[[nodiscard]] bool IsSupportedCpuSignature(uint32_t ebx0, uint32_t eax1);
+[[nodiscard]] bool IsSupportedBoardName(const std::string& product);
 
 // The registry data that forces the answer yes, byte for byte.
 inline constexpr char kForceInstallValue[] = "ForceInstallOrvoSuite3";
@@ -26,4 +26,4 @@ struct ModelProbes {
 };
 
 // The whole decision with the library at libraryPath (full path) and the given probes.
-bool IsModelSupported(const std::wstring& libraryPath, const ModelProbes& probes);
+[[nodiscard]] bool IsModelSupported(const std::wstring& libraryPath, const ModelProbes& probes);

@@ -56,7 +56,7 @@ bool TerminateByWindow(const char* className, const char* title) {
 }
 
 void TerminateSuiteWindows() {
-  for (const SuiteWindow& w : kTerminateWindows) TerminateByWindow(w.className, w.title);
+  for (const SuiteWindow& w : kTerminateWindows) (void)TerminateByWindow(w.className, w.title);
 }
 
 bool CloseRunningApps() {

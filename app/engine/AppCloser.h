@@ -4,9 +4,9 @@
 // Asks the known suite windows to close, terminates the processes behind the known windows, then checks
 // the process list; true when the run may go on (the main program gone after a grace period and the
 // energy-saving shortcut program not running).
-bool CloseRunningApps();
+[[nodiscard]] bool CloseRunningApps();
 // Terminates (exit code 9) the process owning the first top-level window with this class and title (an
 // empty class name matches any class); true when a process was terminated.
-bool TerminateByWindow(const char* className, const char* title);
+[[nodiscard]] bool TerminateByWindow(const char* className, const char* title);
 // TerminateByWindow on every known suite window, in order; results ignored.
 void TerminateSuiteWindows();

@@ -8,4 +8,4 @@
 
 // Builds the DACL (Administrators and SYSTEM full control, Users read & execute, all inherited by
 // files and sub-folders) into buffer; false when the system cannot build it.
-bool BuildDataFolderAcl(std::vector<BYTE>& buffer);
+[[nodiscard]] bool BuildDataFolderAcl(std::vector<BYTE>& buffer);

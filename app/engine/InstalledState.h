@@ -22,4 +22,4 @@ void DeleteSuiteKey();
 
 // Deletes root\path with all its sub-keys. True when the key is gone afterwards (also when it never
 // existed); false when a key could not be opened or deleted.
-bool DeleteRegistryTree(HKEY root, const std::string& path);
+[[nodiscard]] bool DeleteRegistryTree(HKEY root, const std::string& path);

@@ -1,12 +1,21 @@
 #include "engine/ProgramRunner.h"
 
-#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "system/Clock.h"
+#include "system/Trace.h"
 #include "system/UniqueHandle.h"
 
-MessageBoxProc g_pfnMessageBox = ::MessageBoxA;
+namespace {
+
+StartFailureHandler g_startFailureHandler = nullptr;
+
+}  // namespace
+
+StartFailureHandler SetStartFailureHandler(StartFailureHandler handler) {
+  return std::exchange(g_startFailureHandler, handler);
+}
 
 void RunProgram(const std::wstring& path, const std::wstring& params, bool wait, bool show) {
   // Wide process functions: neither a 259-character limit on the command line nor characters outside
@@ -24,9 +33,9 @@ void RunProgram(const std::wstring& path, const std::wstring& params, bool wait,
   std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
   buffer.push_back(L'\0');
   if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    char text[64];
-    std::snprintf(text, sizeof text, "CreateProcess failed (%d).\n", static_cast<int>(::GetLastError()));
-    g_pfnMessageBox(nullptr, text, "Error", MB_OK);
+    const DWORD error = ::GetLastError();
+    rook::Trace("Failed to start %ls (%lu)", path.c_str(), error);
+    if (g_startFailureHandler != nullptr) g_startFailureHandler(path, error);
     return;
   }
   rook::ScopedHandle process(info.hProcess);

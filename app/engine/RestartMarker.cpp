@@ -30,18 +30,18 @@ std::string GetRestartMarkerPath() { return GetCommonDataFolder() + "lock"; }
 
 bool IsRestartPending() { return rook::FileExists(GetRestartMarkerPath()); }
 
-int CreateRestartMarker() {
+bool CreateRestartMarker() {
   const std::string path = GetRestartMarkerPath();
-  if (rook::FileExists(path)) return 1;
+  if (rook::FileExists(path)) return true;
   {
     rook::ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return 0;
+    if (!file) return false;
   }
-  if (::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return 1;
+  if (::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return true;
   // A marker nobody will delete would lock the setup program out for good, restarts notwithstanding.
   ::DeleteFileA(path.c_str());
-  return 0;
+  return false;
 }
 
 bool RestartWindows() {

@@ -106,12 +106,12 @@ void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {
     // The running uninstaller is this folder's copy of the setup program: it cannot delete itself, and
     // it still reads its language files for the completion popup and the restart question. The whole
     // folder goes at the restart.
-    CreateRestartMarker();
+    (void)CreateRestartMarker();
     ScheduleForRestart(folder, GetRestartMarkerPath(), false);
     return;
   }
   if (DeleteFolder(folder) || !rook::FolderExists(folder)) return;
   // Something in use stays (a program started from the folder). The marker went with the rest.
-  CreateRestartMarker();
+  (void)CreateRestartMarker();
   ScheduleForRestart(folder, GetRestartMarkerPath(), true);
 }

@@ -88,10 +88,6 @@ std::string ProgramFilesFolder() {
 CSetupManager::CSetupManager() : m_keystone{} {
   m_bUninstallMode = ReadStartSwitches().uninstall;
   Init(GetProgramFolder());
-  if (!m_bLoaded) {
-    ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
-    ::ExitProcess(0);
-  }
 }
 
 CSetupManager::CSetupManager(const std::string& packageRoot, bool uninstallMode) : m_keystone{} {
@@ -118,7 +114,7 @@ void CSetupManager::Init(const std::string& packageRoot) {
   }
 }
 
-int32_t CSetupManager::Execute(const std::wstring& target, bool removeAll) {
+SetupResult CSetupManager::Execute(const std::wstring& target, bool removeAll) {
   return m_operation->Execute(target, removeAll);
 }
 

@@ -13,17 +13,16 @@
 
 class CSetupManager : public BasicSetupOperation {
 public:
-  // Reads "-u" from the command line and scans the folder of the running program. In uninstall mode
-  // without a suite key it tells the user and ends the process.
+  // Reads "-u" from the command line and scans the folder of the running program; see IsLoaded.
   CSetupManager();
-  // The same engine on a given package root (ending in a backslash); never ends the process: see IsLoaded.
+  // The same engine on a given package root (ending in a backslash).
   CSetupManager(const std::string& packageRoot, bool uninstallMode);
   ~CSetupManager() override;
   CSetupManager(const CSetupManager&) = delete;
   CSetupManager& operator=(const CSetupManager&) = delete;
 
   // Install mode: target = szSetupPath. Uninstall mode: target = szName (SetupResult values).
-  int32_t Execute(const std::wstring& target, bool removeAll) override;
+  [[nodiscard]] SetupResult Execute(const std::wstring& target, bool removeAll) override;
 
   uint32_t GetAppCount() const;
   // 0 <= index < GetAppCount(); index equals the row of the application list.
@@ -36,15 +35,16 @@ public:
   // The root came from the registry: the user may not choose another.
   bool IsRootPathFixed() const;
   bool IsUninstallMode() const { return m_bUninstallMode; }
-  // False only in uninstall mode when the suite key could not be opened (the suite is not installed).
-  bool IsLoaded() const { return m_bLoaded; }
+  // False only in uninstall mode when the suite key could not be opened (the suite is not installed):
+  // the caller tells the user and goes no further.
+  [[nodiscard]] bool IsLoaded() const { return m_bLoaded; }
 
   // Copies the application's package "Setup.ini" over the InstallShield information of the suite.
   void CopySetupIni(int32_t index);
 
   // Fills info from a description file AppSetup.ini (info is expected zero-filled); false when the file
   // does not exist.
-  static bool ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INFOW& info);
+  [[nodiscard]] static bool ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INFOW& info);
 
 private:
   void Init(const std::string& packageRoot);

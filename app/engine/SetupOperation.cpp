@@ -38,7 +38,7 @@ bool RunHiddenAndWait(const std::wstring& file, const std::wstring& params) {
   info.lpParameters = params.c_str();
   info.nShow = SW_HIDE;
   if (!::ShellExecuteExW(&info)) {
-    rook::Trace("ShellExecuteEx failed (%lu)", ::GetLastError());
+    rook::Trace("Failed to start %ls (%lu)", file.c_str(), ::GetLastError());
     return false;
   }
   rook::ScopedHandle process(info.hProcess);
@@ -111,7 +111,7 @@ bool BasicSetupOperation::WaitForFileRemoval(const std::string& path) {
   return true;
 }
 
-int32_t InstallOperation::Execute(const std::wstring& target, bool) {
+SetupResult InstallOperation::Execute(const std::wstring& target, bool) {
   if (target.empty()) return kSetupNothingToDo;
   StopCompatibilityService();
   const std::wstring params = L"-s -f2\"" + GetInstallLogPath() + L"\"";
@@ -120,7 +120,7 @@ int32_t InstallOperation::Execute(const std::wstring& target, bool) {
   return kSetupDone;
 }
 
-int32_t UnInstallOperation::Execute(const std::wstring& target, bool removeAll) {
+SetupResult UnInstallOperation::Execute(const std::wstring& target, bool removeAll) {
   if (target.empty()) return kSetupNothingToDo;
   StopCompatibilityService();
 

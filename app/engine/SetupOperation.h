@@ -18,28 +18,28 @@ enum SetupResult : int32_t {
 class BasicSetupOperation {
 public:
   virtual ~BasicSetupOperation();
-  virtual int32_t Execute(const std::wstring& target, bool removeAll) = 0;
+  [[nodiscard]] virtual SetupResult Execute(const std::wstring& target, bool removeAll) = 0;
 
 protected:
   // Stops the Program Compatibility Assistant so it does not interfere with the silent setup.
   void StopCompatibilityService();
   // Waits for every temporary setup process (Set????.tmp); false when one outlived 180 s.
-  bool WaitForSetupProcesses();
+  [[nodiscard]] bool WaitForSetupProcesses();
   // Waits up to 300 s for the file to disappear; true once it is gone.
-  bool WaitForFileRemoval(const std::string& path);
+  [[nodiscard]] bool WaitForFileRemoval(const std::string& path);
 };
 
 // target = the setup program in the package; removeAll is ignored. Returns 0 for an empty target,
 // kSetupNotStarted when the program could not be started (the run goes on), else 1.
 class InstallOperation : public BasicSetupOperation {
 public:
-  int32_t Execute(const std::wstring& target, bool removeAll) override;
+  [[nodiscard]] SetupResult Execute(const std::wstring& target, bool removeAll) override;
 };
 
 // target = the application's internal name (its sub-key of the suite key); removeAll adds "-removeall ".
 class UnInstallOperation : public BasicSetupOperation {
 public:
-  int32_t Execute(const std::wstring& target, bool removeAll) override;
+  [[nodiscard]] SetupResult Execute(const std::wstring& target, bool removeAll) override;
 };
 
 // <common data folder>\install.log, computed on first use and kept for the life of the process.

@@ -1,4 +1,4 @@
-// Start-up sequence of the main window and the process entry.
+// Start-up sequence of the main window, its destruction and its message dispatch.
 #include "window/Main.h"
 
 #include <windows.h>
@@ -39,9 +39,6 @@ namespace {
 constexpr int kHelperServiceRetries = 3;
 constexpr DWORD kHelperServicePauseMs = 1000;
 
-// Ends the process from inside the start-up sequence, before any window is shown.
-[[noreturn]] void EndProcess() { ::ExitProcess(0); }
-
 }  // namespace
 
 TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
@@ -66,7 +63,8 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
     // Looked up before the version.ini language applies: this warning is always in the system language.
     ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(),
                   MB_OK);
-    EndProcess();
+    m_Outcome = StartOutcome::kRestartPending;
+    return;
   }
 
   const std::wstring langId = ReadVersionIni(L"common", L"langid");
@@ -79,9 +77,17 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
 
   StartDriverThread();
 
-  if (!CheckStartConditions()) EndProcess();
+  if (!CheckStartConditions()) {
+    m_Outcome = StartOutcome::kModelUnsupported;
+    return;
+  }
 
   m_SetupManager = std::make_unique<CSetupManager>();
+  if (!m_SetupManager->IsLoaded()) {
+    ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
+    m_Outcome = StartOutcome::kSuiteNotInstalled;
+    return;
+  }
   m_SetupHelper =
       std::make_unique<CSetupHelper>(GetProgramFolder(), ToAnsiString(ReadVersionIni(L"common", L"version")));
 
@@ -89,13 +95,17 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
 }
 
 TMainForm::~TMainForm() {
+  // The worker uses the engine to its last step; the window may have gone before it ended.
+  if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
+  m_hRunThread.Reset();
   RestartCompatibilityService();
+  m_SetupRun.reset();
   m_SetupHelper.reset();
   m_SetupManager.reset();
 }
 
 void TMainForm::StartDriverThread() {
-  m_hDriverThread = ::CreateThread(nullptr, 0, &DriverInstallThread, this, 0, nullptr);
+  m_hDriverThread.Reset(::CreateThread(nullptr, 0, &DriverInstallThread, this, 0, nullptr));
   rook::RegAccessor suiteKey;
   if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {
     (void)suiteKey.WriteString("ExeName", "OrvoSuite3.exe");
@@ -109,17 +119,13 @@ bool TMainForm::CheckStartConditions() {
   m_bSilent = switches.silent;
   m_bSelectAll = switches.selectAll;
 
-  if (m_hDriverThread != nullptr) {
-    rook::GetClock().Wait(m_hDriverThread, INFINITE);
-    ::CloseHandle(m_hDriverThread);
-    m_hDriverThread = nullptr;
-  }
+  if (m_hDriverThread) rook::GetClock().Wait(m_hDriverThread.Get(), INFINITE);
+  m_hDriverThread.Reset();
 
   EnsureHelperService();
 
   if (IsModelSupported()) return true;
   ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
-  ::PostQuitMessage(0);
   return false;
 }
 
@@ -134,6 +140,8 @@ void TMainForm::EnsureHelperService() {
 }
 
 void TMainForm::FormCreate(vcl::TObject*) {
+  // A refused start or a silent run shows no window: nothing to build.
+  if (m_Outcome != StartOutcome::kShowWindow) return;
   BuildControls();
   AppListView->SetBounds(22, 92, 707, 306);
   UpdateSelectionInfo();

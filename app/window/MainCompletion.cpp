@@ -17,7 +17,7 @@ int TMainForm::Popup(const std::wstring& title, const std::wstring& message, int
 
 void TMainForm::OnSetupComplete() {
   rook::Trace("m_bSilent");
-  if (m_bSilent) return;  // a silent run ends the process itself and shows nothing
+  if (m_bSilent) return;  // a silent run shows nothing
   Popup(TranslateText(L"MissionComplete"), TranslateText(m_bUninstallMode ? L"UninstallFinish" : L"InstallFinish"), 0);
   const std::wstring question = TranslateText(L"RebootTips1") + L"\n" + TranslateText(L"RebootTips2");
   if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) (void)RestartWindows();

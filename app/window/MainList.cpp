@@ -60,7 +60,10 @@ void TMainForm::FillAppList() {
     item->SetSubItem(kInstalledVersionColumn, info.szInstalledVersion);
   }
 
-  if (m_bSilent) RunSilent();  // does not return
+  if (m_bSilent) {
+    RunSilent();  // the whole run, here and now; no window follows
+    return;
+  }
 
   AppListView->OnChange = [this](vcl::TObject*, vcl::TListItem*) { UpdateSelectionInfo(); };
 

@@ -96,6 +96,18 @@ TEST_F(Startup, UnsupportedBoardIsRefusedBeforeAnyWindow) {
   EXPECT_EQ(run.WaitForExit(), 0);
 }
 
+TEST_F(Startup, AnInstallerThatDoesNotStartIsShownAndStartUpGoesOn) {
+  MakePackage().AddStandardApps();
+  ASSERT_TRUE(::DeleteFileA((Package().Root() + "DrvResource\\VNIO3\\InstDrv.exe").c_str()));
+  SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
+  ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+  ASSERT_NE(run.WaitForMainWindow(), nullptr) << "start-up must go on without the driver";
+  const std::vector<SeenBox> boxes = run.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, L"Error");
+  EXPECT_EQ(boxes[0].text.rfind(L"CreateProcess failed (", 0), 0u) << Narrow(boxes[0].text);
+}
+
 TEST_F(Startup, HelperProbeRunsTheServiceThreeTimesThenGoesOn) {
   // Neither the installer nor the service program ever registers the class, and no server of an
   // earlier test may still be serving it.

@@ -1,8 +1,8 @@
 #pragma once
 // Fixture for tests that start outside programs (the driver installers, the helper service): records the
-// message boxes a failed start shows instead of showing them, installs a quick clock, puts the current
-// folder back (RunProgram changes it, and a current folder could not be removed), and keeps COM
-// initialised and the helper service unregistered around each test.
+// failed starts RunProgram reports, installs a quick clock, puts the current folder back (RunProgram
+// changes it, and a current folder could not be removed), and keeps COM initialised and the helper
+// service unregistered around each test.
 
 #include <gtest/gtest.h>
 #include <objbase.h>
@@ -21,30 +21,29 @@ namespace orvotest {
 
 class OutsideProgramTest : public ::testing::Test {
 protected:
-  struct Box {
-    std::string text, caption;
-    UINT type;
+  struct StartFailure {
+    std::wstring path;
+    DWORD error;
   };
 
   void SetUp() override {
-    Boxes().clear();
-    m_oldBox = g_pfnMessageBox;
-    g_pfnMessageBox = &RecordBox;
+    Failures().clear();
+    m_oldHandler = SetStartFailureHandler(&RecordFailure);
     m_cwd = CurrentFolder();
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     RemoveHelperServiceRegistration();
   }
   void TearDown() override {
     ::SetCurrentDirectoryA(m_cwd.c_str());
-    g_pfnMessageBox = m_oldBox;
+    SetStartFailureHandler(m_oldHandler);
     RemoveHelperServiceRegistration();
     ::CoUninitialize();
   }
 
-  // The boxes shown so far, in order.
-  static std::vector<Box>& Boxes() {
-    static std::vector<Box> boxes;
-    return boxes;
+  // The failed starts reported so far, in order.
+  static std::vector<StartFailure>& Failures() {
+    static std::vector<StartFailure> failures;
+    return failures;
   }
   static std::string CurrentFolder() {
     char cwd[MAX_PATH] = {};
@@ -61,14 +60,13 @@ protected:
   ScopedToolLog m_log;
 
 private:
-  static int WINAPI RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+  static void RecordFailure(const std::wstring& path, DWORD error) {
     static std::mutex lock;
     std::lock_guard<std::mutex> hold(lock);
-    Boxes().push_back({text, caption, type});
-    return IDOK;
+    Failures().push_back({path, error});
   }
 
-  MessageBoxProc m_oldBox = nullptr;
+  StartFailureHandler m_oldHandler = nullptr;
   std::string m_cwd;
 };
 

@@ -36,9 +36,9 @@ protected:
   }
   SuitePackage& Package() { return *m_package; }
 
-  // A start whose system dialogs the test answers itself.
-  SetupRun& NewRun() {
-    m_runs.push_back(std::make_unique<SetupRun>(SetupRun::SystemBoxes::kLeave));
+  // A start whose system dialogs the test answers itself, unless told to have them answered and recorded.
+  SetupRun& NewRun(SetupRun::SystemBoxes boxes = SetupRun::SystemBoxes::kLeave) {
+    m_runs.push_back(std::make_unique<SetupRun>(boxes));
     return *m_runs.back();
   }
 

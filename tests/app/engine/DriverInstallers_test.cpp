@@ -28,19 +28,20 @@ TEST_F(OutsideProgramTest, DriverInstallersRunInOrderWithTheirCommandLines) {
   // The helper got the folder unquoted, spaces and all.
   EXPECT_EQ(std::vector<std::string>{"package=" + pkg}, m_log.Notes("SetupHelper.exe"));
   EXPECT_EQ((std::vector<std::string>{"install", "install"}), m_log.Notes("InstDrv.exe"));
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Failures().empty());
   EXPECT_EQ((std::vector<DWORD>{200, 200, 200, 100, 200}), m_clock.Sleeps());
   EXPECT_EQ(Widen(package.KprtFolder() + "KprtSvc.exe"), GetKprtExePath());
 }
 
-TEST_F(OutsideProgramTest, MissingVnio3ShowsOneBoxAndStillInstallsTheService) {
+TEST_F(OutsideProgramTest, MissingVnio3IsReportedAndTheServiceStillInstalled) {
   DriverPackageOptions options;
   options.withVnio3 = false;
   DriverPackage package(options);
   RunDriverInstallers(package.FolderW());
 
-  ASSERT_EQ(1u, Boxes().size());
-  EXPECT_EQ(0u, Boxes()[0].text.rfind("CreateProcess failed (", 0)) << Boxes()[0].text;
+  ASSERT_EQ(1u, Failures().size());
+  EXPECT_EQ(package.FolderW() + L"DrvResource\\VNIO3\\InstDrv.exe", Failures()[0].path);
+  EXPECT_NE(0u, Failures()[0].error);
   const auto starts = m_log.Starts();
   ASSERT_EQ(3u, starts.size());
   EXPECT_EQ("SetupHelper.exe", starts[0].exe);
@@ -56,5 +57,5 @@ TEST_F(OutsideProgramTest, DriverInstallThreadUsesTheRunningProgramsFolder) {
   ASSERT_FALSE(starts.empty());
   EXPECT_EQ("SetupHelper.exe", starts[0].exe);
   EXPECT_EQ(std::vector<std::string>{"package=" + BinDir()}, m_log.Notes("SetupHelper.exe"));
-  EXPECT_EQ(4u, starts.size() + Boxes().size());
+  EXPECT_EQ(4u, starts.size() + Failures().size());
 }

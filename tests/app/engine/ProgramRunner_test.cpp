@@ -16,7 +16,7 @@ TEST_F(OutsideProgramTest, RunProgramQuotesThePathAndWorksInTheProgramsFolder) {
   EXPECT_EQ(NoSlash(package.Folder() + "DrvResource\\VNIO2\\"), starts[0].folder);
   EXPECT_EQ(std::vector<std::string>{"install"}, m_log.Notes("InstDrv.exe"));
   EXPECT_EQ(starts[0].folder, CurrentFolder());
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Failures().empty());
   // The pause after the start, then a wait without limit.
   ASSERT_EQ(2u, m_clock.Requests().size());
   EXPECT_FALSE(m_clock.Requests()[0].isWait);
@@ -37,28 +37,25 @@ TEST_F(OutsideProgramTest, RunProgramWithoutWaitOnlyPauses) {
   ::Sleep(300);
 }
 
-TEST_F(OutsideProgramTest, FailedStartShowsOneErrorBoxAndDoesNotWait) {
+TEST_F(OutsideProgramTest, FailedStartIsReportedOnceAndNotWaitedFor) {
   TempDir temp;
   struct Case {
     std::wstring path;
-    std::string text;
+    DWORD error;  // 0: any
   } cases[] = {
-      {Widen(temp.Path()) + L"missing.exe", "CreateProcess failed (2).\n"},
-      {L"", ""},  // the path "EXEPATH" gives when missing: any error code
+      {Widen(temp.Path()) + L"missing.exe", ERROR_FILE_NOT_FOUND},
+      {L"", 0},  // the path "EXEPATH" gives when missing
   };
   for (const auto& c : cases) {
-    Boxes().clear();
+    Failures().clear();
     m_clock.Clear();
     RunProgram(c.path, L"", true, false);
-    ASSERT_EQ(1u, Boxes().size());
-    if (!c.text.empty()) {
-      EXPECT_EQ(c.text, Boxes()[0].text);
-    } else {
-      EXPECT_EQ(0u, Boxes()[0].text.rfind("CreateProcess failed (", 0)) << Boxes()[0].text;
-      EXPECT_EQ(").\n", Boxes()[0].text.substr(Boxes()[0].text.size() - 3));
+    ASSERT_EQ(1u, Failures().size());
+    EXPECT_EQ(c.path, Failures()[0].path);
+    if (c.error != 0) {
+      EXPECT_EQ(c.error, Failures()[0].error);
     }
-    EXPECT_EQ("Error", Boxes()[0].caption);
-    EXPECT_EQ(static_cast<UINT>(MB_OK), Boxes()[0].type);
+    EXPECT_NE(0u, Failures()[0].error);
     EXPECT_TRUE(m_clock.Requests().empty());
   }
 }

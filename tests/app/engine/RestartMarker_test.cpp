@@ -103,18 +103,18 @@ TEST_F(RestartMarkerTest, PendingOnlyWhileTheMarkerFileExists) {
 }
 
 TEST_F(RestartMarkerTest, CreatesEmptyMarkerAndSchedulesItsDeletionOnce) {
-  EXPECT_EQ(1, CreateRestartMarker());
+  EXPECT_TRUE(CreateRestartMarker());
   EXPECT_TRUE(IsRestartPending());
   EXPECT_TRUE(orvotest::ReadTextFile(GetRestartMarkerPath()).empty());
   EXPECT_EQ(1, MarkerEntries());
 
-  EXPECT_EQ(1, CreateRestartMarker()) << "an existing marker counts";
+  EXPECT_TRUE(CreateRestartMarker()) << "an existing marker counts";
   EXPECT_EQ(1, MarkerEntries()) << "and is not scheduled again";
 }
 
 TEST_F(RestartMarkerTest, ExistingMarkerIsLeftAlone) {
   ASSERT_TRUE(orvotest::WriteTextFile(GetRestartMarkerPath(), "x"));
-  EXPECT_EQ(1, CreateRestartMarker());
+  EXPECT_TRUE(CreateRestartMarker());
   EXPECT_EQ("x", orvotest::ReadTextFile(GetRestartMarkerPath()));
   EXPECT_EQ(0, MarkerEntries());
 }
@@ -124,7 +124,7 @@ TEST_F(RestartMarkerTest, NoMarkerWhenTheDataFolderCannotBeCreated) {
   const std::string asFile = folder.substr(0, folder.size() - 1);
   ASSERT_TRUE(orvotest::RemoveTree(asFile) || !orvotest::FolderExists(asFile));
   ASSERT_TRUE(orvotest::WriteTextFile(asFile, "in the way"));
-  EXPECT_EQ(0, CreateRestartMarker());
+  EXPECT_FALSE(CreateRestartMarker());
   EXPECT_FALSE(IsRestartPending());
   EXPECT_EQ(0, MarkerEntries());
   ASSERT_TRUE(::DeleteFileA(asFile.c_str()));
@@ -135,7 +135,7 @@ TEST_F(RestartMarkerTest, NoMarkerLeftWhenItsDeletionCannotBeScheduled) {
   // The system refuses to add to a pending-rename list of the wrong type.
   const DWORD wrongType = 1;
   SetPendingRenamesValue(REG_DWORD, &wrongType, sizeof wrongType);
-  EXPECT_EQ(0, CreateRestartMarker());
+  EXPECT_FALSE(CreateRestartMarker());
   EXPECT_FALSE(IsRestartPending());
 }
 
@@ -145,7 +145,7 @@ TEST_F(RestartMarkerTest, RestartIsStarted) {
 }
 
 TEST_F(RestartMarkerTest, SimulatedRestartRemovesTheMarker) {
-  ASSERT_EQ(1, CreateRestartMarker());
+  ASSERT_TRUE(CreateRestartMarker());
   ASSERT_EQ(1, MarkerEntries());
   char system[MAX_PATH] = {};
   ASSERT_GT(::GetSystemDirectoryA(system, MAX_PATH), 0u);

@@ -27,7 +27,7 @@ const std::string kSuiteKeyPath = std::string(suite::kSuiteKey).substr(0, sizeof
 // Exposes the shared waits for direct tests.
 class ProbeOperation : public BasicSetupOperation {
 public:
-  int32_t Execute(const std::wstring&, bool) override { return 0; }
+  SetupResult Execute(const std::wstring&, bool) override { return kSetupNothingToDo; }
   using BasicSetupOperation::StopCompatibilityService;
   using BasicSetupOperation::WaitForFileRemoval;
   using BasicSetupOperation::WaitForSetupProcesses;
