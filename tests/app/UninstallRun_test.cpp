@@ -4,7 +4,7 @@
 
 #include "engine/RegUnInstall.h"
 #include "engine/SuiteKeys.h"
-#include "support/RunDriver.h"
+#include "support/SetupProgramTest.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
@@ -21,11 +21,11 @@ const std::wstring kUninstallFinish = L"The selected applications have been unin
 const std::wstring kRebootQuestion =
     L"Windows must be restarted for the changes to take effect.\nDo you want to restart Windows now?";
 
-class UninstallRun : public SuiteRunTest {
+class UninstallRun : public SetupProgramTest {
 protected:
   // The whole suite installed silently, then the restart that the install asks for.
   void InstallSuite(const std::string& keepAnswerFile = "", int runMs = 0) {
-    MakePackage(runMs, keepAnswerFile);
+    MakeSuitePackage(runMs, keepAnswerFile);
     {
       SetupRun run;
       ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));

@@ -1,4 +1,4 @@
-#include "support/RunDriver.h"
+#include "support/SetupProgramTest.h"
 
 #include <commctrl.h>
 
@@ -134,23 +134,30 @@ int ProgressPosition(HWND bar) { return static_cast<int>(::SendMessageW(bar, PBM
 
 int ProgressMax(HWND bar) { return static_cast<int>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0)); }
 
-void SuiteRunTest::SetUp() { RemoveSuiteTraces(); }
+void SetupProgramTest::SetUp() { RemoveSuiteTraces(); }
 
-void SuiteRunTest::TearDown() {
+void SetupProgramTest::TearDown() {
+  for (auto& run : m_runs) run->End();
   if (m_package) EndProcessesBelow(m_package->Root(), 3000);
   EndProcessesBelow(SuiteDataFolder(), 3000);
   // The maker's folder below Program Files: every install folder a test proposes lies there.
   std::string maker = DefaultInstallFolder();
   maker.erase(maker.find_last_of('\\', maker.size() - 2) + 1);
   EndProcessesBelow(maker, 3000);
+  // The helper service lingers a moment after its last client; its files cannot go before it ends.
+  WaitForNoProcess(L"KprtSvc.exe");
   const std::string root = RegReadString(kSuiteKeyPath, "RootPath");
-  RemoveSuiteTraces(root);
   m_package.reset();
+  RemoveSuiteTraces(root);
 }
 
-SuitePackage& SuiteRunTest::MakePackage(int runMs, const std::string& keepAnswerFile) {
-  m_package = std::make_unique<SuitePackage>();
-  m_package->AddStandardApps([&](const std::string& name) {
+SuitePackage& SetupProgramTest::MakePackage(const SuitePackageOptions& options) {
+  m_package = std::make_unique<SuitePackage>(options);
+  return *m_package;
+}
+
+SuitePackage& SetupProgramTest::MakeSuitePackage(int runMs, const std::string& keepAnswerFile) {
+  MakePackage().AddStandardApps([&](const std::string& name) {
     std::string lines = "RunMs=" + std::to_string(runMs) + "\r\n";
     if (name == keepAnswerFile) lines += "KeepAnswerFile=1\r\n";
     return lines;
@@ -158,7 +165,33 @@ SuitePackage& SuiteRunTest::MakePackage(int runMs, const std::string& keepAnswer
   return *m_package;
 }
 
-std::vector<std::string> SuiteRunTest::SetupsRun() const {
+SetupRun& SetupProgramTest::NewRun(SetupRun::SystemBoxes boxes) {
+  m_runs.push_back(std::make_unique<SetupRun>(boxes));
+  return *m_runs.back();
+}
+
+SetupRun& SetupProgramTest::StartWindowOf(const std::string& exe, const std::string& args) {
+  SetupRun& run = NewRun();
+  EXPECT_TRUE(run.Start(exe, args)) << exe;
+  EXPECT_NE(run.WaitForMainWindow(), nullptr) << "no main window for " << exe << " " << args;
+  return run;
+}
+
+void SetupProgramTest::InstallSilently() {
+  SetupRun& run = NewRun();
+  ASSERT_TRUE(run.Start(m_package->SetupExe(), "-s -a"));
+  ASSERT_EQ(run.WaitForExit(120000), 0);
+  ASSERT_TRUE(::DeleteFileA((SuiteDataFolder() + "lock").c_str()));
+}
+
+std::wstring SetupProgramTest::Translation(const std::wstring& language, const wchar_t* key) const {
+  const std::wstring file = Widen(m_package->Root()) + L"LangFiles\\" + language + L"\\" + language + L".ini";
+  wchar_t text[4096] = {};
+  ::GetPrivateProfileStringW(L"Translations", key, L"", text, 4096, file.c_str());
+  return text;
+}
+
+std::vector<std::string> SetupProgramTest::SetupsRun() const {
   std::vector<std::string> runs;
   for (const ScopedToolLog::Start& start : m_log.Starts()) {
     const std::string& cmd = start.commandLine;
@@ -179,6 +212,12 @@ std::vector<std::string> SuiteRunTest::SetupsRun() const {
     }
   }
   return runs;
+}
+
+int SetupProgramTest::CountStarts(const std::string& exe) const {
+  int count = 0;
+  for (const ScopedToolLog::Start& start : m_log.Starts()) count += start.exe == exe ? 1 : 0;
+  return count;
 }
 
 }  // namespace orvotest
