@@ -32,9 +32,8 @@ struct SuiteWindow {
 
 // An empty class name stands for any class: that program's window class is not fixed.
 constexpr SuiteWindow kTerminateWindows[] = {
-    {"TMainForm", "OrvoSuiteIIIKeystone"}, {"TMainForm", "WattlineShortCut"},
-    {"TMainForm", "Splash"},               {"TMainForm", "TriloAwayMode"},
-    {"Qt5QWindowToolSaveBits", "ReZiderIro"}, {"", "CoolantHelper"},
+    {"TMainForm", "OrvoSuiteIIIKeystone"}, {"TMainForm", "WattlineShortCut"},        {"TMainForm", "Splash"},
+    {"TMainForm", "TriloAwayMode"},        {"Qt5QWindowToolSaveBits", "ReZiderIro"}, {"", "CoolantHelper"},
 };
 
 constexpr wchar_t kMainProgram[] = L"OrvoSuite3.exe";

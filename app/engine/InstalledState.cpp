@@ -18,8 +18,7 @@ std::string ReadRootPath() {
 std::string ReadAppRegValue(const std::string& appName, const std::string& valueName) {
   rook::RegAccessor key;
   std::vector<BYTE> data;
-  if (!key.OpenForRead(HKEY_LOCAL_MACHINE, std::string(suite::kSuiteKey) + appName) ||
-      !key.ReadData(valueName, data)) {
+  if (!key.OpenForRead(HKEY_LOCAL_MACHINE, std::string(suite::kSuiteKey) + appName) || !key.ReadData(valueName, data)) {
     return {};
   }
   // Data that fills the buffer leaves no room for the terminating zero.

@@ -34,8 +34,8 @@ bool CreateRestartMarker() {
   const std::string path = GetRestartMarkerPath();
   if (rook::FileExists(path)) return true;
   {
-    rook::ScopedHandle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    rook::ScopedHandle file(
+        ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
   }
   if (::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return true;
@@ -49,7 +49,8 @@ bool RestartWindows() {
   rook::ScopedHandle token;
   bool enabled = true;
   if (nt) {
-    enabled = ::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.Receive()) != FALSE;
+    enabled =
+        ::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.Receive()) != FALSE;
     if (enabled) enabled = SetShutdownPrivilege(token.Get(), true);
   }
   bool started = false;

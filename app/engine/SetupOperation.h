@@ -7,12 +7,12 @@
 
 // Results of an operation's Execute.
 enum SetupResult : int32_t {
-  kSetupNothingToDo = 0,      // empty target
-  kSetupDone = 1,             // install ran; uninstall finished and its answer file is gone
-  kSetupHelperTimeout = 2,    // a temporary setup process outlived its 180 s
-  kSetupAnswerFileLeft = 3,   // "setup.iss" still there after 300 pauses of 1 s
+  kSetupNothingToDo = 0,         // empty target
+  kSetupDone = 1,                // install ran; uninstall finished and its answer file is gone
+  kSetupHelperTimeout = 2,       // a temporary setup process outlived its 180 s
+  kSetupAnswerFileLeft = 3,      // "setup.iss" still there after 300 pauses of 1 s
   kSetupUninstallerUnknown = 4,  // no application sub-key or no "Uninstall" value
-  kSetupNotStarted = 5,       // the setup program could not be started
+  kSetupNotStarted = 5,          // the setup program could not be started
 };
 
 class BasicSetupOperation {

@@ -35,8 +35,7 @@ public:
 
 private:
   // Runs the record's setup program; shownName is what the status line names.
-  void InstallOneApp(int row, const _ORVO_SUITE_APP_INFOW& info, const std::wstring& shownName,
-                     RunObserver& observer);
+  void InstallOneApp(int row, const _ORVO_SUITE_APP_INFOW& info, const std::wstring& shownName, RunObserver& observer);
   void UninstallOneApp(int row, const std::wstring& name, const std::wstring& shownName, bool removeAll,
                        RunObserver& observer);
   // Leaves the version's sub-key as the suite key's only digit-led one.

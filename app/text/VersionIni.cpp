@@ -13,8 +13,7 @@ constexpr DWORD kLargestValue = 1u << 20;
 
 }  // namespace
 
-std::wstring ReadVersionIniFrom(const std::wstring& folder, const std::wstring& section,
-                                const std::wstring& key) {
+std::wstring ReadVersionIniFrom(const std::wstring& folder, const std::wstring& section, const std::wstring& key) {
   std::wstring file = folder;
   if (!file.empty() && file.back() != L'\\') file += L'\\';
   file += L"version.ini";

@@ -13,8 +13,8 @@ void FormDrag::Attach(vcl::TControl& surface, vcl::TControl& form) {
   surface.OnMouseMove = [this, target](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {
     if (!m_bDragging) return;
     const POINT cursor = vcl::CursorPos();
-    target->SetBounds(m_DragLeft + (cursor.x - m_DragCursorX), m_DragTop + (cursor.y - m_DragCursorY),
-                      target->Width(), target->Height());
+    target->SetBounds(m_DragLeft + (cursor.x - m_DragCursorX), m_DragTop + (cursor.y - m_DragCursorY), target->Width(),
+                      target->Height());
   };
   surface.OnMouseUp = [this](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) { m_bDragging = false; };
 }

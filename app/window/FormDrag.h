@@ -11,6 +11,6 @@ public:
   bool m_bDragging = false;
   int m_DragCursorX = 0;  // screen position of the cursor when the drag began
   int m_DragCursorY = 0;
-  int m_DragLeft = 0;     // the window's position when the drag began
+  int m_DragLeft = 0;  // the window's position when the drag began
   int m_DragTop = 0;
 };

@@ -61,8 +61,7 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
 
   if (IsRestartPending()) {
     // Looked up before the version.ini language applies: this warning is always in the system language.
-    ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(),
-                  MB_OK);
+    ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(), MB_OK);
     m_Outcome = StartOutcome::kRestartPending;
     return;
   }

@@ -20,12 +20,12 @@ class CSetupHelper;
 
 // How the start-up sequence of the main window ended. The entry function turns it into the exit code.
 enum class StartOutcome {
-  kShowWindow,           // start-up done: the window waits for the user
-  kRestartPending,       // refused: Windows must restart first
-  kModelUnsupported,     // refused: the motherboard does not support the suite
-  kSuiteNotInstalled,    // refused: uninstall mode without an installed suite
-  kSilentRunCompleted,   // -s: the run went through
-  kSilentAppsRunning,    // -s: the run stopped because suite programs could not be closed
+  kShowWindow,          // start-up done: the window waits for the user
+  kRestartPending,      // refused: Windows must restart first
+  kModelUnsupported,    // refused: the motherboard does not support the suite
+  kSuiteNotInstalled,   // refused: uninstall mode without an installed suite
+  kSilentRunCompleted,  // -s: the run went through
+  kSilentAppsRunning,   // -s: the run stopped because suite programs could not be closed
 };
 
 // The window is also the observer of its runs: every display change is carried to the window thread.

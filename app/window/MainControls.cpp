@@ -13,8 +13,8 @@ namespace {
 constexpr int kClientWidth = 740;
 constexpr int kClientHeight = 552;
 
-vcl::TButton* MakeButton(TMainForm* form, int id, int left, int top, int width, int height,
-                         const std::wstring& caption, const std::wstring& hint, vcl::TNotifyEvent onClick) {
+vcl::TButton* MakeButton(TMainForm* form, int id, int left, int top, int width, int height, const std::wstring& caption,
+                         const std::wstring& hint, vcl::TNotifyEvent onClick) {
   auto* button = new vcl::TButton(form);
   button->SetParent(form);
   button->SetControlId(id);
@@ -45,7 +45,8 @@ vcl::TLabel* MakeLabel(TMainForm* form, int id, const std::wstring& text, int le
 
 void TMainForm::SetColumnCaptions() {
   const wchar_t* const keys[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
-  for (int i = 0; i < 5 && i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetCaption(TranslateText(keys[i]));
+  for (int i = 0; i < 5 && i < AppListView->ColumnCount(); ++i)
+    AppListView->Column(i)->SetCaption(TranslateText(keys[i]));
 }
 
 void TMainForm::BuildControls() {
@@ -104,9 +105,11 @@ void TMainForm::BuildControls() {
   m_DestFolderValue->SetAutoSize(false);
   m_DestFolderValue->SetEndEllipsis(true);
   m_DestFolderValue->SetWidth(m_BrowseButton->Left() - m_DestFolderValue->Left() - 7);
-  m_RequirementValue = MakeLabel(this, ctlid::kRequirementValue, L"0MB",
-                                 m_RequirementLabel->Left() + m_RequirementLabel->Width() + 100, m_RequirementLabel->Top());
-  m_AvailableValue = MakeLabel(this, ctlid::kAvailableValue, L"123MB", m_RequirementValue->Left(), m_AvailableLabel->Top());
+  m_RequirementValue =
+      MakeLabel(this, ctlid::kRequirementValue, L"0MB", m_RequirementLabel->Left() + m_RequirementLabel->Width() + 100,
+                m_RequirementLabel->Top());
+  m_AvailableValue =
+      MakeLabel(this, ctlid::kAvailableValue, L"123MB", m_RequirementValue->Left(), m_AvailableLabel->Top());
   m_VersionLabel = MakeLabel(this, ctlid::kVersion, L"Ver. " + ReadVersionIni(L"common", L"version"), 100, 20);
   m_StatusLabel = MakeLabel(this, ctlid::kStatus, L"", m_ClearAllButton->Left(), m_ClearAllButton->Top() + 50);
   m_StatusLabel->SetAutoSize(false);

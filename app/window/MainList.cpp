@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr int kStateColumn = 0;             // sub-item indices
+constexpr int kStateColumn = 0;  // sub-item indices
 constexpr int kSizeColumn = 1;
 constexpr int kPackageVersionColumn = 2;
 constexpr int kInstalledVersionColumn = 3;
-constexpr int kHiddenColumn = 3;            // column index of "Package Version" in uninstall mode
+constexpr int kHiddenColumn = 3;  // column index of "Package Version" in uninstall mode
 
 // General number format with up to 15 significant digits and the user's decimal separator.
 std::wstring FloatToStr(double value) {
@@ -94,8 +94,8 @@ void TMainForm::UpdateSelectionInfo() {
   ORVO_ASSERT(!m_bSilent);
   if (m_DestFolderValue == nullptr) return;  // controls not built yet (the list is filled in the constructor)
 
-  vcl::TControl* const buttons[] = {m_CloseButton,     m_MinimizeButton, m_ClearAllButton, m_SelectAllButton,
-                                    m_InstallButton,   m_LeaveButton,    m_BrowseButton};
+  vcl::TControl* const buttons[] = {m_CloseButton,   m_MinimizeButton, m_ClearAllButton, m_SelectAllButton,
+                                    m_InstallButton, m_LeaveButton,    m_BrowseButton};
   if (m_bRunning) {
     for (vcl::TControl* button : buttons) button->SetEnabled(false);
     AppListView->SetEnabled(false);

@@ -66,8 +66,8 @@ void TMainForm::RunSilent() {
   m_RunRequest = TakeRunRequest();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   SilentRunObserver silent(m_bUninstallMode);
-  const RunResult result = m_bUninstallMode ? m_SetupRun->Uninstall(m_RunRequest, silent)
-                                            : m_SetupRun->Install(m_RunRequest, silent);
+  const RunResult result =
+      m_bUninstallMode ? m_SetupRun->Uninstall(m_RunRequest, silent) : m_SetupRun->Install(m_RunRequest, silent);
   m_Outcome = result == RunResult::kCompleted ? StartOutcome::kSilentRunCompleted : StartOutcome::kSilentAppsRunning;
 }
 

@@ -34,8 +34,7 @@ std::string ToAnsiString(const std::wstring& text) {
   const int length = ::WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return std::string();
   std::string out(static_cast<size_t>(length), '\0');
-  const int written =
-      ::WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, &out[0], length, nullptr, nullptr);
+  const int written = ::WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, &out[0], length, nullptr, nullptr);
   out.resize(written > 0 ? static_cast<size_t>(written) : 0);
   return out;
 }

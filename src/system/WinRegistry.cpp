@@ -13,8 +13,8 @@ namespace {
 bool QueryLongestName(HKEY key, bool subKeys, DWORD& longest) {
   DWORD subKeyLen = 0;
   DWORD valueLen = 0;
-  if (::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &subKeyLen, nullptr, nullptr, &valueLen,
-                         nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+  if (::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &subKeyLen, nullptr, nullptr, &valueLen, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS) {
     return false;
   }
   longest = subKeys ? subKeyLen : valueLen;
@@ -46,9 +46,9 @@ bool RegAccessor::Open(HKEY root, const std::string& subKey, bool create, bool v
   REGSAM sam = KEY_ALL_ACCESS;
   if (view64 && IsWow64()) sam |= KEY_WOW64_64KEY;
   HKEY key = nullptr;
-  const LONG rc = create ? ::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, sam,
-                                             nullptr, &key, nullptr)
-                         : ::RegOpenKeyExA(root, subKey.c_str(), 0, sam, &key);
+  const LONG rc =
+      create ? ::RegCreateKeyExA(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr, &key, nullptr)
+             : ::RegOpenKeyExA(root, subKey.c_str(), 0, sam, &key);
   if (rc != ERROR_SUCCESS) return false;
   Attach(key);
   m_owned = true;
@@ -205,8 +205,8 @@ bool RegAccessor::ReadDword(const std::string& name, DWORD& out) const {
 
 bool RegAccessor::WriteDword(const std::string& name, DWORD value) {
   if (m_key == nullptr) return false;
-  return ::RegSetValueExA(m_key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                          sizeof value) == ERROR_SUCCESS;
+  return ::RegSetValueExA(m_key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+         ERROR_SUCCESS;
 }
 
 bool IsWow64() {

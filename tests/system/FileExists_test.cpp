@@ -16,12 +16,9 @@ TEST(FileExists, TellsFilesFoldersAndNothingApart) {
     bool file;
     bool folder;
   } const cases[] = {
-      {temp.Path() + "file.txt", true, false},
-      {temp.Path() + "folder", false, true},
-      {temp.Path() + "folder\\", false, true},
-      {temp.Path() + "missing", false, false},
-      {temp.Path() + "missing\\file.txt", false, false},
-      {"", false, false},
+      {temp.Path() + "file.txt", true, false},           {temp.Path() + "folder", false, true},
+      {temp.Path() + "folder\\", false, true},           {temp.Path() + "missing", false, false},
+      {temp.Path() + "missing\\file.txt", false, false}, {"", false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.file, rook::FileExists(c.path)) << c.path;

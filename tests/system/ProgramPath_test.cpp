@@ -40,7 +40,10 @@ TEST(ProgramPath, GetModulePathGrowsPastItsFirstBuffer) {
   const std::string copy = folder + "ProgramPathCopy.exe";
   ASSERT_TRUE(orvotest::CopyFileTo(GetModulePath(), copy));
   ASSERT_GT(copy.size(), 128u);
-  EXPECT_EQ(0, orvotest::RunAndWait(copy, "--gtest_filter=ProgramPath.GetModulePathIsTheRunningProgram:ProgramPath.FolderIsWhereTheProgramLies"));
+  EXPECT_EQ(
+      0,
+      orvotest::RunAndWait(
+          copy, "--gtest_filter=ProgramPath.GetModulePathIsTheRunningProgram:ProgramPath.FolderIsWhereTheProgramLies"));
 }
 
 TEST(ProgramPath, FolderIsWhereTheProgramLies) {

@@ -290,14 +290,13 @@ TEST_F(RegAccessorTest, DeleteSubKeyTreeTakesEverythingBelow) {
 TEST_F(RegAccessorTest, ReadStringWKeepsWhatTheCodePageCannotSpell) {
   const std::wstring path = L"C:\\\x0412\x0435\x0440\\Uninstall.exe";
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                             nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, nullptr));
   ::RegSetValueExW(key, L"Wide", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                    static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
   ::RegSetValueExW(key, L"Unterminated", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"),
                    9 * sizeof(wchar_t));
-  ::RegSetValueExW(key, L"Multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(L"one\0two\0"),
-                   9 * sizeof(wchar_t));
+  ::RegSetValueExW(key, L"Multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(L"one\0two\0"), 9 * sizeof(wchar_t));
   const DWORD number = 1;
   ::RegSetValueExW(key, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
   ::RegCloseKey(key);

@@ -16,8 +16,8 @@ TEST(TextConv, ToHexDigitsWritesExactlyCountDigits) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {0x409, 4, "0409"}, {0x409, 2, "09"},         {0x419, 4, "0419"}, {0xABCDEF12u, 8, "ABCDEF12"},
-      {0x1F, 1, "F"},     {0x0, 3, "000"},          {0x12, 0, ""},
+      {0x409, 4, "0409"}, {0x409, 2, "09"}, {0x419, 4, "0419"}, {0xABCDEF12u, 8, "ABCDEF12"},
+      {0x1F, 1, "F"},     {0x0, 3, "000"},  {0x12, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -59,7 +59,8 @@ TEST(TextConv, WideAndNarrowStrings) {
   if (::GetACP() == 1252) {
     EXPECT_EQ(L"caf\x00E9 \x20AC", ToWideString("caf\xE9 \x80"));
     EXPECT_EQ("caf\xE9 \x80", ToAnsiString(L"caf\x00E9 \x20AC"));
-    EXPECT_EQ("a?b", ToAnsiString(L"a\x4E2D" L"b"));  // not in the code page: its default character
+    EXPECT_EQ("a?b", ToAnsiString(L"a\x4E2D"
+                                  L"b"));  // not in the code page: its default character
   }
 }
 

@@ -34,8 +34,8 @@ TEST(UniqueHandle, ReceiveFillsARegistryKey) {
   ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ, key.Receive()));
   EXPECT_TRUE(key);
   DWORD subKeys = 0;
-  EXPECT_EQ(ERROR_SUCCESS, ::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr,
-                                              nullptr, nullptr, nullptr, nullptr, nullptr));
+  EXPECT_EQ(ERROR_SUCCESS, ::RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, nullptr));
   EXPECT_GT(subKeys, 0u);
 }
 

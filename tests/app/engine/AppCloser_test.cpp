@@ -161,8 +161,8 @@ TEST_F(AppCloserTest, TerminatesTheOtherSuiteWindowsWithoutPausing) {
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.title);
     SuiteAppProcess app;
-    StartWithWindow(app, "SuiteWindow.exe", std::string("/class=") + c.className + " /title=" + c.title,
-                    c.className, c.title);
+    StartWithWindow(app, "SuiteWindow.exe", std::string("/class=") + c.className + " /title=" + c.title, c.className,
+                    c.title);
     QuickClock clock;
     ScopedClock scope(&clock);
     EXPECT_TRUE(CloseRunningApps());
@@ -175,8 +175,7 @@ TEST_F(AppCloserTest, TerminateByWindowReportsWhetherItEndedAProcess) {
   EXPECT_FALSE(TerminateByWindow("TMainForm", "NoSuchSuiteWindow"));
 
   SuiteAppProcess app;
-  StartWithWindow(app, "SuiteWindow.exe", "/class=HelperClass /title=CoolantHelper", "HelperClass",
-                  "CoolantHelper");
+  StartWithWindow(app, "SuiteWindow.exe", "/class=HelperClass /title=CoolantHelper", "HelperClass", "CoolantHelper");
   // The empty class name matches a window of any class.
   EXPECT_TRUE(TerminateByWindow("", "CoolantHelper"));
   EXPECT_EQ(9, app.WaitForExit(20000));
@@ -215,8 +214,7 @@ TEST_F(AppCloserTest, WaitsForMainProgramStillEndingAfterItsWindowClosed) {
   HANDLE release = ::CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
   ASSERT_NE(nullptr, release);
   SuiteAppProcess app;
-  StartWithWindow(app, "OrvoSuite3.exe", "/linger=60000 /until=" + releaseName, "TMainForm",
-                  "OrvoSuiteIIIKeystone");
+  StartWithWindow(app, "OrvoSuite3.exe", "/linger=60000 /until=" + releaseName, "TMainForm", "OrvoSuiteIIIKeystone");
   GraceClock clock;
   clock.WatchWindow("TMainForm", "OrvoSuiteIIIKeystone");
   clock.ReleaseOnWait(release);

@@ -50,8 +50,8 @@ Dacl ReadDacl(const std::string& path) {
   Dacl result;
   PACL acl = nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
-                              nullptr, &sd) != ERROR_SUCCESS) {
+  if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr,
+                              &sd) != ERROR_SUCCESS) {
     return result;
   }
   result.read = acl != nullptr;
@@ -102,8 +102,8 @@ void MakeOpenFolder(const std::string& path) {
   ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid);
   ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
             ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                    nullptr, acl, nullptr));
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    acl, nullptr));
 }
 
 // Whether the file system keeps a DACL as set (Wine derives it from the Unix mode bits instead).

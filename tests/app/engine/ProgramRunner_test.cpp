@@ -43,8 +43,7 @@ TEST_F(OutsideProgramTest, FailedStartIsReportedOnceAndNotWaitedFor) {
     std::wstring path;
     DWORD error;  // 0: any
   } cases[] = {
-      {Widen(temp.Path()) + L"missing.exe", ERROR_FILE_NOT_FOUND},
-      {L"", 0},  // the path "EXEPATH" gives when missing
+      {Widen(temp.Path()) + L"missing.exe", ERROR_FILE_NOT_FOUND}, {L"", 0},  // the path "EXEPATH" gives when missing
   };
   for (const auto& c : cases) {
     Failures().clear();

@@ -18,8 +18,8 @@ protected:
   }
   static void WriteEntry(const std::string& key, const std::string& name, const std::string& publisher) {
     HKEY h = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                               nullptr, &h, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr));
     ::RegSetValueExA(h, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
                      static_cast<DWORD>(name.size() + 1));
     ::RegSetValueExA(h, "Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(publisher.c_str()),
@@ -54,8 +54,8 @@ TEST_F(RegUnInstallTest, RegisterWritesTheCurrentEntry) {
   EXPECT_EQ(data + "Setup.ico", RegReadString(key, "DisplayIcon"));
   EXPECT_EQ("Vintrex Computer Inc.", RegReadString(key, "Publisher"));
   DWORD type = 0;
-  ASSERT_EQ(ERROR_SUCCESS, ::RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "DisplayVersion", RRF_RT_ANY, &type,
-                                          nullptr, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            ::RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "DisplayVersion", RRF_RT_ANY, &type, nullptr, nullptr));
   EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
   EXPECT_EQ("3.00.12", RegReadString(key, "DisplayVersion"));
   EXPECT_TRUE(reg.Register());  // again over the existing entry

@@ -85,8 +85,9 @@ TEST_F(SetupHelperTest, UninstallCompleteRemovesEverythingTheSuiteLeft) {
   helper.InstallComplete(m_install, data);
   // The suite key with values and a sub-key two levels deep, as the applications leave it.
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "Keystone\\Deep").c_str(),
-                                             0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "Keystone\\Deep").c_str(), 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   ::RegCloseKey(key);
   WriteTextFile(data + "install.log", "log");
 

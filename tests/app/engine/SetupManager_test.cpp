@@ -22,8 +22,8 @@ const std::string kSuiteKeyPath = std::string(suite::kSuiteKey).substr(0, sizeof
 
 void SetString(const std::string& path, const std::string& name, const std::string& value) {
   HKEY key = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                             &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                                             static_cast<DWORD>(value.size() + 1)));
   ::RegCloseKey(key);
@@ -36,7 +36,8 @@ void FakeInstalled(const orvotest::TempDir& dir, const std::string& name, const 
   orvotest::MakeFolders(folder);
   orvotest::WriteTextFile(folder + "\\AppSetup.ini", AppSetupIniText(name, version));
   SetString(std::string(suite::kSuiteKey) + name, "AppSetup", folder);
-  if (withUninstall) SetString(std::string(suite::kSuiteKey) + name, "Uninstall", dir.Path() + name + "\\Uninstall.exe");
+  if (withUninstall)
+    SetString(std::string(suite::kSuiteKey) + name, "Uninstall", dir.Path() + name + "\\Uninstall.exe");
 }
 
 std::map<std::wstring, _ORVO_SUITE_APP_INFOW> ByName(const CSetupManager& engine) {
@@ -57,10 +58,11 @@ protected:
 TEST_F(SetupManager, ReadAppSetupIniFillsEveryField) {
   orvotest::TempDir dir;
   const std::string ini = dir.Path() + "AppSetup.ini";
-  orvotest::WriteTextFile(ini, AppSetupIniText("Alpha", "1.2.3",
-                                               "DisplayName=Alpha Tool\r\nIsSupported=Check.dll\r\nDowngradeNotify=1\r\n"
-                                               "UUID={1234}\r\nReboot=2\r\nUninstallReboot=1\r\nAppID=42\r\n"
-                                               "Size=12.5 MB\r\nSetupIcon=alpha.ico\r\n"));
+  orvotest::WriteTextFile(ini,
+                          AppSetupIniText("Alpha", "1.2.3",
+                                          "DisplayName=Alpha Tool\r\nIsSupported=Check.dll\r\nDowngradeNotify=1\r\n"
+                                          "UUID={1234}\r\nReboot=2\r\nUninstallReboot=1\r\nAppID=42\r\n"
+                                          "Size=12.5 MB\r\nSetupIcon=alpha.ico\r\n"));
   _ORVO_SUITE_APP_INFOW info = {};
   ASSERT_TRUE(CSetupManager::ReadAppSetupIni(ini, info));
   EXPECT_STREQ(L"Alpha", info.szName);
@@ -173,9 +175,9 @@ TEST_F(SetupManager, ScanListsApplicationFoldersAndAsksTheirSupportLibraries) {
   // Names that reach outside the AppSetup folder are never loaded, even though a library that would say
   // "not supported" waits there.
   pkg.CopyProduct(orvotest::kSupportNoDll, "Shared\\AppSupportNo.dll");
-  const std::vector<std::string> unsafe = {
-      "..\\..\\Shared\\AppSupportNo.dll", "../../Shared/AppSupportNo.dll", pkg.Root() + "Shared\\AppSupportNo.dll",
-      "AppSupportNo.dll:stream", "AppSupportNo..dll"};
+  const std::vector<std::string> unsafe = {"..\\..\\Shared\\AppSupportNo.dll", "../../Shared/AppSupportNo.dll",
+                                           pkg.Root() + "Shared\\AppSupportNo.dll", "AppSupportNo.dll:stream",
+                                           "AppSupportNo..dll"};
   for (size_t i = 0; i < unsafe.size(); ++i) {
     const std::string name = "Unsafe" + std::to_string(i);
     pkg.AddApp(FixtureApp(name, AppSetupIniText(name, "1.0", "IsSupported=" + unsafe[i] + "\r\n")));
@@ -212,11 +214,8 @@ TEST_F(SetupManager, KeystoneSlotTakesAnEqualOrNewerVersionByCodeUnits) {
     bool filled;
   };
   const std::vector<Case> cases = {
-      {"3.0.5", nullptr, true},
-      {"3.0.5", "3.0.5", true},
-      {"3.0.6", "3.0.5", true},
-      {"3.0.4", "3.0.5", false},
-      {"3.0.10", "3.0.9", false},
+      {"3.0.5", nullptr, true},  {"3.0.5", "3.0.5", true},   {"3.0.6", "3.0.5", true},
+      {"3.0.4", "3.0.5", false}, {"3.0.10", "3.0.9", false},
   };
   for (const Case& c : cases) {
     orvotest::RegDeleteTree(kSuiteKeyPath);
@@ -277,8 +276,8 @@ TEST_F(SetupManager, UninstallModeListsRegisteredApplications) {
   SetString(std::string(suite::kSuiteKey) + "NoCopy", "Uninstall", installed.Path() + "x.exe");
   SetString(std::string(suite::kSuiteKey) + "NoCopy", "AppSetup", installed.Path() + "NoCopy");
   HKEY version = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "3.00.12").c_str(),
-                                             0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &version, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "3.00.12").c_str(), 0,
+                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &version, nullptr));
   ::RegCloseKey(version);
 
   FixturePackage pkg;
@@ -307,8 +306,8 @@ TEST_F(SetupManager, UninstallModeWithoutApplicationsListsNothing) {
     EXPECT_EQ(0u, engine.GetAppCount());
   }
   HKEY version = nullptr;
-  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "3.00.12").c_str(),
-                                             0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &version, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "3.00.12").c_str(), 0,
+                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &version, nullptr));
   ::RegCloseKey(version);
   CSetupManager engine(pkg.Root(), true);
   EXPECT_TRUE(engine.IsLoaded());
@@ -319,12 +318,13 @@ TEST_F(SetupManager, UninstallModeWithoutApplicationsListsNothing) {
 TEST_F(SetupManager, CopySetupIniReplacesTheInstallShieldInformation) {
   char programFiles[MAX_PATH] = {};
   ASSERT_TRUE(::SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE));
-  const std::string folder = std::string(programFiles) +
-                             "\\InstallShield Installation Information\\{E6931688-DA2B-4E16-8539-3D323D69C677}\\";
+  const std::string folder =
+      std::string(programFiles) + "\\InstallShield Installation Information\\{E6931688-DA2B-4E16-8539-3D323D69C677}\\";
   const std::string target = folder + "setup.ini";
 
   FixturePackage pkg;
-  pkg.AddApp(FixtureApp("WithIni", AppSetupIniText("WithIni", "1.0", "UUID={X}\r\n")).SetupIni("[Startup]\r\nNew=1\r\n"));
+  pkg.AddApp(
+      FixtureApp("WithIni", AppSetupIniText("WithIni", "1.0", "UUID={X}\r\n")).SetupIni("[Startup]\r\nNew=1\r\n"));
   pkg.AddApp({"WithoutIni", AppSetupIniText("WithoutIni", "1.0", "UUID={X}\r\n")});
   CSetupManager engine(pkg.Root(), false);
   const auto index = [&engine](const wchar_t* name) {

@@ -63,8 +63,8 @@ protected:
   void SetUp() override {
     orvotest::RegDeleteTree(kSuiteKeyPath);
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSuiteKeyPath.c_str(), 0, nullptr, 0,
-                                               KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSuiteKeyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                               nullptr, &key, nullptr));
     const std::string root = m_root.Path();
     ::RegSetValueExA(key, "RootPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(root.c_str()),
                      static_cast<DWORD>(root.size() + 1));

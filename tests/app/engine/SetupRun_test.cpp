@@ -205,10 +205,10 @@ TEST_F(SetupRunTest, UninstallOfSomeKeepsTheCentralApplicationAndTheSuite) {
   EXPECT_EQ(RunResult::kCompleted, run.Uninstall(Request(checked, false), observer));
 
   const std::string r = std::to_string(beta);
-  EXPECT_EQ((std::vector<std::string>{"preparing 1", "row " + r + " uninstalling", "start " + r + " Orvo Beta",
-                                      "done " + r + " Beta 1", "row " + r + " uninstalled", "complete",
-                                      "end completed"}),
-            observer.Events());
+  EXPECT_EQ(
+      (std::vector<std::string>{"preparing 1", "row " + r + " uninstalling", "start " + r + " Orvo Beta",
+                                "done " + r + " Beta 1", "row " + r + " uninstalled", "complete", "end completed"}),
+      observer.Events());
   EXPECT_TRUE(RegKeyExists(std::string(kSuiteKeyPath) + "\\Keystone"));
   EXPECT_FALSE(RegKeyExists(std::string(kSuiteKeyPath) + "\\Beta"));
   EXPECT_TRUE(FolderExists(SuiteShortcutFolder()));
