@@ -9,7 +9,7 @@
 # Figures only: nothing here passes or fails.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/tests/harness/wine-env.sh"
+. "$root/scripts/wine-lib.sh"
 run=$root/bench-run
 runs=${ORVO_BENCH_RUNS:-5}
 
@@ -17,13 +17,11 @@ bash "$root/scripts/install-deps.sh"
 ORVO_DEMO_ONLY=1 bash "$root/scripts/build.sh" >/dev/null
 mkdir -p "$run"
 export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
-bash "$root/tests/harness/harness.sh" prefix "$run" >/dev/null
-rm -rf "$run/template"
-mv "$run/pfx" "$run/template"
+make_prefix "$run/template" >/dev/null
 python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$run/pkg" >/dev/null
 cp "$root/build/x64/bin/ComProbe.exe" "$run/pkg/DrvResource/KPRT/"
-DISPLAY=$(bash "$root/tests/harness/harness.sh" xvfb "$run"); export DISPLAY
-trap 'WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null; bash "$root/tests/harness/harness.sh" stop-xvfb "$run"' EXIT
+start_xvfb "$run"; DISPLAY=$(cat "$run/display"); export DISPLAY
+trap 'WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null; stop_xvfb "$run"' EXIT
 
 now() { date +%s%N; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }

@@ -11,7 +11,7 @@
 #   ORVO_DEMO_LANGID=0419 bash scripts/demo.sh      the window in another language (written to version.ini)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/tests/harness/wine-env.sh"
+. "$root/scripts/wine-lib.sh"
 run=$root/demo-run
 keep=0; restart=0; args=()
 for a in "$@"; do
@@ -29,7 +29,7 @@ mkdir -p "$run"
 export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg WINEPREFIX=$run/pfx
 if [ $keep = 0 ] || [ ! -f "$run/pfx/system.reg" ]; then
   [ -f "$run/pfx/system.reg" ] && "$WINESERVER" -k 2>/dev/null || true
-  bash "$root/tests/harness/harness.sh" prefix "$run"
+  make_prefix "$run/pfx"
 fi
 
 if [ $restart = 1 ]; then
@@ -49,11 +49,11 @@ done
 
 xvfb_started=0
 if [ -z "${DISPLAY:-}" ]; then
-  DISPLAY=$(bash "$root/tests/harness/harness.sh" xvfb "$run"); export DISPLAY; xvfb_started=1
+  start_xvfb "$run"; DISPLAY=$(cat "$run/display"); export DISPLAY; xvfb_started=1
   echo "No DISPLAY: running on Xvfb $DISPLAY"
 fi
 cleanup() {
-  [ $xvfb_started = 1 ] && bash "$root/tests/harness/harness.sh" stop-xvfb "$run"
+  [ $xvfb_started = 1 ] && stop_xvfb "$run"
   return 0
 }
 trap cleanup EXIT

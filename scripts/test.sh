@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
-# The test command: installs what it needs, builds both targets, checks the shipped program's format and
-# runs every test under wine64 (ctest prints its summary).
+# The test command: installs what it needs, checks that every source file of ours is formatted as
+# .clang-format says, builds both targets, checks the shipped program's format and runs every test under
+# wine64 (ctest prints its summary). A format fault fails the command but does not stop the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$(date +%s)
 bash "$root/scripts/install-deps.sh"
+
+# Debian's clang-format (14) over every .h and .cpp of ours; the build folders are left out.
+format_rc=0
+mapfile -d '' sources < <(find "$root/app" "$root/src" "$root/tests" "$root/tools" -type f \
+  \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+if out=$(clang-format --dry-run --Werror "${sources[@]}" 2>&1); then
+  echo "format: ${#sources[@]} files as .clang-format says"
+else
+  printf '%s\n' "$out" | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error:.*/  not formatted: \1/p' | sort -u >&2
+  echo "format: run clang-format -i on the files above" >&2
+  format_rc=1
+fi
+
 bash "$root/scripts/build.sh"
 file "$root/build/x86/bin/Setup.exe" | grep -q 'PE32 executable (GUI) Intel 80386' \
   || { echo "build/x86/bin/Setup.exe is not a 32-bit GUI program" >&2; exit 1; }
@@ -15,4 +29,5 @@ cd "$root/build/x64"
 rc=0
 ctest --output-on-failure -j "${ORVO_TEST_JOBS:-2}" "$@" || rc=$?
 echo "test command took $(( $(date +%s) - start )) s"
-exit $rc
+[ $rc -ne 0 ] && exit $rc
+exit $format_rc

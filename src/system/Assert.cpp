@@ -31,8 +31,7 @@ const char* BaseName(const char* path) {
 
 void AssertFailed(const char* expression, const char* file, int line) {
   char message[1024];
-  std::snprintf(message, sizeof message, "Assertion failed: %s, file %s, line %d", expression,
-                BaseName(file), line);
+  std::snprintf(message, sizeof message, "Assertion failed: %s, file %s, line %d", expression, BaseName(file), line);
   g_handler(message);
   std::abort();  // a handler that returns is itself a programming error
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "system/Assert.h"
+#include "system/ModuleExport.h"
 
 namespace gs {
 namespace {
@@ -26,9 +27,7 @@ using GetSystemFirmwareTableFn = DmiHelpByAPI::FirmwareTableFn;
 GetSystemFirmwareTableFn LookUpFirmwareTableService() {
   HMODULE kernel = ::GetModuleHandleA("Kernel32.dll");
   if (!kernel) return nullptr;
-  // Through a plain function pointer type: FARPROC converts to it without a cast-function-type warning.
-  return reinterpret_cast<GetSystemFirmwareTableFn>(
-      reinterpret_cast<void (*)()>(::GetProcAddress(kernel, "GetSystemFirmwareTable")));
+  return rook::GetExport<GetSystemFirmwareTableFn>(kernel, "GetSystemFirmwareTable");
 }
 
 // Decided once, before any reader exists.

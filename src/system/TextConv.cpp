@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <new>
-#include <vector>
 
 namespace gs {
 
@@ -35,8 +34,7 @@ std::string ToAnsiString(const std::wstring& text) {
   const int length = ::WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return std::string();
   std::string out(static_cast<size_t>(length), '\0');
-  const int written =
-      ::WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, &out[0], length, nullptr, nullptr);
+  const int written = ::WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, &out[0], length, nullptr, nullptr);
   out.resize(written > 0 ? static_cast<size_t>(written) : 0);
   return out;
 }
@@ -46,21 +44,5 @@ void ToHexDigits(uint32_t value, char* buffer, int count) {
   for (int i = count - 1; i >= 0; --i) {
     buffer[i] = kDigits[value & 0xF];
     value >>= 4;
-  }
-}
-
-std::string GetFolderOfPath(const std::string& path) {
-  const size_t slash = path.rfind('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string GetModulePath() {
-  // Far beyond any path the system accepts; only guards against a call that keeps filling the buffer.
-  constexpr DWORD kLargest = 0x10000;
-  for (DWORD size = 128;; size *= 2) {
-    std::vector<char> buffer(size);
-    const DWORD length = ::GetModuleFileNameA(nullptr, buffer.data(), size);
-    if (length == 0) return std::string();
-    if (length < size || size >= kLargest) return std::string(buffer.data(), length < size ? length : size - 1);
   }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Text conversion through the system ANSI code page, and small path helpers.
+// Text conversion through the system ANSI code page.
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,3 @@ std::wstring ToWideString(const std::string& text);
 std::string ToAnsiString(const std::wstring& text);
 // Exactly count upper-case hex digits of the low part of value, most significant first, no terminator.
 void ToHexDigits(uint32_t value, char* buffer, int count);
-// The path up to and including its last backslash; empty without one.
-std::string GetFolderOfPath(const std::string& path);
-// Full narrow path of the running program file.
-std::string GetModulePath();

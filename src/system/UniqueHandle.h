@@ -35,6 +35,12 @@ public:
     m_h = h;
   }
   explicit operator bool() const { return Traits::IsValid(m_h); }
+  // For a call that hands out the handle through an out-parameter (RegOpenKeyEx, OpenProcessToken):
+  // closes the handle held, then lends the empty slot to be filled.
+  [[nodiscard]] Handle* Receive() {
+    Reset();
+    return &m_h;
+  }
 
 private:
   Handle m_h;

@@ -207,8 +207,7 @@ TListItem* TListView::AddItem() {
   lvi.mask = LVIF_TEXT;
   lvi.iItem = index;
   lvi.pszText = const_cast<wchar_t*>(L"");
-  const int inserted =
-      static_cast<int>(::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lvi)));
+  const int inserted = static_cast<int>(::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lvi)));
   if (inserted != index) {
     if (inserted < 0) m_items.resize(static_cast<size_t>(index));
     return nullptr;
@@ -237,9 +236,8 @@ void TListView::WndProc(TMessage& msg) {
   if (msg.Msg == WM_NOTIFY && msg.LParam != 0) {
     // The header is this control's own child: its notifications arrive here, not at the form.
     auto* header = reinterpret_cast<NMHEADERW*>(msg.LParam);
-    if ((header->hdr.code == HDN_ITEMCHANGINGW || header->hdr.code == HDN_ITEMCHANGINGA) &&
-        header->pitem != nullptr && (header->pitem->mask & HDI_WIDTH) && header->iItem >= 0 &&
-        header->iItem < ColumnCount()) {
+    if ((header->hdr.code == HDN_ITEMCHANGINGW || header->hdr.code == HDN_ITEMCHANGINGA) && header->pitem != nullptr &&
+        (header->pitem->mask & HDI_WIDTH) && header->iItem >= 0 && header->iItem < ColumnCount()) {
       const int clamped = m_columns[static_cast<size_t>(header->iItem)]->Clamp(header->pitem->cxy);
       if (clamped != header->pitem->cxy) {
         // Not every header takes a corrected width back: refuse this step and set the limit afterwards.

@@ -118,8 +118,8 @@ HWND ParkingWindow() {
     wc.lpszClassName = kParkingClass;
     ::RegisterClassExW(&wc);
   }
-  parking = ::CreateWindowExW(WS_EX_TOOLWINDOW, kParkingClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                              inst, nullptr);
+  parking =
+      ::CreateWindowExW(WS_EX_TOOLWINDOW, kParkingClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst, nullptr);
   return parking;
 }
 
@@ -162,8 +162,7 @@ LRESULT CALLBACK LayerWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
 }
 
 // The subclass procedure of every system control the layer creates.
-LRESULT CALLBACK LayerSubclassProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                   DWORD_PTR refData) {
+LRESULT CALLBACK LayerSubclassProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR refData) {
   auto* control = reinterpret_cast<TWinControl*>(refData);
   if (msg == WM_NCDESTROY) {
     ::RemoveWindowSubclass(wnd, LayerSubclassProc, id);
@@ -512,14 +511,12 @@ void TWinControl::SetParent(TWinControl* parent) {
 }
 
 void TWinControl::FontChanged() {
-  if (m_hWnd != nullptr)
-    ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetSharedFont(Font())), TRUE);
+  if (m_hWnd != nullptr) ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetSharedFont(Font())), TRUE);
 }
 
 void TWinControl::BringToFront() {
   TControl::BringToFront();
-  if (m_hWnd != nullptr)
-    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (m_hWnd != nullptr) ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TWinControl::Invalidate() {

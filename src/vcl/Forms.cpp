@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "system/Assert.h"
+#include "system/ProgramPath.h"
 #include "vcl/VclMessages.h"
 
 namespace vcl {
@@ -16,7 +17,8 @@ TApplication* Application = nullptr;
 // TForm
 
 TForm::TForm(TComponent* owner, const wchar_t* windowClassName)
-    : TWinControl(owner), m_className(windowClassName != nullptr ? windowClassName : L"TForm"),
+    : TWinControl(owner),
+      m_className(windowClassName != nullptr ? windowClassName : L"TForm"),
       m_threadId(::GetCurrentThreadId()) {
   StoreVisible(false);
   StoreBounds(0, 0, 320, 240);
@@ -32,8 +34,8 @@ void TForm::CreateParams(TCreateParams& params) {
   if (!Enabled()) params.Style |= WS_DISABLED;
   params.ExStyle = 0;
   // The main form is not constructed yet while its own constructor creates the window.
-  const bool mainForm = Application != nullptr &&
-                        (Application->MainForm() == nullptr || Application->MainForm() == this);
+  const bool mainForm =
+      Application != nullptr && (Application->MainForm() == nullptr || Application->MainForm() == this);
   if (mainForm && Application->MainFormOnTaskBar) params.ExStyle |= WS_EX_APPWINDOW;
   params.WndParent = nullptr;
   params.WinClassName = m_className;
@@ -269,18 +271,7 @@ void TApplication::ProcessMessages() {
   }
 }
 
-std::wstring TApplication::ExeName() const {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD len = ::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    if (len == 0) return std::wstring();
-    if (len < path.size()) {
-      path.resize(len);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
+std::wstring TApplication::ExeName() const { return GetModulePathW(); }
 
 void TApplication::ShowException(const Exception& e) {
   if (m_exceptionHook) {

@@ -10,8 +10,7 @@
 
 namespace vcl {
 
-std::wstring TIniFile::ReadString(const std::wstring& section, const std::wstring& key,
-                                  const std::wstring& def) const {
+std::wstring TIniFile::ReadString(const std::wstring& section, const std::wstring& key, const std::wstring& def) const {
   std::vector<wchar_t> buffer(1024);
   for (;;) {
     const DWORD len = ::GetPrivateProfileStringW(section.c_str(), key.c_str(), def.c_str(), buffer.data(),

@@ -51,8 +51,7 @@ bool TRegistry::OpenKeyReadOnly(const std::wstring& key) {
   std::wstring relative;
   HKEY base = BaseKey(key, relative);
   HKEY opened = nullptr;
-  if (::RegOpenKeyExW(base, relative.c_str(), 0, KEY_READ | ViewBits(m_access), &opened) != ERROR_SUCCESS)
-    return false;
+  if (::RegOpenKeyExW(base, relative.c_str(), 0, KEY_READ | ViewBits(m_access), &opened) != ERROR_SUCCESS) return false;
   CloseKey();
   m_current = opened;
   return true;

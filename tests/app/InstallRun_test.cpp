@@ -2,13 +2,13 @@
 // user or a script would drive them.
 #include <gtest/gtest.h>
 
-#include "ControlIds.h"
-#include "RegUnInstall.h"
-#include "SuiteKeys.h"
-#include "support/RunDriver.h"
+#include "engine/RegUnInstall.h"
+#include "engine/SuiteKeys.h"
+#include "support/SetupProgramTest.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
+#include "window/ControlIds.h"
 
 using namespace orvotest;
 
@@ -31,12 +31,12 @@ std::vector<std::string> DigitLedSubKeys() {
   return found;
 }
 
-class InstallRun : public SuiteRunTest {};
+class InstallRun : public SetupProgramTest {};
 
 }  // namespace
 
 TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
-  MakePackage(300);
+  MakeSuitePackage(300);
   // A version key of an older suite goes when the Keystone is installed.
   HKEY key = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "2.90.1").c_str(), 0,
@@ -97,6 +97,7 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
   EXPECT_FALSE(FolderExists(root + "Beta"));
   EXPECT_EQ(std::vector<std::string>{"3.00.12"}, DigitLedSubKeys());
   EXPECT_EQ("Orvo Suite 3", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayName"));
+  EXPECT_EQ("3.00.12", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayVersion"));
   EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Orvo Suite 3.lnk"));
   EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
   const std::string data = SuiteDataFolder();
@@ -137,7 +138,7 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
 }
 
 TEST_F(InstallRun, AnsweringYesRestartsAndCloses) {
-  MakePackage();
+  MakeSuitePackage();
   SetupRun run;
   ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
   HWND form = run.WaitForMainWindow(kStartMs);
@@ -157,7 +158,7 @@ TEST_F(InstallRun, AnsweringYesRestartsAndCloses) {
 }
 
 TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
-  MakePackage();
+  MakeSuitePackage();
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
@@ -195,7 +196,7 @@ TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
 }
 
 TEST_F(InstallRun, SilentInstallRefusesWhileARestartIsPending) {
-  MakePackage();
+  MakeSuitePackage();
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
@@ -210,7 +211,7 @@ TEST_F(InstallRun, SilentInstallRefusesWhileARestartIsPending) {
 }
 
 TEST_F(InstallRun, ASuiteProgramThatWillNotCloseStopsTheRunBeforeAnyChange) {
-  MakePackage();
+  MakeSuitePackage();
   SuiteAppProcess wattline;
   ASSERT_TRUE(wattline.Start(BinDir() + "WattlineShortcut.exe", "/nowindow /linger=120000"));
   {

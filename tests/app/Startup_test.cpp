@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "ControlIds.h"
 #include "support/DriverPackage.h"
 #include "support/SetupProgramTest.h"
 #include "support/SuiteAppProcess.h"
 #include "support/WindowProbe.h"
+#include "window/ControlIds.h"
 
 using namespace orvotest;
 
@@ -22,28 +22,22 @@ protected:
     DWORD value = 0;
     return RegReadDword(kSuiteKeyPath, "PCA", value) ? value : 0;
   }
-  static int CountStarts(const ScopedToolLog& log, const std::string& exe) {
-    int count = 0;
-    for (const auto& start : log.Starts()) count += start.exe == exe ? 1 : 0;
-    return count;
-  }
 };
 
 TEST_F(Startup, SecondInstanceEndsAtOnceButIsCounted) {
   MakePackage().AddStandardApps();
-  ScopedToolLog tools;
   SetupRun& first = StartWindow();
   ASSERT_NE(first.Main(), nullptr);
   EXPECT_EQ(Starts(), 1u);
   EXPECT_EQ(RegReadString(kSuiteKeyPath, "ExeName"), "OrvoSuite3.exe");
-  EXPECT_EQ(CountStarts(tools, "SetupHelper.exe"), 1);
+  EXPECT_EQ(CountStarts("SetupHelper.exe"), 1);
 
   SetupRun& second = NewRun();
   ASSERT_TRUE(second.Start(Package().SetupExe(), ""));
   EXPECT_EQ(second.WaitForExit(20000), 0);
   EXPECT_EQ(Starts(), 2u);
   // The second start neither installed drivers nor showed anything; the first one still runs.
-  EXPECT_EQ(CountStarts(tools, "SetupHelper.exe"), 1);
+  EXPECT_EQ(CountStarts("SetupHelper.exe"), 1);
   EXPECT_EQ(CountTopWindows(L"TMainForm", nullptr), 1);
   EXPECT_TRUE(first.IsRunning());
 }
@@ -62,7 +56,6 @@ TEST_P(PendingRestart, WarnsAndEndsWithoutDoingAnything) {
   ASSERT_FALSE(title.empty());
   ASSERT_FALSE(message.empty());
 
-  ScopedToolLog tools;
   SetupRun& run = NewRun();
   ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
   HWND box = WaitForDialog(title.c_str());
@@ -72,7 +65,7 @@ TEST_P(PendingRestart, WarnsAndEndsWithoutDoingAnything) {
   PressDialogButton(box, IDOK);
   EXPECT_EQ(run.WaitForExit(), 0);
 
-  EXPECT_TRUE(tools.Starts().empty()) << "an installer ran: " << tools.Starts().front().exe;
+  EXPECT_TRUE(m_log.Starts().empty()) << "an installer ran: " << m_log.Starts().front().exe;
   EXPECT_EQ(RegReadString(kSuiteKeyPath, "ExeName"), "");
   EXPECT_EQ(Starts(), 1u);  // counted before the refusal
 }
@@ -83,7 +76,6 @@ TEST_F(Startup, UnsupportedBoardIsRefusedBeforeAnyWindow) {
   SuitePackageOptions options;
   options.vnAcpiIni = "[Answers]\r\nMbifVersion=2\r\n";
   MakePackage(options).AddStandardApps();
-  ScopedToolLog tools;
   SetupRun& run = NewRun();
   ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
 
@@ -91,9 +83,21 @@ TEST_F(Startup, UnsupportedBoardIsRefusedBeforeAnyWindow) {
   ASSERT_NE(box, nullptr) << "no refusal box";
   EXPECT_EQ(DialogStaticText(box), L"The model does not support this application");
   EXPECT_EQ(run.WaitForMainWindow(0), nullptr);
-  EXPECT_EQ(CountStarts(tools, "SetupHelper.exe"), 1) << "the board is checked after the installers ran";
+  EXPECT_EQ(CountStarts("SetupHelper.exe"), 1) << "the board is checked after the installers ran";
   PressDialogButton(box, IDOK);
   EXPECT_EQ(run.WaitForExit(), 0);
+}
+
+TEST_F(Startup, AnInstallerThatDoesNotStartIsShownAndStartUpGoesOn) {
+  MakePackage().AddStandardApps();
+  ASSERT_TRUE(::DeleteFileA((Package().Root() + "DrvResource\\VNIO3\\InstDrv.exe").c_str()));
+  SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
+  ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+  ASSERT_NE(run.WaitForMainWindow(), nullptr) << "start-up must go on without the driver";
+  const std::vector<SeenBox> boxes = run.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, L"Error");
+  EXPECT_EQ(boxes[0].text.rfind(L"CreateProcess failed (", 0), 0u) << Narrow(boxes[0].text);
 }
 
 TEST_F(Startup, HelperProbeRunsTheServiceThreeTimesThenGoesOn) {

@@ -2,14 +2,13 @@
 // in the data folder, in a window or silently, up to the restart that clears what was in use.
 #include <gtest/gtest.h>
 
-#include "ControlIds.h"
-#include "RegUnInstall.h"
-#include "SetupHelper.h"
-#include "SuiteKeys.h"
-#include "support/RunDriver.h"
+#include "engine/RegUnInstall.h"
+#include "engine/SuiteKeys.h"
+#include "support/SetupProgramTest.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
+#include "window/ControlIds.h"
 
 using namespace orvotest;
 
@@ -22,11 +21,11 @@ const std::wstring kUninstallFinish = L"The selected applications have been unin
 const std::wstring kRebootQuestion =
     L"Windows must be restarted for the changes to take effect.\nDo you want to restart Windows now?";
 
-class UninstallRun : public SuiteRunTest {
+class UninstallRun : public SetupProgramTest {
 protected:
   // The whole suite installed silently, then the restart that the install asks for.
   void InstallSuite(const std::string& keepAnswerFile = "", int runMs = 0) {
-    MakePackage(runMs, keepAnswerFile);
+    MakeSuitePackage(runMs, keepAnswerFile);
     {
       SetupRun run;
       ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
@@ -173,44 +172,4 @@ TEST_F(UninstallRun, AnApplicationThatLeavesItsAnswerFileIsReportedAndTheRunGoes
   EXPECT_EQ(kEverythingRemoved, UninstallsRun());
   EXPECT_TRUE(FileExists(m_root + "Beta\\setup.iss"));
   ExpectSuiteGoneAfterRestart();
-}
-
-// A program started from the data folder holds its file: that, and the folders holding it, are left to
-// the next restart, and the restart marker keeps the setup program from running until then.
-TEST(RemoveDataFolder, WhatIsInUseGoesAtTheNextRestart) {
-  RemoveSuiteTraces();
-  const std::string data = SuiteDataFolder();
-  MakeFolders(data + "Tools\\Deep\\");
-  MakeFolders(data + "LangFiles\\");
-  ASSERT_TRUE(CopyFileTo(BinDir() + "SuiteWindow.exe", data + "Tools\\Deep\\Setup.exe"));
-  WriteTextFile(data + "version.ini", "[common]\r\n");
-  WriteTextFile(data + "LangFiles\\English.ini", "[Translations]\r\n");
-  WriteTextFile(data + "Tools\\notes.txt", "notes");
-  {
-    SuiteAppProcess inUse;
-    ASSERT_TRUE(inUse.Start(data + "Tools\\Deep\\Setup.exe", "/nowindow /linger=60000"));
-    CSetupHelper helper;
-    helper.UninstallComplete(data);
-
-    EXPECT_TRUE(FileExists(data + "Tools\\Deep\\Setup.exe"));
-    EXPECT_FALSE(FileExists(data + "version.ini"));
-    EXPECT_FALSE(FolderExists(data + "LangFiles"));
-    EXPECT_FALSE(FileExists(data + "Tools\\notes.txt"));
-    EXPECT_TRUE(FileExists(data + "lock"));
-  }
-  ASSERT_TRUE(SimulateRestart());
-  EXPECT_FALSE(FolderExists(data));
-  RemoveSuiteTraces();
-}
-
-TEST(RemoveDataFolder, AFolderWithNothingInUseGoesAtOnceWithoutAMarker) {
-  RemoveSuiteTraces();
-  const std::string data = SuiteDataFolder();
-  MakeFolders(data + "LangFiles\\");
-  WriteTextFile(data + "Setup.exe", "copy");
-  WriteTextFile(data + "LangFiles\\English.ini", "[Translations]\r\n");
-  CSetupHelper helper;
-  helper.UninstallComplete(data);
-  EXPECT_FALSE(FolderExists(data));
-  RemoveSuiteTraces();
 }

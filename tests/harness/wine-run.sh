@@ -3,7 +3,7 @@
 # under a time limit, and ends that prefix's wineserver afterwards. Set ORVO_KEEP_PREFIX=1 to keep it.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-. "$here/wine-env.sh"
+. "$here/../../scripts/wine-lib.sh"
 : "${HARNESS_DIR:?HARNESS_DIR must name the harness state folder}"
 exe=${1:?program}; shift
 [ -f "$HARNESS_DIR/template/system.reg" ] || { echo "no template prefix: run the harness setup first" >&2; exit 1; }

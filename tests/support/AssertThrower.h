@@ -26,13 +26,13 @@ private:
 }  // namespace orvotest
 
 // Expects the statement to fail the assertion whose expression is expr.
-#define EXPECT_ORVO_ASSERT(statement, expr)                                                          \
-  do {                                                                                             \
-    ::orvotest::ScopedAssertThrower thrower_;                                                      \
-    try {                                                                                          \
-      statement;                                                                                   \
-      ADD_FAILURE() << "no assertion from: " #statement;                                           \
-    } catch (const std::runtime_error& e) {                                                        \
+#define EXPECT_ORVO_ASSERT(statement, expr)                                                            \
+  do {                                                                                                 \
+    ::orvotest::ScopedAssertThrower thrower_;                                                          \
+    try {                                                                                              \
+      statement;                                                                                       \
+      ADD_FAILURE() << "no assertion from: " #statement;                                               \
+    } catch (const std::runtime_error& e) {                                                            \
       EXPECT_NE(std::string::npos, std::string(e.what()).find("Assertion failed: " expr)) << e.what(); \
-    }                                                                                              \
+    }                                                                                                  \
   } while (0)

@@ -10,9 +10,9 @@ namespace orvotest {
 
 struct DriverPackageOptions {
   bool withVnio3 = true;
-  bool kpInsRegisters = true;  // false: kpIns.exe writes nothing
+  bool kpInsRegisters = true;       // false: kpIns.exe writes nothing
   bool kpInsRegistersClass = true;  // false: only "EXEPATH"; the class comes with the service's own start
-  int serviceLateStarts = 0;  // plain starts of KprtSvc.exe that register nothing
+  int serviceLateStarts = 0;        // plain starts of KprtSvc.exe that register nothing
 };
 
 class DriverPackage {

@@ -11,7 +11,7 @@
 namespace orvotest {
 
 // Substitutes built beside the tests (file names in BinDir()).
-inline constexpr char kAppSetupSubExe[] = "AppSetupSub.exe";    // the application setup program
+inline constexpr char kAppSetupSubExe[] = "AppSetupSub.exe";     // the application setup program
 inline constexpr char kSupportYesDll[] = "AppSupportYes.dll";    // supported; DisplayName writes kSupportDisplayName
 inline constexpr char kSupportNoDll[] = "AppSupportNo.dll";      // IsSupported returns FALSE
 inline constexpr char kSupportHighDll[] = "AppSupportHigh.dll";  // IsSupported returns 0x100 (low byte 0)
@@ -26,8 +26,7 @@ std::string AppSetupIniText(const std::string& name, const std::string& version,
 
 // One application folder: FixtureApp("Alpha", AppSetupIniText("Alpha", "1.0")).Support(kSupportYesDll, "Check.dll")
 struct FixtureApp {
-  FixtureApp(std::string folderName, std::string iniBytes)
-      : folder(std::move(folderName)), ini(std::move(iniBytes)) {}
+  FixtureApp(std::string folderName, std::string iniBytes) : folder(std::move(folderName)), ini(std::move(iniBytes)) {}
   // The setup program is missing (it cannot be started).
   FixtureApp& NoSetup() {
     withSetup = false;
@@ -44,12 +43,12 @@ struct FixtureApp {
     return *this;
   }
 
-  std::string folder;      // folder name below the package root
-  std::string ini;         // raw bytes of AppSetup\AppSetup.ini; empty: no description file
-  bool withSetup = true;   // the setup substitute as AppSetup\Setup.exe
+  std::string folder;     // folder name below the package root
+  std::string ini;        // raw bytes of AppSetup\AppSetup.ini; empty: no description file
+  bool withSetup = true;  // the setup substitute as AppSetup\Setup.exe
   std::string supportDll;
   std::string supportAs;
-  std::string setupIni;    // raw bytes of AppSetup\Setup.ini; empty: none
+  std::string setupIni;  // raw bytes of AppSetup\Setup.ini; empty: none
 };
 
 class FixturePackage {

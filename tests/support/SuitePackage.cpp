@@ -6,7 +6,8 @@ namespace orvotest {
 
 SuitePackage::SuitePackage(const SuitePackageOptions& options) : m_package(options.quickSetup, options.version) {
   if (!options.langId.empty()) {
-    m_package.WriteFile("version.ini", "[common]\r\nversion=" + options.version + "\r\nlangid=" + options.langId + "\r\n");
+    m_package.WriteFile("version.ini",
+                        "[common]\r\nversion=" + options.version + "\r\nlangid=" + options.langId + "\r\n");
   }
   m_package.CopyProduct("VnAcpi.dll", "VnAcpi.dll");
   if (!options.vnAcpiIni.empty()) m_package.WriteFile("VnAcpi.ini", options.vnAcpiIni);

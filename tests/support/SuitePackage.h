@@ -11,12 +11,12 @@
 namespace orvotest {
 
 struct SuitePackageOptions {
-  bool quickSetup = true;              // SetupQuick.exe: every pause shortened a thousandfold
-  std::string version = "3.00.12";     // version.ini "version"
-  std::string langId;                  // version.ini "langid"; empty: none
-  bool withDrivers = true;             // DrvResource with VNIO2, VNIO3, KPRT and WmiProbe.dll
-  bool withLanguages = true;           // LangFiles from the build
-  std::string vnAcpiIni;               // bytes of VnAcpi.ini beside VnAcpi.dll; empty: none ("supported")
+  bool quickSetup = true;           // SetupQuick.exe: every pause shortened a thousandfold
+  std::string version = "3.00.12";  // version.ini "version"
+  std::string langId;               // version.ini "langid"; empty: none
+  bool withDrivers = true;          // DrvResource with VNIO2, VNIO3, KPRT and WmiProbe.dll
+  bool withLanguages = true;        // LangFiles from the build
+  std::string vnAcpiIni;            // bytes of VnAcpi.ini beside VnAcpi.dll; empty: none ("supported")
 };
 
 class SuitePackage {

@@ -1,15 +1,15 @@
 #include "support/SuiteState.h"
 
-#include <psapi.h>
 #include <shlobj.h>
 
 #include <utility>
 #include <vector>
 
-#include "SuiteKeys.h"
+#include "engine/SuiteKeys.h"
 #include "support/DriverPackage.h"
 #include "support/TestUtil.h"
 #include "support/WindowProbe.h"
+#include "system/ProcessList.h"
 #include "system/UniqueHandle.h"
 
 namespace orvotest {
@@ -36,16 +36,15 @@ std::string ToLower(std::string text) {
 // Full image paths of the prefix's processes, by identifier (this process left out).
 std::vector<std::pair<DWORD, std::string>> ProcessImages() {
   std::vector<std::pair<DWORD, std::string>> images;
-  DWORD ids[1024];
-  DWORD bytes = 0;
-  if (!::EnumProcesses(ids, sizeof ids, &bytes)) return images;
-  for (DWORD i = 0; i < bytes / sizeof(DWORD); ++i) {
-    if (ids[i] == 0 || ids[i] == ::GetCurrentProcessId()) continue;
-    rook::ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ids[i]));
+  std::vector<DWORD> ids;
+  if (!rook::ListProcessIds(ids)) return images;
+  for (const DWORD pid : ids) {
+    if (pid == 0 || pid == ::GetCurrentProcessId()) continue;
+    rook::ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) continue;
     char path[MAX_PATH] = {};
     DWORD size = MAX_PATH;
-    if (::QueryFullProcessImageNameA(process.Get(), 0, path, &size)) images.emplace_back(ids[i], path);
+    if (::QueryFullProcessImageNameA(process.Get(), 0, path, &size)) images.emplace_back(pid, path);
   }
   return images;
 }

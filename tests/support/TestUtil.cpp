@@ -134,8 +134,8 @@ bool RegKeyExists(const std::string& path) {
 std::string RegReadString(const std::string& path, const std::string& value) {
   char buffer[4096] = {};
   DWORD size = sizeof buffer - 1;
-  if (::RegGetValueA(HKEY_LOCAL_MACHINE, path.c_str(), value.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND,
-                     nullptr, buffer, &size) != ERROR_SUCCESS) {
+  if (::RegGetValueA(HKEY_LOCAL_MACHINE, path.c_str(), value.c_str(),
+                     RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer, &size) != ERROR_SUCCESS) {
     return {};
   }
   return buffer;
@@ -151,7 +151,10 @@ bool RegReadDword(const std::string& path, const std::string& value, DWORD& out)
   return true;
 }
 
-void RegDeleteTree(const std::string& path) { ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str()); ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str()); }
+void RegDeleteTree(const std::string& path) {
+  ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
+  ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+}
 
 std::string Narrow(const std::wstring& w) {
   if (w.empty()) return {};

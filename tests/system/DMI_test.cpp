@@ -5,120 +5,23 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "BoardInfo.h"
+#include "support/SmbiosTables.h"
 #include "system/Assert.h"
 #include "system/DMI.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// Bytes placed at the very end of committed memory followed by a PAGE_NOACCESS page: any read past the
-// last byte faults at once instead of passing unnoticed.
-class GuardedBuffer {
-public:
-  explicit GuardedBuffer(const Bytes& bytes) {
-    SYSTEM_INFO info;
-    ::GetSystemInfo(&info);
-    const size_t page = info.dwPageSize;
-    const size_t dataPages = (bytes.size() + page - 1) / page + 1;
-    m_size = (dataPages + 1) * page;
-    m_base = static_cast<uint8_t*>(::VirtualAlloc(nullptr, m_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-    DWORD old = 0;
-    ::VirtualProtect(m_base + dataPages * page, page, PAGE_NOACCESS, &old);
-    m_data = m_base + dataPages * page - bytes.size();
-    if (!bytes.empty()) std::memcpy(m_data, bytes.data(), bytes.size());
-  }
-  ~GuardedBuffer() { ::VirtualFree(m_base, 0, MEM_RELEASE); }
-  GuardedBuffer(const GuardedBuffer&) = delete;
-  GuardedBuffer& operator=(const GuardedBuffer&) = delete;
-  const uint8_t* Data() const { return m_data; }
-
-private:
-  uint8_t* m_base = nullptr;
-  uint8_t* m_data = nullptr;
-  size_t m_size = 0;
-};
-
-// A provider that hands out a fixed table.
-class BytesProvider : public gs::DmiHelp {
-public:
-  explicit BytesProvider(const Bytes& table) : DmiHelp(nullptr, nullptr), m_buffer(table), m_length(table.size()) {}
-  const uint8_t* GetTable(uint32_t& length) override {
-    length = static_cast<uint32_t>(m_length);
-    return m_buffer.Data();
-  }
-
-private:
-  GuardedBuffer m_buffer;
-  size_t m_length;
-};
-
-gs::DmiReader ReaderOver(const Bytes& table) { return gs::DmiReader(std::make_unique<BytesProvider>(table)); }
-
-// One structure: type, formatted area (header included) of the given length, then the string set.
-Bytes Structure(uint8_t type, uint8_t formattedLength, std::initializer_list<std::string> strings,
-                std::initializer_list<std::pair<int, uint8_t>> fields = {}) {
-  Bytes b(formattedLength, 0);
-  b[0] = type;
-  b[1] = formattedLength;
-  for (const auto& f : fields) b[static_cast<size_t>(f.first)] = f.second;
-  for (const auto& s : strings) {
-    b.insert(b.end(), s.begin(), s.end());
-    b.push_back(0);
-  }
-  if (strings.size() == 0) b.push_back(0);
-  b.push_back(0);
-  return b;
-}
-
-Bytes BaseBoard(uint8_t product, std::initializer_list<std::string> strings) {
-  return Structure(2, 8, strings, {{5, product}});
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-const Bytes kEnd = Structure(127, 4, {});
+using namespace orvotest;
 
 // A failed check throws instead of ending the program behind a message box.
 [[noreturn]] void ThrowAssert(const char* message) { throw std::logic_error(message); }
 const rook::AssertHandler g_defaultAssert = rook::SetAssertHandler(&ThrowAssert);
 
-// --- product name --------------------------------------------------------------------------------------
-
-struct ProductCase {
-  const char* name;
-  Bytes table;
-  std::string expected;
-};
-
-TEST(DmiReader, BaseBoardProductComesFromTheFirstBaseBoardStructure) {
-  const ProductCase cases[] = {
-      {"second string", Concat({Structure(0, 0x18, {"Vendor", "1.0"}), BaseBoard(2, {"Maker", "Board-X"}), kEnd}),
-       "Board-X"},
-      {"first of two base boards", Concat({BaseBoard(1, {"First"}), BaseBoard(1, {"Second"}), kEnd}), "First"},
-      {"product number 0", Concat({BaseBoard(0, {"Maker"}), BaseBoard(1, {"Later"}), kEnd}), ""},
-      {"number past the set", Concat({BaseBoard(3, {"Maker", "Board"}), kEnd}), ""},
-      {"no base board", Concat({Structure(1, 8, {"Sys"}), kEnd}), ""},
-      {"base board after the end marker", Concat({kEnd, BaseBoard(1, {"Hidden"})}), ""},
-      {"base board too short to hold the field", Concat({Structure(2, 5, {"Maker"}), kEnd}), ""},
-      {"empty string set", Concat({BaseBoard(1, {}), kEnd}), ""},
-      {"no end marker", Concat({Structure(4, 6, {"Cpu"}), BaseBoard(1, {"ZR71K-Pro"})}), "ZR71K-Pro"},
-  };
-  for (const auto& c : cases) {
-    gs::DmiReader reader = ReaderOver(c.table);
-    EXPECT_EQ(c.expected, ReadBaseBoardProduct(reader)) << c.name;
-  }
-}
+// --- walk ------------------------------------------------------------------------------------------------
 
 TEST(DmiReader, ReadsTheSystemTableWithoutMessages) {
   static int messages = 0;
@@ -130,12 +33,9 @@ TEST(DmiReader, ReadsTheSystemTableWithoutMessages) {
   int steps = 0;
   for (; !reader.IsDone() && steps < 10000; reader.Next()) ++steps;
   EXPECT_LT(steps, 10000);
-  ReadBaseBoardProduct();
   EXPECT_EQ(0, messages);
   gs::SetDmiMessageHandler(previous);
 }
-
-// --- walk ------------------------------------------------------------------------------------------------
 
 TEST(DmiReader, WalkVisitsEachStructureAndHandsOutItsStrings) {
   const Bytes first = Structure(1, 6, {});
@@ -240,31 +140,11 @@ TEST(DmiReader, MisuseIsReportedAsProgrammingError) {
 // Deterministic pseudo-random tables: truncated and mutated real tables and plain noise. The guard
 // page behind each table turns any read past its end into a crash of this test.
 TEST(DmiReader, RandomTablesNeverReadOutsideTheTable) {
-  const Bytes real = Concat({Structure(0, 0x18, {"Vendor", "1.0", "01/01/2020"}, {{4, 1}, {5, 2}}),
-                             Structure(1, 0x1B, {"Maker", "Product", "1", "SN"}), BaseBoard(2, {"Maker", "ZR71K"}),
-                             Structure(4, 0x2A, {"Socket", "Intel"}), Structure(17, 0x22, {}), kEnd});
-  std::mt19937 prng(20261214u);
+  const std::vector<Bytes> tables = orvotest::FuzzTables();
+  ASSERT_EQ(3000u, tables.size());
   int done = 0;
-  for (int i = 0; i < 3000; ++i) {
-    Bytes table;
-    switch (i % 3) {
-      case 0: {  // truncated
-        table.assign(real.begin(), real.begin() + prng() % (real.size() + 1));
-        break;
-      }
-      case 1: {  // mutated
-        table = real;
-        const int flips = 1 + prng() % 8;
-        for (int f = 0; f < flips; ++f) table[prng() % table.size()] = static_cast<uint8_t>(prng());
-        if (prng() % 2) table.resize(prng() % (table.size() + 1));
-        break;
-      }
-      default: {  // noise
-        table.resize(prng() % 300);
-        for (auto& b : table) b = static_cast<uint8_t>(prng() % 4 == 0 ? 0 : prng());
-        break;
-      }
-    }
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const Bytes& table = tables[i];
     gs::DmiReader reader = ReaderOver(table);
     ASSERT_TRUE(reader.Open());
     size_t steps = 0;
@@ -274,8 +154,6 @@ TEST(DmiReader, RandomTablesNeverReadOutsideTheTable) {
       for (int n = 0; n < 6; ++n) reader.GetString(n);
       if (reader.GetFormattedLength() > 5) reader.GetString(s[5]);
     }
-    gs::DmiReader again = ReaderOver(table);
-    ReadBaseBoardProduct(again);
     ++done;
   }
   EXPECT_EQ(3000, done);
@@ -376,6 +254,15 @@ const void* FakeMap(uint32_t address, uint32_t length) {
 
 void FakeUnmap(const void*) { ++g_memory->unmaps; }
 
+// The first base board's product string, read through the walk: what a mapped table must give whole.
+std::string BaseBoardProduct(gs::DmiReader& reader) {
+  if (!reader.Open()) return {};
+  for (; !reader.IsDone(); reader.Next()) {
+    if (reader.GetType() == 2 && reader.GetFormattedLength() > 5) return reader.GetString(reader.GetStructure()[5]);
+  }
+  return {};
+}
+
 void RecordMessage(const char* text, const char* title) { g_messages.push_back(std::string(title) + ": " + text); }
 
 void PutEntryPoint(FakeMemory& m, uint32_t offset, uint32_t tableAddress, uint16_t tableLength) {
@@ -418,7 +305,7 @@ TEST(DmiHelpByScanMem, FindsTheEntryPointAndMapsTheTable) {
                     static_cast<uint16_t>(structures.size() + c.tableLengthDelta));
     {
       gs::DmiReader reader(std::make_unique<gs::DmiHelpByScanMem>(&FakeMap, &FakeUnmap));
-      const std::string product = ReadBaseBoardProduct(reader);
+      const std::string product = BaseBoardProduct(reader);
       if (c.message) {
         EXPECT_EQ("", product) << c.name;
         ASSERT_EQ(1u, g_messages.size()) << c.name;

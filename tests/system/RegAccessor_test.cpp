@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,119 @@ TEST_F(RegAccessorTest, NameBuffersFitTheLongestNamePlusOne) {
   rook::detail::RegValueBase values(reg.Get());
   EXPECT_EQ(9u, subKeys.Size());
   EXPECT_EQ(4u, values.Size());
+}
+
+TEST_F(RegAccessorTest, OpenForReadReadsAnExistingKeyOnly) {
+  rook::RegAccessor reg;
+  EXPECT_FALSE(reg.OpenForRead(HKEY_LOCAL_MACHINE, m_path));
+  EXPECT_FALSE(reg.IsOpen());
+  EXPECT_FALSE(orvotest::RegKeyExists(m_path));
+
+  const char text[] = "v1";
+  SetRaw("Value", REG_SZ, text, sizeof text);
+  ASSERT_TRUE(reg.OpenForRead(HKEY_LOCAL_MACHINE, m_path));
+  std::string out;
+  ASSERT_TRUE(reg.ReadString("Value", out));
+  EXPECT_EQ("v1", out);
+  // Read access only: writes and deletions are refused.
+  EXPECT_FALSE(reg.WriteString("Value", "v2"));
+  EXPECT_EQ("v1", orvotest::RegReadString(m_path, "Value"));
+  EXPECT_ORVO_ASSERT((void)reg.OpenForRead(HKEY_LOCAL_MACHINE, m_path), "!IsOpen()");
+}
+
+TEST_F(RegAccessorTest, SubKeyNamesListsTheDirectChildren) {
+  rook::RegAccessor reg;
+  for (const char* sub : {"\\3.00.12\\deep", "\\Alpha", "\\a-much-longer-name-than-the-rest"}) {
+    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, m_path + sub, true, false));
+    reg.Close();
+  }
+  std::vector<std::string> names = {"untouched"};
+  EXPECT_FALSE(reg.SubKeyNames(names));
+  EXPECT_EQ(std::vector<std::string>{"untouched"}, names);
+
+  ASSERT_TRUE(reg.OpenForRead(HKEY_LOCAL_MACHINE, m_path));
+  ASSERT_TRUE(reg.SubKeyNames(names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"3.00.12", "Alpha", "a-much-longer-name-than-the-rest"}), names);
+  reg.Close();
+  ASSERT_TRUE(reg.OpenForRead(HKEY_LOCAL_MACHINE, m_path + "\\Alpha"));
+  ASSERT_TRUE(reg.SubKeyNames(names));
+  EXPECT_TRUE(names.empty());
+}
+
+TEST_F(RegAccessorTest, DeleteSubKeyTreeTakesEverythingBelow) {
+  rook::RegAccessor reg;
+  ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, m_path + "\\tree\\a\\deep", true, false));
+  ASSERT_TRUE(reg.WriteString("v", "x"));
+  reg.Close();
+  ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, m_path + "\\tree\\b", true, false));
+  reg.Close();
+  ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, m_path + "\\kept", true, false));
+  reg.Close();
+
+  ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, m_path, false, false));
+  EXPECT_TRUE(reg.DeleteSubKeyTree("tree"));
+  EXPECT_FALSE(orvotest::RegKeyExists(m_path + "\\tree"));
+  EXPECT_TRUE(orvotest::RegKeyExists(m_path + "\\kept"));
+  // Gone already, or never there: done either way; a trailing backslash names the same key.
+  EXPECT_TRUE(reg.DeleteSubKeyTree("tree"));
+  EXPECT_TRUE(reg.DeleteSubKeyTree("missing\\below"));
+  EXPECT_TRUE(reg.DeleteSubKeyTree("kept\\"));
+  EXPECT_FALSE(orvotest::RegKeyExists(m_path + "\\kept"));
+  // Never the held key itself.
+  EXPECT_FALSE(reg.DeleteSubKeyTree(""));
+  EXPECT_FALSE(reg.DeleteSubKeyTree("\\"));
+  EXPECT_TRUE(orvotest::RegKeyExists(m_path));
+}
+
+TEST_F(RegAccessorTest, ReadStringWKeepsWhatTheCodePageCannotSpell) {
+  const std::wstring path = L"C:\\\x0412\x0435\x0440\\Uninstall.exe";
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, nullptr));
+  ::RegSetValueExW(key, L"Wide", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+  ::RegSetValueExW(key, L"Unterminated", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(L"%TEMP%\\x"),
+                   9 * sizeof(wchar_t));
+  ::RegSetValueExW(key, L"Multi", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(L"one\0two\0"), 9 * sizeof(wchar_t));
+  const DWORD number = 1;
+  ::RegSetValueExW(key, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  ::RegCloseKey(key);
+
+  rook::RegAccessor reg;
+  ASSERT_TRUE(reg.OpenForRead(HKEY_LOCAL_MACHINE, m_path));
+  std::wstring out;
+  ASSERT_TRUE(reg.ReadStringW(L"Wide", out));
+  EXPECT_EQ(path, out);
+  ASSERT_TRUE(reg.ReadStringW(L"Unterminated", out));
+  EXPECT_EQ(L"%TEMP%\\x", out);
+  ASSERT_TRUE(reg.ReadStringW(L"Multi", out));
+  EXPECT_EQ(L"one", out);
+  out = L"untouched";
+  EXPECT_FALSE(reg.ReadStringW(L"Number", out));
+  EXPECT_FALSE(reg.ReadStringW(L"Missing", out));
+  EXPECT_EQ(L"untouched", out);
+}
+
+TEST_F(RegAccessorTest, ReadDataGivesTheBytesOfAnyType) {
+  const std::string binary("a\0b\xFF", 4);
+  SetRaw("Binary", REG_BINARY, binary.data(), static_cast<DWORD>(binary.size()));
+  SetRaw("Empty", REG_BINARY, nullptr, 0);
+  const char text[] = "abc";
+  SetRaw("Text", REG_SZ, text, sizeof text);
+
+  rook::RegAccessor reg;
+  ASSERT_TRUE(reg.OpenForRead(HKEY_LOCAL_MACHINE, m_path));
+  std::vector<BYTE> out;
+  ASSERT_TRUE(reg.ReadData("Binary", out));
+  EXPECT_EQ(binary, std::string(out.begin(), out.end()));
+  ASSERT_TRUE(reg.ReadData("Text", out));
+  EXPECT_EQ(std::string("abc", 4), std::string(out.begin(), out.end()));
+  ASSERT_TRUE(reg.ReadData("Empty", out));
+  EXPECT_TRUE(out.empty());
+  out = {7};
+  EXPECT_FALSE(reg.ReadData("Missing", out));
+  EXPECT_EQ(std::vector<BYTE>{7}, out);
 }
 
 TEST(RegAccessor, IsWow64FalseInA64BitProcess) {

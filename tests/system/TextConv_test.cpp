@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "support/TestUtil.h"
 #include "system/TextConv.h"
 
 namespace {
@@ -16,8 +16,8 @@ TEST(TextConv, ToHexDigitsWritesExactlyCountDigits) {
     const char* expected;
   };
   const std::vector<Case> cases = {
-      {0x409, 4, "0409"}, {0x409, 2, "09"},         {0x419, 4, "0419"}, {0xABCDEF12u, 8, "ABCDEF12"},
-      {0x1F, 1, "F"},     {0x0, 3, "000"},          {0x12, 0, ""},
+      {0x409, 4, "0409"}, {0x409, 2, "09"}, {0x419, 4, "0419"}, {0xABCDEF12u, 8, "ABCDEF12"},
+      {0x1F, 1, "F"},     {0x0, 3, "000"},  {0x12, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -27,19 +27,6 @@ TEST(TextConv, ToHexDigitsWritesExactlyCountDigits) {
     EXPECT_EQ(c.expected, std::string(buffer, c.count));
     EXPECT_EQ('#', buffer[c.count]);  // no terminator, nothing beyond
   }
-}
-
-TEST(TextConv, GetFolderOfPathKeepsTheLastBackslash) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"C:\\pkg\\Setup.exe", "C:\\pkg\\"},
-      {"C:\\pkg\\sub\\", "C:\\pkg\\sub\\"},
-      {"C:\\Setup.exe", "C:\\"},
-      {"Setup.exe", ""},
-      {"C:Setup.exe", ""},
-      {"\\\\server\\share\\a.ini", "\\\\server\\share\\"},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.second, GetFolderOfPath(c.first)) << c.first;
 }
 
 TEST(TextConv, AnsiToUnicodeConvertsThroughTheCodePage) {
@@ -72,28 +59,9 @@ TEST(TextConv, WideAndNarrowStrings) {
   if (::GetACP() == 1252) {
     EXPECT_EQ(L"caf\x00E9 \x20AC", ToWideString("caf\xE9 \x80"));
     EXPECT_EQ("caf\xE9 \x80", ToAnsiString(L"caf\x00E9 \x20AC"));
-    EXPECT_EQ("a?b", ToAnsiString(L"a\x4E2D" L"b"));  // not in the code page: its default character
+    EXPECT_EQ("a?b", ToAnsiString(L"a\x4E2D"
+                                  L"b"));  // not in the code page: its default character
   }
-}
-
-TEST(TextConv, GetModulePathIsTheRunningProgram) {
-  std::vector<char> full(32768);
-  const DWORD length = ::GetModuleFileNameA(nullptr, full.data(), static_cast<DWORD>(full.size()));
-  ASSERT_GT(length, 0u);
-  EXPECT_EQ(std::string(full.data(), length), GetModulePath());
-}
-
-TEST(TextConv, GetModulePathGrowsPastItsFirstBuffer) {
-  // This very program, copied under a folder path long enough to need several buffer sizes, checks
-  // itself there with the test above.
-  orvotest::TempDir dir;
-  std::string folder = dir.Path();
-  while (folder.size() < 200) folder += "deeper_folder_level\\";
-  orvotest::MakeFolders(folder);
-  const std::string copy = folder + "TextConvCopy.exe";
-  ASSERT_TRUE(orvotest::CopyFileTo(GetModulePath(), copy));
-  ASSERT_GT(copy.size(), 128u);
-  EXPECT_EQ(0, orvotest::RunAndWait(copy, "--gtest_filter=TextConv.GetModulePathIsTheRunningProgram"));
 }
 
 }  // namespace

@@ -217,9 +217,15 @@ TEST_F(FormsTest, MouseEventsOfTheClientAreaWithCaptureBetweenDownAndUp) {
   form->SetBounds(100, 100, 200, 150);
   form->Show();
   std::vector<std::tuple<char, TMouseButton, TShiftState, int, int>> events;
-  form->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) { events.emplace_back('d', b, s, x, y); };
-  form->OnMouseMove = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) { events.emplace_back('m', b, s, x, y); };
-  form->OnMouseUp = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) { events.emplace_back('u', b, s, x, y); };
+  form->OnMouseDown = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    events.emplace_back('d', b, s, x, y);
+  };
+  form->OnMouseMove = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    events.emplace_back('m', b, s, x, y);
+  };
+  form->OnMouseUp = [&](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    events.emplace_back('u', b, s, x, y);
+  };
   HWND wnd = form->Handle();
   ::SendMessageW(wnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 6));
   EXPECT_EQ(wnd, ::GetCapture());

@@ -25,8 +25,8 @@ TEST(IniFile, ReadsStringsAndIntegersWithDefaults) {
     const wchar_t* key;
     int expected;
   } cases[] = {
-      {L"dec", 42}, {L"neg", -7}, {L"hex", 31}, {L"hex0x", 16}, {L"all", -1}, {L"bad", -99},
-      {L"empty", -99}, {L"huge", -99}, {L"space", 5}, {L"missing", -99},
+      {L"dec", 42},  {L"neg", -7},    {L"hex", 31},   {L"hex0x", 16}, {L"all", -1},
+      {L"bad", -99}, {L"empty", -99}, {L"huge", -99}, {L"space", 5},  {L"missing", -99},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.expected, ini.ReadInteger(L"numbers", c.key, -99)) << c.key;

@@ -14,7 +14,10 @@ const wchar_t kBase[] = L"SOFTWARE\\OrvoVclRegistryTest";
 
 class RegistryTest : public ::testing::Test {
 protected:
-  void TearDown() override { ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kBase); ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kBase); }
+  void TearDown() override {
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kBase);
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kBase);
+  }
 };
 
 TEST_F(RegistryTest, OpensCreatesReadsAndListsKeys) {
@@ -35,7 +38,7 @@ TEST_F(RegistryTest, OpensCreatesReadsAndListsKeys) {
   ::RegSetValueExW(reg.CurrentKey(), L"Raw", 0, REG_SZ, reinterpret_cast<const BYTE*>(raw), sizeof(raw));
   EXPECT_EQ(L"ab", reg.ReadString(L"Raw"));
 
-  ASSERT_TRUE(reg.CreateKey(L"Keystone"));        // relative to the open key
+  ASSERT_TRUE(reg.CreateKey(L"Keystone"));  // relative to the open key
   ASSERT_TRUE(reg.CreateKey(L"Wattline\\Sub"));
   std::vector<std::wstring> names{L"stale"};
   reg.GetKeyNames(names);

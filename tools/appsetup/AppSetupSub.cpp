@@ -64,7 +64,9 @@ std::wstring Arguments() {
   return p;
 }
 
-bool StartsWith(const std::wstring& text, const std::wstring& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // <switch>"<path>" with nothing after the closing quote.
 bool QuotedTail(const std::wstring& text, const std::wstring& sw, std::wstring& path) {
@@ -137,8 +139,8 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes, bool app
 
 std::string Utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
+  const int n =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
   return out;
@@ -179,8 +181,7 @@ int Install(const std::wstring& logPath) {
   ::SHCreateDirectoryExW(nullptr, appSetup.c_str(), nullptr);
   CopyFolderFiles(own, appSetup + L"\\");
   ::CopyFileW(toollog::ModulePath().c_str(), (installDir + L"Uninstall.exe").c_str(), FALSE);
-  WriteFileBytes(installDir + L"setup.iss", "[InstallShield Silent]\r\nVersion=v7.00\r\nFile=Response File\r\n",
-                 false);
+  WriteFileBytes(installDir + L"setup.iss", "[InstallShield Silent]\r\nVersion=v7.00\r\nFile=Response File\r\n", false);
 
   HKEY key = nullptr;
   if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kSuiteKey + k.name).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
@@ -212,8 +213,8 @@ int Uninstall() {
   // A running program cannot be deleted, but it can be moved out of the way.
   wchar_t temp[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, temp);
-  const std::wstring parked = std::wstring(temp) + L"OrvoUninst_" + std::to_wstring(::GetCurrentProcessId()) +
-                              L"_" + std::to_wstring(::GetTickCount()) + L".exe";
+  const std::wstring parked = std::wstring(temp) + L"OrvoUninst_" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                              std::to_wstring(::GetTickCount()) + L".exe";
   ::MoveFileExW(toollog::ModulePath().c_str(), parked.c_str(), MOVEFILE_REPLACE_EXISTING);
   ::DeleteFileW((installDir + L"Uninstall.exe.log").c_str());
   // The answer file goes last: its disappearance tells the caller the uninstall has finished.

@@ -10,9 +10,7 @@ __attribute__((dllexport)) int WINAPI IsSupported() { return ORVO_SUPPORT_RESULT
 
 #ifdef ORVO_SUPPORT_DISPLAY_NAME
 // The caller's buffer holds 260 characters.
-__attribute__((dllexport)) void WINAPI DisplayName(wchar_t* name) {
-  std::wcscpy(name, L"Orvo Name From Library");
-}
+__attribute__((dllexport)) void WINAPI DisplayName(wchar_t* name) { std::wcscpy(name, L"Orvo Name From Library"); }
 #endif
 }
 

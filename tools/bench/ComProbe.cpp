@@ -12,8 +12,8 @@
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "/window") == 0) {
-    HWND window = ::CreateWindowExW(0, L"STATIC", L"warm-up", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                    nullptr);
+    HWND window =
+        ::CreateWindowExW(0, L"STATIC", L"warm-up", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) return 1;
     ::DestroyWindow(window);
     return 0;
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   CLSID clsid;
   ::CLSIDFromString(L"{BC50CF2A-E12C-4F18-90CE-714CC8600CEE}", &clsid);
   IUnknown* object = nullptr;
-  const HRESULT hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown,
-                                        reinterpret_cast<void**>(&object));
+  const HRESULT hr =
+      ::CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object));
   if (SUCCEEDED(hr)) object->Release();
   ::CoUninitialize();
   return SUCCEEDED(hr) ? 0 : 1;

@@ -29,7 +29,10 @@ void Release1(std::atomic<long>& counter) {
 
 class ServiceObject final : public IUnknown {
 public:
-  ServiceObject() { ++g_objects; g_everServed = true; }
+  ServiceObject() {
+    ++g_objects;
+    g_everServed = true;
+  }
   ~ServiceObject() { Release1(g_objects); }
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;

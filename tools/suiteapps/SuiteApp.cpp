@@ -119,8 +119,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   wc.lpszClassName = g_options.className.c_str();
   wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   if (!::RegisterClassW(&wc)) return 2;
-  const HWND window = ::CreateWindowExW(0, wc.lpszClassName, g_options.title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0,
-                                        200, 100, nullptr, nullptr, instance, nullptr);
+  const HWND window = ::CreateWindowExW(0, wc.lpszClassName, g_options.title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                        100, nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 3;
   // For tests that wait on the log rather than on the window.
   toollog::RecordNote(L"window ready");

@@ -1,0 +1,133 @@
+#include "board/ModelSupport.h"
+
+#include <windows.h>
+// windows.h first
+#include <cpuid.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "board/BoardInfo.h"
+#include "engine/SuiteKeys.h"
+#include "system/ModuleExport.h"
+#include "system/ProgramPath.h"
+#include "system/Trace.h"
+#include "system/UniqueHandle.h"
+#include "system/WinRegistry.h"
+
+namespace {
+
+constexpr uint32_t kMbifBufferSize = 4096;
+constexpr uint32_t kSupportedMbifVersion = 3;
+constexpr uint32_t kSuiteItem = 0x60008;
+constexpr uint32_t kOrvoSuite2Flag = 0x40;
+
+constexpr uint32_t kGenuEbx = 0x756E6547;  // "Genu"
+constexpr uint32_t kSignatureHaswell = 0x306C;
+constexpr uint32_t kSignatureBroadwell = 0x4067;
+
+using AcpiInitFn = int(WINAPI*)();
+using AcpiMbifFn = int(WINAPI*)(void* buffer, uint32_t* size);
+using AcpiGetArgCountFn = int(WINAPI*)(void* buffer);
+using AcpiFirstArgFn = void*(WINAPI*)(void* buffer);
+using AcpiGetArgDataFn = void*(WINAPI*)(void* argument);
+using AcpiGetItemFn = int(WINAPI*)(uint32_t item, uint32_t* value);
+
+bool IsForcedByRegistry() {
+  rook::RegAccessor key;
+  if (!key.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) return false;
+  std::string data;
+  return key.ReadString(kForceInstallValue, data) && data == kForceInstallSentence;
+}
+
+// Steps of the MBIF query; false as soon as the library cannot describe the board.
+bool ReadMbifVersion(HMODULE library, uint32_t& version, AcpiGetItemFn& getItem) {
+  const auto init = rook::GetExport<AcpiInitFn>(library, "AcpiInit");
+  const auto mbif = rook::GetExport<AcpiMbifFn>(library, "AcpiMbif");
+  const auto argCount = rook::GetExport<AcpiGetArgCountFn>(library, "AcpiGetArgCount");
+  const auto firstArg = rook::GetExport<AcpiFirstArgFn>(library, "AcpiFirstArg");
+  const auto argData = rook::GetExport<AcpiGetArgDataFn>(library, "AcpiGetArgData");
+  getItem = rook::GetExport<AcpiGetItemFn>(library, "AcpiGetItem");
+  if (!init || !mbif || !argCount || !firstArg || !argData || !getItem) return false;
+
+  if (init() == 0) return false;
+  uint8_t buffer[kMbifBufferSize] = {};
+  uint32_t size = kMbifBufferSize;
+  if (mbif(buffer, &size) == 0) return false;
+  if (argCount(buffer) < 1) return false;
+  void* argument = firstArg(buffer);
+  if (!argument) return false;
+  const uint8_t* data = static_cast<const uint8_t*>(argData(argument));
+  if (!data) return false;
+  // Data inside our buffer must leave room for the version; data elsewhere is the library's own.
+  if (data >= buffer && data < buffer + kMbifBufferSize && data + sizeof(version) > buffer + kMbifBufferSize)
+    return false;
+  std::memcpy(&version, data, sizeof(version));
+  return true;
+}
+
+bool DecideWithLibrary(const std::wstring& libraryPath, const ModelProbes& probes) {
+  rook::ScopedModule library(::LoadLibraryW(libraryPath.c_str()));
+  if (!library) return false;
+  uint32_t version = 0;
+  AcpiGetItemFn getItem = nullptr;
+  if (!ReadMbifVersion(library.Get(), version, getItem)) return false;
+
+  bool supported = version == kSupportedMbifVersion;
+  if (supported) rook::Trace("MBIF version = 3");
+  uint32_t item = 0;
+  // The flag overrides the version: a flagged board needs a matching processor or board name.
+  if (getItem(kSuiteItem, &item) != 0 && (item & kOrvoSuite2Flag) != 0) {
+    rook::Trace("Orvo Suite II flag is set");
+    supported = false;
+    if (probes.isSupportedCpu && probes.isSupportedCpu()) {
+      rook::Trace("IsIntel8And9XXCpu");
+      supported = true;
+    } else if (probes.isSupportedBoard && probes.isSupportedBoard()) {
+      rook::Trace("IsTOVA");
+      supported = true;
+    }
+  }
+  rook::Trace("bSupportOrvo_Suite_III = %d", supported ? 1 : 0);
+  return supported;
+}
+
+std::wstring LibraryBesideProgram() {
+  const std::wstring folder = GetProgramFolderW();
+  return folder.empty() ? std::wstring() : folder + L"VnAcpi.dll";
+}
+
+}  // namespace
+
+bool IsSupportedCpuSignature(uint32_t ebx0, uint32_t eax1) {
+  if (ebx0 != kGenuEbx) return false;
+  const uint32_t signature = eax1 >> 4;
+  return signature == kSignatureHaswell || signature == kSignatureBroadwell;
+}
+
+bool IsSupportedCpu() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  __cpuid_count(0, 0, eax, ebx, ecx, edx);
+  const uint32_t ebx0 = ebx;
+  __cpuid_count(1, 0, eax, ebx, ecx, edx);
+  return IsSupportedCpuSignature(ebx0, eax);
+}
+
+bool IsSupportedBoardName(const std::string& product) {
+  std::string lower = product;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("zr71k") != std::string::npos;
+}
+
+bool IsSupportedBoard() { return IsSupportedBoardName(ReadBaseBoardProduct()); }
+
+bool IsModelSupported(const std::wstring& libraryPath, const ModelProbes& probes) {
+  if (IsForcedByRegistry()) return true;
+  return !libraryPath.empty() && DecideWithLibrary(libraryPath, probes);
+}
+
+bool IsModelSupported() {
+  return IsModelSupported(LibraryBesideProgram(), ModelProbes{&IsSupportedCpu, &IsSupportedBoard});
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Closes the suite's running programs before a run replaces or removes them.
+
+// Asks the known suite windows to close, terminates the processes behind the known windows, then checks
+// the process list; true when the run may go on (the main program gone after a grace period and the
+// energy-saving shortcut program not running).
+[[nodiscard]] bool CloseRunningApps();
+// Terminates (exit code 9) the process owning the first top-level window with this class and title (an
+// empty class name matches any class); true when a process was terminated.
+[[nodiscard]] bool TerminateByWindow(const char* className, const char* title);
+// TerminateByWindow on every known suite window, in order; results ignored.
+void TerminateSuiteWindows();

@@ -1,0 +1,11 @@
+#pragma once
+// The access rules of the common data folder: the elevated uninstaller runs from there, so only
+// Administrators and SYSTEM may change what lies in it; Users may read and run it.
+
+#include <windows.h>
+
+#include <vector>
+
+// Builds the DACL (Administrators and SYSTEM full control, Users read & execute, all inherited by
+// files and sub-folders) into buffer; false when the system cannot build it.
+[[nodiscard]] bool BuildDataFolderAcl(std::vector<BYTE>& buffer);

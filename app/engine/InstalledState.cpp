@@ -1,0 +1,40 @@
+#include "engine/InstalledState.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/SuiteKeys.h"
+#include "system/WinRegistry.h"
+
+std::string ReadRootPath() {
+  rook::RegAccessor reg;
+  std::string root;
+  if (reg.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false) && !reg.ReadString("RootPath", root)) {
+    root.clear();
+  }
+  return root;
+}
+
+std::string ReadAppRegValue(const std::string& appName, const std::string& valueName) {
+  rook::RegAccessor key;
+  std::vector<BYTE> data;
+  if (!key.OpenForRead(HKEY_LOCAL_MACHINE, std::string(suite::kSuiteKey) + appName) || !key.ReadData(valueName, data)) {
+    return {};
+  }
+  // Data that fills the buffer leaves no room for the terminating zero.
+  if (data.size() >= MAX_BUFFER) return {};
+  const char* text = reinterpret_cast<const char*>(data.data());
+  return std::string(text, ::strnlen(text, data.size()));
+}
+
+bool DeleteRegistryTree(HKEY root, const std::string& path) {
+  rook::RegAccessor base;
+  base.Attach(root);
+  return base.DeleteSubKeyTree(path);
+}
+
+void DeleteSuiteKey() {
+  std::string path = suite::kSuiteKey;
+  path.pop_back();  // the key itself, not an empty name below it
+  (void)DeleteRegistryTree(HKEY_LOCAL_MACHINE, path);
+}

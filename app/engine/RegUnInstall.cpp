@@ -1,0 +1,82 @@
+#include "engine/RegUnInstall.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "engine/DataFolder.h"
+#include "system/WinRegistry.h"
+
+namespace {
+
+const char kUninstallBase[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const char kDisplayName[] = "Orvo Suite 3";
+const char kPublisher[] = "Vintrex Computer Inc.";
+
+}  // namespace
+
+CRegUnInstall::CRegUnInstall(std::string suiteVersion) : m_suiteVersion(std::move(suiteVersion)) {
+  LegacyEntryKey();
+  CurrentEntryKey();
+}
+
+const std::string& CRegUnInstall::LegacyEntryKey() {
+  static const std::string key = std::string(kUninstallBase) + "{D46DA5F0-25AD-4B77-98DA-6DD6AF39FBD9}";
+  return key;
+}
+
+const std::string& CRegUnInstall::CurrentEntryKey() {
+  static const std::string key = std::string(kUninstallBase) + "{CD36E28B-6023-469A-91E7-049A2874EC13}";
+  return key;
+}
+
+std::vector<std::pair<std::string, std::string>> CRegUnInstall::EntryValues(const std::string& dataFolder,
+                                                                            const std::string& version) {
+  return {
+      {"DisplayName", kDisplayName},
+      {"UninstallString", "\"" + dataFolder + "Setup.exe\" -u"},
+      {"DisplayIcon", dataFolder + "Setup.ico"},
+      {"Publisher", kPublisher},
+      {"DisplayVersion", version},
+  };
+}
+
+bool CRegUnInstall::RemoveLegacyEntry() {
+  std::string name, publisher;
+  {
+    rook::RegAccessor legacy;
+    if (!legacy.Open(HKEY_LOCAL_MACHINE, LegacyEntryKey(), false, false)) return true;
+    if (!legacy.ReadString("DisplayName", name) || !legacy.ReadString("Publisher", publisher)) return true;
+  }
+  if (name != kDisplayName || publisher != kPublisher) return true;
+  rook::RegAccessor machine;
+  machine.Attach(HKEY_LOCAL_MACHINE);
+  // A legacy entry that cannot be deleted must not keep the suite from registering.
+  (void)machine.DeleteSubKey(LegacyEntryKey());
+  machine.Flush();
+  machine.Close();
+  return true;
+}
+
+bool CRegUnInstall::Register() {
+  if (!RemoveLegacyEntry()) return false;
+  rook::RegAccessor entry;
+  if (!entry.Open(HKEY_LOCAL_MACHINE, CurrentEntryKey(), true, false)) return false;
+  for (const auto& value : EntryValues(GetCommonDataFolder(), m_suiteVersion)) {
+    if (!entry.WriteString(value.first, value.second)) return false;
+  }
+  entry.Flush();
+  entry.Close();
+  return true;
+}
+
+bool CRegUnInstall::Unregister() {
+  (void)RemoveLegacyEntry();
+  rook::RegAccessor machine;
+  machine.Attach(HKEY_LOCAL_MACHINE);
+  // A key that still holds sub-keys stays, as it would for the system's own delete.
+  (void)machine.DeleteSubKey(CurrentEntryKey());
+  machine.Flush();
+  machine.Close();
+  return true;
+}

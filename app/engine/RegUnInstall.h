@@ -1,0 +1,30 @@
+#pragma once
+// The suite's entry in the system's list of installed programs (HKLM, the process's default view).
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class CRegUnInstall {
+public:
+  // suiteVersion: what the entry shows as the suite's version (version.ini's "version").
+  explicit CRegUnInstall(std::string suiteVersion);
+
+  // Removes the legacy entry when it is the suite's own, then writes the current entry's values in
+  // order; false when the key cannot be opened or a write fails (values already written stay).
+  [[nodiscard]] bool Register();
+  // Removes the legacy entry (when ours) and the current entry.
+  [[nodiscard]] bool Unregister();
+  // Deletes the legacy entry only when its display name and publisher are the suite's.
+  [[nodiscard]] bool RemoveLegacyEntry();
+
+  // The current entry's values, name and data, in the order they are written.
+  static std::vector<std::pair<std::string, std::string>> EntryValues(const std::string& dataFolder,
+                                                                      const std::string& version);
+
+  static const std::string& LegacyEntryKey();
+  static const std::string& CurrentEntryKey();
+
+private:
+  std::string m_suiteVersion;
+};

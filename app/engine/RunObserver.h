@@ -1,0 +1,45 @@
+#pragma once
+// What an install or uninstall run reports while it goes. The run decides nothing about how it is shown:
+// the window turns the events into its status line, list cells and progress bar, a silent run into almost
+// nothing.
+
+#include <windows.h>
+
+#include <string>
+
+#include "engine/SetupOperation.h"
+
+// How a run ended.
+enum class RunResult {
+  kCompleted,    // every selected application handled and the post-run work done
+  kAppsRunning,  // the suite's programs could not be closed: nothing was changed
+};
+
+// What a run does to one row of the application list.
+enum class RowState { kInstalling, kInstalled, kUninstalling, kUninstalled };
+
+// One application's setup program has run.
+struct AppResult {
+  int row = -1;       // its list row; -1 for the central application, which is never listed
+  std::wstring name;  // internal name, also its registry sub-key ("Keystone" for the central application)
+  SetupResult result = kSetupNothingToDo;
+  DWORD lastError = 0;  // the thread's last system error right after the setup program's run
+};
+
+// Events arrive on the run's thread, in the order of the run.
+class RunObserver {
+public:
+  virtual ~RunObserver() = default;
+
+  // The suite's programs are closed; steps applications will be handled, one progress step each.
+  virtual void OnPreparing(int steps) = 0;
+  virtual void OnRowState(int row, RowState state) = 0;
+  // The setup program of the application shown as shownName starts (row -1: the central application).
+  virtual void OnAppStarting(int row, const std::wstring& shownName) = 0;
+  // Its setup program has run: one progress step done.
+  virtual void OnAppFinished(const AppResult& result) = 0;
+  // Every application has been handled; the post-run work follows.
+  virtual void OnComplete() = 0;
+  // The last event of every run.
+  virtual void OnEnd(RunResult result) = 0;
+};

@@ -1,0 +1,117 @@
+#include "engine/SetupHelper.h"
+
+#include <windows.h>
+// windows.h first
+#include <shlwapi.h>
+
+#include <vector>
+
+#include "engine/FolderOperations.h"
+#include "engine/InstalledState.h"
+#include "engine/RegUnInstall.h"
+#include "engine/RestartMarker.h"
+#include "engine/Shortcut.h"
+#include "system/FileExists.h"
+#include "system/ProgramPath.h"
+#include "system/UniqueHandle.h"
+
+namespace {
+
+// Everything below folder (ending in a backslash): files, and folders deepest first. A link to another
+// folder (a reparse point) is listed as a folder but not entered, so nothing outside is ever touched.
+void CollectTree(const std::string& folder, std::vector<std::string>& files, std::vector<std::string>& folders) {
+  WIN32_FIND_DATAA data;
+  const rook::ScopedFindHandle find(::FindFirstFileA((folder + "*").c_str(), &data));
+  if (!find) return;
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + name;
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      files.push_back(path);
+    } else if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      folders.push_back(path);
+    } else {
+      CollectTree(path + "\\", files, folders);
+      folders.push_back(path);
+    }
+  } while (::FindNextFileA(find.Get(), &data));
+}
+
+bool IsBelow(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() &&
+         ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(folder.size()),
+                          folder.c_str(), static_cast<int>(folder.size())) == CSTR_EQUAL;
+}
+
+// Leaves the folder to the next restart: with deleteNow, what can go now goes and only the rest waits.
+// The system carries the scheduled deletions out in order, so the files come first and the folders
+// bottom-up: each folder is empty by its turn.
+void ScheduleForRestart(const std::string& folder, const std::string& skip, bool deleteNow) {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+  CollectTree(folder, files, folders);
+  std::string top = folder;
+  top.pop_back();
+  folders.push_back(top);
+  for (const std::string& file : files) {
+    if (::lstrcmpiA(file.c_str(), skip.c_str()) == 0) continue;
+    if (deleteNow) {
+      ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (::DeleteFileA(file.c_str())) continue;
+    }
+    ::MoveFileExA(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+  for (const std::string& sub : folders) {
+    if (deleteNow && ::RemoveDirectoryA(sub.c_str())) continue;
+    ::MoveFileExA(sub.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+  }
+}
+
+}  // namespace
+
+CSetupHelper::CSetupHelper(std::string packageFolder, std::string suiteVersion)
+    : m_RegUnInstall(std::make_unique<CRegUnInstall>(std::move(suiteVersion))),
+      m_ShortCut(std::make_unique<CShortCut>()),
+      m_packageFolder(std::move(packageFolder)) {}
+
+CSetupHelper::~CSetupHelper() = default;
+
+void CSetupHelper::InstallComplete(const std::string& installFolder, const std::string& dataFolder) {
+  CopySetupFiles(dataFolder);
+  m_ShortCut->CreateShortcuts(installFolder, dataFolder);
+  (void)m_RegUnInstall->Register();
+}
+
+void CSetupHelper::UninstallComplete(const std::string& dataFolder) {
+  m_ShortCut->RemoveShortcuts();
+  (void)m_RegUnInstall->Unregister();
+  DeleteSuiteKey();
+  RemoveDataFolder(dataFolder);
+}
+
+void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
+  (void)CopyFolderContents(m_packageFolder, dataFolder);
+}
+
+void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {
+  if (dataFolder.empty()) return;
+  std::string folder = dataFolder;
+  if (folder.back() != '\\') folder += '\\';
+  if (!rook::FolderExists(folder) || ::PathIsRootA(folder.c_str())) return;
+  // Whenever deletions wait for the restart, the restart marker must stay until then too: a setup run
+  // before the restart would install into the folder whose deletion is pending. The marker is left out
+  // of the schedule because its own deletion was scheduled when it was made, ahead of the rest.
+  if (IsBelow(GetModulePath(), folder)) {
+    // The running uninstaller is this folder's copy of the setup program: it cannot delete itself, and
+    // it still reads its language files for the completion popup and the restart question. The whole
+    // folder goes at the restart.
+    (void)CreateRestartMarker();
+    ScheduleForRestart(folder, GetRestartMarkerPath(), false);
+    return;
+  }
+  if (DeleteFolder(folder) || !rook::FolderExists(folder)) return;
+  // Something in use stays (a program started from the folder). The marker went with the rest.
+  (void)CreateRestartMarker();
+  ScheduleForRestart(folder, GetRestartMarkerPath(), true);
+}

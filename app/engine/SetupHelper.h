@@ -1,0 +1,31 @@
+#pragma once
+// After a run: the uninstaller copy in the data folder, the Start-menu shortcuts and the installed-programs
+// entry, or their removal.
+
+#include <memory>
+#include <string>
+
+class CRegUnInstall;
+class CShortCut;
+
+class CSetupHelper {
+public:
+  // packageFolder: what the data folder receives (the running program's folder, ending in a backslash);
+  // suiteVersion: the version the installed-programs entry shows.
+  CSetupHelper(std::string packageFolder, std::string suiteVersion);
+  ~CSetupHelper();
+  CSetupHelper(const CSetupHelper&) = delete;
+  CSetupHelper& operator=(const CSetupHelper&) = delete;
+
+  // Both folders end in a backslash. Every step runs whatever the previous one gave.
+  void InstallComplete(const std::string& installFolder, const std::string& dataFolder);
+  void UninstallComplete(const std::string& dataFolder);
+
+private:
+  void CopySetupFiles(const std::string& dataFolder);
+  void RemoveDataFolder(const std::string& dataFolder);
+
+  std::unique_ptr<CRegUnInstall> m_RegUnInstall;
+  std::unique_ptr<CShortCut> m_ShortCut;
+  std::string m_packageFolder;
+};

@@ -1,0 +1,236 @@
+#include "engine/SetupManager.h"
+
+#include <windows.h>
+// windows.h first
+#include <shlobj.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "engine/CommandLine.h"
+#include "engine/InstalledState.h"
+#include "engine/SuiteKeys.h"
+#include "fileutl/WinFileFind.h"
+#include "system/Assert.h"
+#include "system/FileExists.h"
+#include "system/IniAccess.h"
+#include "system/ModuleExport.h"
+#include "system/ProgramPath.h"
+#include "system/TextConv.h"
+#include "system/UniqueHandle.h"
+#include "system/WinRegistry.h"
+
+namespace {
+
+// Longest text kept in a record field.
+constexpr size_t kFieldChars = 255;
+constexpr char kInstallShieldInfo[] =
+    "\\InstallShield Installation Information\\{E6931688-DA2B-4E16-8539-3D323D69C677}\\setup.ini";
+
+using IsSupportedFn = int(WINAPI*)();
+using DisplayNameFn = void(WINAPI*)(wchar_t*);
+
+void CopyField(wchar_t (&field)[MAX_PATH], const std::wstring& text) {
+  const size_t n = text.size() < kFieldChars ? text.size() : kFieldChars;
+  std::wmemcpy(field, text.data(), n);
+  field[n] = L'\0';
+}
+
+void CopyField(wchar_t (&field)[MAX_PATH], const std::string& narrow) { CopyField(field, ToWideString(narrow)); }
+
+// "120MB", "MB120", "12.5 MB": M and B stripped from both ends, the rest read as megabytes.
+double ParseSize(const std::string& text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && (text[begin] == 'M' || text[begin] == 'B')) ++begin;
+  while (end > begin && (text[end - 1] == 'M' || text[end - 1] == 'B')) --end;
+  const std::string number = text.substr(begin, end - begin);
+  return std::strtod(number.c_str(), nullptr);
+}
+
+// A support library is loaded only by a bare file name inside its own AppSetup folder: no folders, no
+// parent references, no drive or stream.
+bool IsBareFileName(const std::string& name) {
+  return !name.empty() && name.find_first_of("\\/:") == std::string::npos && name.find("..") == std::string::npos;
+}
+
+// Asks the application's support library whether it runs here, and for its display name. A library that
+// is missing, does not load or lacks an export leaves the application supported and its name unchanged.
+bool QuerySupportLibrary(const std::string& appSetupFolder, _ORVO_SUITE_APP_INFOW& info) {
+  const std::string name = ToAnsiString(info.szIsSupported);
+  if (!IsBareFileName(name)) return true;
+  // No error box for a library that cannot be loaded.
+  const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  rook::ScopedModule library(::LoadLibraryA((appSetupFolder + name).c_str()));
+  ::SetErrorMode(oldMode);
+  if (!library) return true;
+  bool supported = true;
+  if (const auto isSupported = rook::GetExport<IsSupportedFn>(library.Get(), "IsSupported")) {
+    supported = (static_cast<unsigned>(isSupported()) & 0xFFu) != 0;
+  }
+  if (const auto displayName = rook::GetExport<DisplayNameFn>(library.Get(), "DisplayName")) {
+    std::wmemset(info.szDisplayName, L'\0', MAX_PATH);
+    displayName(info.szDisplayName);
+    info.szDisplayName[MAX_PATH - 1] = L'\0';
+  }
+  return supported;
+}
+
+std::string ProgramFilesFolder() {
+  char folder[MAX_PATH] = {};
+  if (!::SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) return {};
+  return folder;
+}
+
+}  // namespace
+
+CSetupManager::CSetupManager() : m_keystone{} {
+  m_bUninstallMode = ReadStartSwitches().uninstall;
+  Init(GetProgramFolder());
+}
+
+CSetupManager::CSetupManager(const std::string& packageRoot, bool uninstallMode) : m_keystone{} {
+  m_bUninstallMode = uninstallMode;
+  Init(packageRoot);
+}
+
+CSetupManager::~CSetupManager() { m_operation.reset(); }
+
+void CSetupManager::Init(const std::string& packageRoot) {
+  const std::string root = ReadRootPath();
+  if (!root.empty()) {
+    m_rootPath = root;
+    m_bRootFromRegistry = true;
+  } else {
+    m_rootPath = ProgramFilesFolder() + "\\VINTRAL\\" + suite::kProductFolder + "\\";
+  }
+  if (m_bUninstallMode) {
+    m_bLoaded = LoadInstalledApps();
+    m_operation = std::make_unique<UnInstallOperation>();
+  } else {
+    ScanPackage(packageRoot);
+    m_operation = std::make_unique<InstallOperation>();
+  }
+}
+
+SetupResult CSetupManager::Execute(const std::wstring& target, bool removeAll) {
+  return m_operation->Execute(target, removeAll);
+}
+
+uint32_t CSetupManager::GetAppCount() const { return static_cast<uint32_t>(m_apps.size()); }
+
+_ORVO_SUITE_APP_INFOW CSetupManager::GetAppInfo(int32_t index) const {
+  ORVO_ASSERT(index >= 0 && static_cast<size_t>(index) < m_apps.size());
+  return m_apps[static_cast<size_t>(index)];
+}
+
+_ORVO_SUITE_APP_INFOW CSetupManager::GetKeystoneInfo() const { return m_keystone; }
+
+std::string CSetupManager::GetRootPath() const { return m_rootPath; }
+
+void CSetupManager::SetRootPath(const std::string& path) { m_rootPath = path; }
+
+bool CSetupManager::IsRootPathFixed() const { return m_bRootFromRegistry; }
+
+void CSetupManager::ScanPackage(const std::string& root) {
+  m_apps.clear();
+  rook::WinDirTraverser walk;
+  walk.Open(root, false);
+  for (; !walk.IsEnd(); walk.Next()) {
+    const WIN32_FIND_DATAA& data = walk.GetData();
+    const std::string entry = data.cFileName;
+    if (entry == "." || entry == ".." || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (entry == "DrvResource" || entry == "ImageResource") continue;
+
+    const std::string appSetupFolder = root + entry + "\\AppSetup\\";
+    _ORVO_SUITE_APP_INFOW info = {};
+    if (!ReadAppSetupIni(appSetupFolder + "AppSetup.ini", info)) continue;
+    if (!QuerySupportLibrary(appSetupFolder, info)) continue;
+    std::wstring setupPath = ToWideString(appSetupFolder + "Setup.exe");
+    if (setupPath.size() >= MAX_PATH) setupPath.resize(MAX_PATH - 1);
+    std::wcscpy(info.szSetupPath, setupPath.c_str());
+
+    if (std::wcscmp(info.szName, suite::kKeystoneNameW) != 0) {
+      m_apps.push_back(info);
+    } else if (std::wcscmp(info.szVersion, info.szInstalledVersion) >= 0) {
+      // By code units: a "3.0.10" package sorts below an installed "3.0.9" and leaves the slot empty.
+      m_keystone = info;
+    }
+  }
+}
+
+bool CSetupManager::ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INFOW& info) {
+  if (!rook::FileExists(path)) return false;
+  gs::IniAccessor ini;
+  ini.Open(path);
+  const auto text = [&ini](const char* key, const std::string& def) {
+    std::string value;
+    ini.ReadString("Setup", key, def.c_str(), value);
+    return value;
+  };
+  const std::string name = text("Name", "");
+  CopyField(info.szName, name);
+  CopyField(info.szDisplayName, text("DisplayName", name));
+  CopyField(info.szVersion, text("Version", ""));
+  CopyField(info.szIsSupported, text("IsSupported", ""));
+  info.bDowngradeNotify = ini.ReadInt("Setup", "DowngradeNotify", 0) == 1;
+  info.bHasUUID = !text("UUID", "").empty();
+  info.bReboot = ini.ReadInt("Setup", "Reboot", 0) != 0;
+  info.bUninstallReboot = ini.ReadInt("Setup", "UninstallReboot", 0) != 0;
+  info.nAppID = ini.ReadInt("Setup", "AppID", 0);
+  info.dSize = ParseSize(text("Size", ""));
+  CopyField(info.szSetupIcon, text("SetupIcon", ""));
+  ini.Close();
+
+  std::string appName = ToAnsiString(info.szName);
+  if (appName.size() > MAX_PATH) appName.resize(MAX_PATH);
+  const std::string installed = ReadAppRegValue(appName, "AppSetup");
+  if (installed.size() > 3) {
+    const std::string installedIni = installed + "\\AppSetup.ini";
+    if (rook::FileExists(installedIni)) {
+      gs::IniAccessor copy;
+      copy.Open(installedIni);
+      std::string version;
+      copy.ReadString("Setup", "Version", "", version);
+      CopyField(info.szInstalledVersion, version);
+    }
+  }
+  return true;
+}
+
+bool CSetupManager::LoadInstalledApps() {
+  m_apps.clear();
+  std::vector<std::string> names;
+  {
+    rook::RegAccessor suiteKey;
+    if (!suiteKey.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey)) return false;
+    // A key whose sub-keys cannot be listed holds no application we could uninstall.
+    if (!suiteKey.SubKeyNames(names)) names.clear();
+  }
+  for (const std::string& name : names) {
+    std::string folder = ReadAppRegValue(name, "AppSetup");
+    if (folder.empty()) continue;
+    if (ReadAppRegValue(name, "Uninstall").empty()) continue;
+    if (folder.back() != '\\') folder += '\\';
+    _ORVO_SUITE_APP_INFOW info = {};
+    if (!ReadAppSetupIni(folder + "AppSetup.ini", info)) continue;
+    if (std::wcscmp(info.szName, suite::kKeystoneNameW) != 0) {
+      m_apps.push_back(info);
+    } else {
+      m_keystone = info;
+    }
+  }
+  return true;
+}
+
+void CSetupManager::CopySetupIni(int32_t index) {
+  ORVO_ASSERT(index >= 0 && static_cast<size_t>(index) < m_apps.size());
+  const std::string setupPath = ToAnsiString(m_apps[static_cast<size_t>(index)].szSetupPath);
+  const std::string source = GetFolderOfPath(setupPath) + "Setup.ini";
+  if (!rook::FileExists(source)) return;
+  const std::string programFiles = ProgramFilesFolder();
+  if (programFiles.empty()) return;
+  // A missing target folder means the application did not register with InstallShield: nothing to do.
+  ::CopyFileA(source.c_str(), (programFiles + kInstallShieldInfo).c_str(), FALSE);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The setup engine: the suite applications found in the package (or, in uninstall mode, in the suite's
+// registry key), the central application's slot apart from them, the install root, and the operation that
+// runs one application's setup program.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/AppInfo.h"
+#include "engine/SetupOperation.h"
+
+class CSetupManager : public BasicSetupOperation {
+public:
+  // Reads "-u" from the command line and scans the folder of the running program; see IsLoaded.
+  CSetupManager();
+  // The same engine on a given package root (ending in a backslash).
+  CSetupManager(const std::string& packageRoot, bool uninstallMode);
+  ~CSetupManager() override;
+  CSetupManager(const CSetupManager&) = delete;
+  CSetupManager& operator=(const CSetupManager&) = delete;
+
+  // Install mode: target = szSetupPath. Uninstall mode: target = szName (SetupResult values).
+  [[nodiscard]] SetupResult Execute(const std::wstring& target, bool removeAll) override;
+
+  uint32_t GetAppCount() const;
+  // 0 <= index < GetAppCount(); index equals the row of the application list.
+  _ORVO_SUITE_APP_INFOW GetAppInfo(int32_t index) const;
+  // Its szSetupPath is empty when there is no central application to install.
+  _ORVO_SUITE_APP_INFOW GetKeystoneInfo() const;
+
+  std::string GetRootPath() const;
+  void SetRootPath(const std::string& path);
+  // The root came from the registry: the user may not choose another.
+  bool IsRootPathFixed() const;
+  bool IsUninstallMode() const { return m_bUninstallMode; }
+  // False only in uninstall mode when the suite key could not be opened (the suite is not installed):
+  // the caller tells the user and goes no further.
+  [[nodiscard]] bool IsLoaded() const { return m_bLoaded; }
+
+  // Copies the application's package "Setup.ini" over the InstallShield information of the suite.
+  void CopySetupIni(int32_t index);
+
+  // Fills info from a description file AppSetup.ini (info is expected zero-filled); false when the file
+  // does not exist.
+  [[nodiscard]] static bool ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INFOW& info);
+
+private:
+  void Init(const std::string& packageRoot);
+  void ScanPackage(const std::string& root);
+  [[nodiscard]] bool LoadInstalledApps();
+
+  _ORVO_SUITE_APP_INFOW m_keystone;
+  std::vector<_ORVO_SUITE_APP_INFOW> m_apps;
+  std::unique_ptr<BasicSetupOperation> m_operation;
+  bool m_bUninstallMode = false;
+  std::string m_rootPath;
+  bool m_bRootFromRegistry = false;
+  bool m_bLoaded = true;
+};

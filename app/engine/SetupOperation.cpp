@@ -1,0 +1,165 @@
+#include "engine/SetupOperation.h"
+
+#include <windows.h>
+// windows.h first
+#include <shellapi.h>
+
+#include <cwchar>
+#include <vector>
+
+#include "engine/DataFolder.h"
+#include "engine/SuiteKeys.h"
+#include "system/Clock.h"
+#include "system/FileExists.h"
+#include "system/ProcessList.h"
+#include "system/TextConv.h"
+#include "system/Trace.h"
+#include "system/UniqueHandle.h"
+#include "system/WinRegistry.h"
+
+namespace {
+
+constexpr DWORD kServicePollMs = 500;
+constexpr DWORD kServicePollLimitMs = 2000;
+constexpr DWORD kSettleMs = 3000;
+constexpr DWORD kHelperProcessLimitMs = 180000;
+constexpr DWORD kAnswerFilePauseMs = 1000;
+constexpr int kAnswerFilePauses = 300;
+
+// Starts the program hidden and waits for it to end. False when it could not be started. A start that
+// yields no process handle (the shell handed the file to a running program) is not waited for.
+bool RunHiddenAndWait(const std::wstring& file, const std::wstring& params) {
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof info;
+  // No error box from the shell: a silent run must not stop on a missing setup program.
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"Open";
+  info.lpFile = file.c_str();
+  info.lpParameters = params.c_str();
+  info.nShow = SW_HIDE;
+  if (!::ShellExecuteExW(&info)) {
+    rook::Trace("Failed to start %ls (%lu)", file.c_str(), ::GetLastError());
+    return false;
+  }
+  rook::ScopedHandle process(info.hProcess);
+  if (process) rook::GetClock().Wait(process.Get(), INFINITE);
+  return true;
+}
+
+const char* ServiceStateName(DWORD state) {
+  switch (state) {
+    case SERVICE_START_PENDING:
+      return "START_PENDING";
+    case SERVICE_STOP_PENDING:
+      return "STOP_PENDING";
+    case SERVICE_RUNNING:
+      return "RUNNING";
+    case SERVICE_CONTINUE_PENDING:
+      return "CONTINUE_PENDING";
+    case SERVICE_PAUSE_PENDING:
+      return "PAUSE_PENDING";
+    case SERVICE_PAUSED:
+      return "PAUSED";
+    default:
+      return nullptr;
+  }
+}
+
+// Set + four characters + ".tmp": the helper copies an InstallShield setup leaves running.
+bool IsTemporarySetupName(const wchar_t* name) {
+  return std::wcsncmp(name, L"Set", 3) == 0 && std::wcslen(name) >= 11 && std::wcsncmp(name + 7, L".tmp", 4) == 0;
+}
+
+}  // namespace
+
+BasicSetupOperation::~BasicSetupOperation() = default;
+
+void BasicSetupOperation::StopCompatibilityService() {
+  rook::ScopedScHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+  if (!manager) return;
+  rook::ScopedScHandle service(::OpenServiceA(manager.Get(), "PcaSvc", SERVICE_ALL_ACCESS));
+  SERVICE_STATUS status = {};
+  if (service) ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
+  for (DWORD polled = 0; status.dwCurrentState != SERVICE_STOPPED && polled < kServicePollLimitMs;
+       polled += kServicePollMs) {
+    if (service) ::ControlService(service.Get(), SERVICE_CONTROL_INTERROGATE, &status);
+    if (const char* name = ServiceStateName(status.dwCurrentState)) rook::Trace("%s", name);
+    rook::GetClock().Sleep(kServicePollMs);
+  }
+  rook::Trace("Finish STOP");
+  rook::GetClock().Sleep(kServicePollMs);
+}
+
+bool BasicSetupOperation::WaitForSetupProcesses() {
+  rook::GetClock().Sleep(kSettleMs);
+  for (;;) {
+    std::vector<DWORD> ids;
+    if (!rook::ListProcessIds(ids)) return true;
+    bool found = false;
+    for (const DWORD pid : ids) {
+      if (pid == 0) continue;
+      rook::ScopedHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
+      if (!process) continue;
+      if (!IsTemporarySetupName(rook::GetProcessBaseName(process.Get()).c_str())) continue;
+      found = true;
+      if (rook::GetClock().Wait(process.Get(), kHelperProcessLimitMs) == WAIT_TIMEOUT) return false;
+    }
+    if (!found) return true;
+  }
+}
+
+bool BasicSetupOperation::WaitForFileRemoval(const std::string& path) {
+  int pauses = 0;
+  while (rook::FileExists(path)) {
+    ++pauses;
+    rook::GetClock().Sleep(kAnswerFilePauseMs);
+    if (pauses >= kAnswerFilePauses) return false;
+  }
+  return true;
+}
+
+SetupResult InstallOperation::Execute(const std::wstring& target, bool) {
+  if (target.empty()) return kSetupNothingToDo;
+  StopCompatibilityService();
+  const std::wstring params = L"-s -f2\"" + GetInstallLogPath() + L"\"";
+  if (!RunHiddenAndWait(target, params)) return kSetupNotStarted;
+  (void)WaitForSetupProcesses();
+  return kSetupDone;
+}
+
+SetupResult UnInstallOperation::Execute(const std::wstring& target, bool removeAll) {
+  if (target.empty()) return kSetupNothingToDo;
+  StopCompatibilityService();
+
+  std::wstring path;
+  {
+    rook::RegAccessor key;
+    // Wide: an uninstaller below a folder the ANSI code page cannot spell still starts.
+    if (!key.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey + ToAnsiString(target)) ||
+        !key.ReadStringW(L"Uninstall", path)) {
+      return kSetupUninstallerUnknown;
+    }
+  }
+  if (path.empty()) return kSetupUninstallerUnknown;
+
+  const std::wstring answerFile = path.substr(0, path.find_last_of(L'\\') + 1) + L"setup.iss";
+  std::wstring params = L"-s -u ";
+  if (removeAll) params += L"-removeall ";
+  params += L"-f1\"" + answerFile + L"\"";
+  if (!RunHiddenAndWait(path, params)) return kSetupNotStarted;
+
+  if (!WaitForSetupProcesses()) return kSetupHelperTimeout;
+  return WaitForFileRemoval(ToAnsiString(answerFile)) ? kSetupDone : kSetupAnswerFileLeft;
+}
+
+const std::wstring& GetInstallLogPath() {
+  static const std::wstring path = ToWideString(GetCommonDataFolder()) + L"install.log";
+  return path;
+}
+
+void RestartCompatibilityService() {
+  rook::ScopedScHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+  if (!manager) return;
+  rook::ScopedScHandle service(::OpenServiceA(manager.Get(), "PcaSvc", SERVICE_ALL_ACCESS));
+  if (service) ::StartServiceA(service.Get(), 0, nullptr);
+}

@@ -1,0 +1,133 @@
+#include "engine/SetupRun.h"
+
+#include <utility>
+
+#include "engine/AppCloser.h"
+#include "engine/DataFolder.h"
+#include "engine/RestartMarker.h"
+#include "engine/SetupHelper.h"
+#include "engine/SetupManager.h"
+#include "engine/SuiteKeys.h"
+#include "system/Trace.h"
+#include "system/WinRegistry.h"
+
+CSetupRun::CSetupRun(CSetupManager& manager, CSetupHelper& helper, std::function<void()> storeModelType)
+    : m_manager(manager), m_helper(helper), m_storeModelType(std::move(storeModelType)) {}
+
+RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
+  if (!CloseRunningApps()) {
+    observer.OnEnd(RunResult::kAppsRunning);
+    return RunResult::kAppsRunning;
+  }
+  // A failed marker only means the next start is not refused: the run goes on.
+  (void)CreateRestartMarker();
+
+  {
+    rook::RegAccessor suiteKey;
+    if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {
+      (void)suiteKey.WriteString("RootPath", m_manager.GetRootPath());
+      suiteKey.Flush();
+    }
+  }
+  if (m_storeModelType) m_storeModelType();
+
+  const _ORVO_SUITE_APP_INFOW keystone = m_manager.GetKeystoneInfo();
+  const bool hasKeystone = keystone.szSetupPath[0] != L'\0';
+  int steps = hasKeystone ? 1 : 0;
+  for (const bool checked : request.checkedRows) steps += checked ? 1 : 0;
+  observer.OnPreparing(steps);
+
+  if (hasKeystone) {
+    InstallOneApp(-1, keystone, keystone.szName, observer);
+    ResetVersionKey(request.suiteVersion);
+  }
+
+  const int rows = static_cast<int>(request.checkedRows.size());
+  for (int i = 0; i < rows; ++i) {
+    const _ORVO_SUITE_APP_INFOW info = m_manager.GetAppInfo(i);
+    if (std::wstring(info.szName) == suite::kKeystoneNameW || !request.checkedRows[static_cast<size_t>(i)]) continue;
+    observer.OnRowState(i, RowState::kInstalling);
+    InstallOneApp(i, info, info.szDisplayName, observer);
+    if (info.bHasUUID) m_manager.CopySetupIni(i);
+    observer.OnRowState(i, RowState::kInstalled);
+  }
+
+  observer.OnComplete();
+
+  rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
+  m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder());
+
+  rook::TraceW(L"Complete();");
+  observer.OnEnd(RunResult::kCompleted);
+  return RunResult::kCompleted;
+}
+
+RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer) {
+  if (!CloseRunningApps()) {
+    observer.OnEnd(RunResult::kAppsRunning);
+    return RunResult::kAppsRunning;
+  }
+  (void)CreateRestartMarker();
+
+  const int rows = static_cast<int>(request.checkedRows.size());
+  int checkedCount = 0;
+  for (const bool checked : request.checkedRows) checkedCount += checked ? 1 : 0;
+  // Also true for an empty list: the central application goes then.
+  const bool allSelected = checkedCount == rows;
+  observer.OnPreparing(checkedCount + (allSelected ? 1 : 0));
+
+  for (int i = 0; i < rows; ++i) {
+    if (!request.checkedRows[static_cast<size_t>(i)]) continue;
+    const _ORVO_SUITE_APP_INFOW info = m_manager.GetAppInfo(i);
+    observer.OnRowState(i, RowState::kUninstalling);
+    UninstallOneApp(i, info.szName, info.szDisplayName, info.bDowngradeNotify != FALSE, observer);
+    // Whatever the uninstall gave: a failure has been reported with its result.
+    observer.OnRowState(i, RowState::kUninstalled);
+  }
+  if (allSelected) UninstallOneApp(-1, suite::kKeystoneNameW, suite::kKeystoneNameW, false, observer);
+
+  observer.OnComplete();
+
+  // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes.
+  if (request.allChecked) m_helper.UninstallComplete(GetCommonDataFolder());
+
+  rook::TraceW(L"Complete();");
+  observer.OnEnd(RunResult::kCompleted);
+  return RunResult::kCompleted;
+}
+
+void CSetupRun::InstallOneApp(int row, const _ORVO_SUITE_APP_INFOW& info, const std::wstring& shownName,
+                              RunObserver& observer) {
+  observer.OnAppStarting(row, shownName);
+  AppResult result;
+  result.row = row;
+  result.name = info.szName;
+  result.result = m_manager.Execute(info.szSetupPath, false);
+  result.lastError = ::GetLastError();
+  observer.OnAppFinished(result);
+}
+
+void CSetupRun::UninstallOneApp(int row, const std::wstring& name, const std::wstring& shownName, bool removeAll,
+                                RunObserver& observer) {
+  observer.OnAppStarting(row, shownName);
+  AppResult result;
+  result.row = row;
+  result.name = name;
+  result.result = m_manager.Execute(name, removeAll);
+  result.lastError = ::GetLastError();
+  observer.OnAppFinished(result);
+}
+
+void CSetupRun::ResetVersionKey(const std::string& version) {
+  rook::RegAccessor suiteKey;
+  if (!suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) return;
+  std::vector<std::string> names;
+  if (suiteKey.SubKeyNames(names)) {
+    for (const std::string& name : names) {
+      if (!name.empty() && name[0] >= '0' && name[0] <= '9') (void)suiteKey.DeleteSubKeyTree(name);
+    }
+  }
+  if (version.empty()) return;
+  rook::RegAccessor versionKey;
+  (void)versionKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey + version, true, false);
+}

@@ -1,0 +1,64 @@
+#include "text/VnMultiLang.h"
+
+#include <windows.h>
+
+#include "system/IniAccess.h"
+#include "system/ProgramPath.h"
+#include "system/TextConv.h"
+
+namespace gs {
+namespace {
+
+// The default of every read; a value that reads exactly like this counts as missing.
+constexpr char kNotFound[] = "Error 737";
+constexpr wchar_t kNotFoundW[] = L"Error 737";
+constexpr char kEnglish[] = "English";
+
+}  // namespace
+
+VnMultiLang& VnMultiLang::GetInstance() {
+  static VnMultiLang instance;
+  return instance;
+}
+
+// The folder is fixed here rather than on the first lookup, so that worker threads only ever read it.
+VnMultiLang::VnMultiLang() : m_langId(::GetSystemDefaultLangID()), m_moduleFolder(GetProgramFolder()) {}
+
+std::string VnMultiLang::GetLangName() {
+  IniAccessor index;
+  index.Open(m_moduleFolder + "LangFiles\\VnMultiLang.ini");
+  const uint16_t id = GetLangId();
+
+  char fullKey[5] = {};
+  ToHexDigits(id, fullKey, 4);
+  std::string name = kNotFound;
+  index.ReadString("Languages", fullKey, kNotFound, name);
+  if (name != kNotFound) return name;
+
+  // The primary language alone: its low 8 bits as two digits.
+  char primaryKey[3] = {};
+  ToHexDigits(id & 0x3FF, primaryKey, 2);
+  name = kNotFound;
+  index.ReadString("Languages", primaryKey, kNotFound, name);
+  if (name != kNotFound) return name;
+  return kEnglish;
+}
+
+std::string VnMultiLang::GetLangFilePath() {
+  const std::string name = GetLangName();
+  return m_moduleFolder + "LangFiles\\" + name + "\\" + name + ".ini";
+}
+
+std::string VnMultiLang::GetEnglishFolder() { return m_moduleFolder + "LangFiles\\English\\"; }
+
+std::wstring VnMultiLang::GetText(const std::wstring& key) {
+  std::wstring text = ReadIniStringW(ToWideString(GetLangFilePath()), L"Translations", key, kNotFoundW);
+  if (text != kNotFoundW) return text;
+  text = ReadIniStringW(ToWideString(GetEnglishFolder() + "English.ini"), L"Translations", key, kNotFoundW);
+  if (text != kNotFoundW) return text;
+  return key;
+}
+
+}  // namespace gs
+
+std::wstring TranslateText(const std::wstring& key) { return gs::VnMultiLang::GetInstance().GetText(key); }

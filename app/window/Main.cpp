@@ -1,0 +1,167 @@
+// Start-up sequence of the main window, its destruction and its message dispatch.
+#include "window/Main.h"
+
+#include <windows.h>
+// windows.h first
+#include <objidl.h>
+// objidl.h before gdiplus.h: the lean Windows headers leave out what GDI+ needs
+#include <gdiplus.h>
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "board/ModelSupport.h"
+#include "engine/CommandLine.h"
+#include "engine/DriverInstallers.h"
+#include "engine/HelperService.h"
+#include "engine/ProgramRunner.h"
+#include "engine/RestartMarker.h"
+#include "engine/SetupHelper.h"
+#include "engine/SetupManager.h"
+#include "engine/SetupOperation.h"
+#include "engine/SuiteKeys.h"
+#include "system/Clock.h"
+#include "system/ProgramPath.h"
+#include "system/TextConv.h"
+#include "system/Trace.h"
+#include "system/UniqueHandle.h"
+#include "system/WinRegistry.h"
+#include "text/VersionIni.h"
+#include "text/VnMultiLang.h"
+#include "window/ControlIds.h"
+#include "window/Messages.h"
+#include "window/PopupMsg.h"
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+
+constexpr int kHelperServiceRetries = 3;
+constexpr DWORD kHelperServicePauseMs = 1000;
+
+}  // namespace
+
+TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
+  // The stored layout: a borderless form with the application list.
+  SetCaption(L"Orvo Suite 3 Setup");
+  SetClientSize(556, 538);
+  OnCreate = [this](vcl::TObject* sender) { FormCreate(sender); };
+  m_Drag.Attach(*this, *this);
+  AppListView = new vcl::TListView(this);
+  AppListView->SetParent(this);
+  AppListView->SetControlId(ctlid::kAppList);
+  AppListView->SetBounds(8, 31, 524, 339);
+  AppListView->SetViewStyleReport();
+  AppListView->SetCheckboxes(true);
+  AppListView->SetReadOnly(true);
+  AppListView->SetColumnClick(false);
+  for (const wchar_t* caption : {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"}) {
+    AppListView->AddColumn()->SetCaption(caption);
+  }
+
+  if (IsRestartPending()) {
+    // Looked up before the version.ini language applies: this warning is always in the system language.
+    ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(), MB_OK);
+    m_Outcome = StartOutcome::kRestartPending;
+    return;
+  }
+
+  const std::wstring langId = ReadVersionIni(L"common", L"langid");
+  if (!langId.empty()) {
+    gs::VnMultiLang::GetInstance().SetLangId(static_cast<uint16_t>(std::wcstoul(langId.c_str(), nullptr, 16)));
+  }
+
+  Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread, external codecs
+  Gdiplus::GdiplusStartup(&m_GdiplusToken, &gdiplusInput, nullptr);
+
+  StartDriverThread();
+
+  if (!CheckStartConditions()) {
+    m_Outcome = StartOutcome::kModelUnsupported;
+    return;
+  }
+
+  m_SetupManager = std::make_unique<CSetupManager>();
+  if (!m_SetupManager->IsLoaded()) {
+    ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
+    m_Outcome = StartOutcome::kSuiteNotInstalled;
+    return;
+  }
+  m_SetupHelper =
+      std::make_unique<CSetupHelper>(GetProgramFolder(), ToAnsiString(ReadVersionIni(L"common", L"version")));
+
+  FillAppList();
+}
+
+TMainForm::~TMainForm() {
+  // The worker uses the engine to its last step; the window may have gone before it ended.
+  if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
+  m_hRunThread.Reset();
+  RestartCompatibilityService();
+  m_SetupRun.reset();
+  m_SetupHelper.reset();
+  m_SetupManager.reset();
+}
+
+void TMainForm::StartDriverThread() {
+  m_hDriverThread.Reset(::CreateThread(nullptr, 0, &DriverInstallThread, this, 0, nullptr));
+  rook::RegAccessor suiteKey;
+  if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {
+    (void)suiteKey.WriteString("ExeName", "OrvoSuite3.exe");
+    suiteKey.Flush();
+  }
+}
+
+bool TMainForm::CheckStartConditions() {
+  const StartSwitches switches = ReadStartSwitches();
+  m_bUninstallMode = switches.uninstall;
+  m_bSilent = switches.silent;
+  m_bSelectAll = switches.selectAll;
+
+  if (m_hDriverThread) rook::GetClock().Wait(m_hDriverThread.Get(), INFINITE);
+  m_hDriverThread.Reset();
+
+  EnsureHelperService();
+
+  if (IsModelSupported()) return true;
+  ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
+  return false;
+}
+
+void TMainForm::EnsureHelperService() {
+  bool available = IsHelperServiceAvailable();
+  for (int retry = 0; !available && retry < kHelperServiceRetries; ++retry) {
+    rook::GetClock().Sleep(kHelperServicePauseMs);
+    RunProgram(GetKprtExePath(), L"", true, false);
+    available = IsHelperServiceAvailable();
+  }
+  // Start-up goes on either way: the suite's own programs report a missing service themselves.
+}
+
+void TMainForm::FormCreate(vcl::TObject*) {
+  // A refused start or a silent run shows no window: nothing to build.
+  if (m_Outcome != StartOutcome::kShowWindow) return;
+  BuildControls();
+  AppListView->SetBounds(22, 92, 707, 306);
+  UpdateSelectionInfo();
+  BringToFront();
+}
+
+void TMainForm::WndProc(vcl::TMessage& msg) {
+  switch (msg.Msg) {
+    case WM_SETUP_CLOSE:
+      OnSetupClose();
+      msg.Result = 0;
+      return;
+    case WM_SETUP_COMPELETE:
+      OnSetupComplete();
+      msg.Result = 0;
+      return;
+    case WM_SETUP_APPRUNNING:
+      OnAppsRunning();
+      msg.Result = 0;
+      return;
+    default:
+      vcl::TForm::WndProc(msg);
+  }
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The main window: start-up sequence, application list and selection, the display of install and
+// uninstall runs, and their completion.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/AppInfo.h"
+#include "engine/RunObserver.h"
+#include "engine/SetupRun.h"
+#include "system/UniqueHandle.h"
+#include "vcl/Vcl.h"
+#include "window/FormDrag.h"
+
+class CSetupManager;
+class CSetupHelper;
+
+// How the start-up sequence of the main window ended. The entry function turns it into the exit code.
+enum class StartOutcome {
+  kShowWindow,          // start-up done: the window waits for the user
+  kRestartPending,      // refused: Windows must restart first
+  kModelUnsupported,    // refused: the motherboard does not support the suite
+  kSuiteNotInstalled,   // refused: uninstall mode without an installed suite
+  kSilentRunCompleted,  // -s: the run went through
+  kSilentAppsRunning,   // -s: the run stopped because suite programs could not be closed
+};
+
+// The window is also the observer of its runs: every display change is carried to the window thread.
+class TMainForm : public vcl::TForm, private RunObserver {
+public:
+  explicit TMainForm(vcl::TComponent* owner);
+  ~TMainForm() override;
+
+  void WndProc(vcl::TMessage& msg) override;
+
+  [[nodiscard]] StartOutcome Outcome() const { return m_Outcome; }
+
+private:
+  // Start-up
+  void StartDriverThread();
+  [[nodiscard]] bool CheckStartConditions();
+  void EnsureHelperService();
+  void FormCreate(vcl::TObject* sender);
+  void BuildControls();
+  void SetColumnCaptions();
+
+  // Application list and selection
+  void FillAppList();
+  int CheckAllApps();
+  int UncheckAllApps();
+  void UpdateSelectionInfo();
+  void BrowseDestFolder();
+  void ListWndProc(vcl::TMessage& msg);
+  void CloseWindow();
+
+  // Install and uninstall run: the sequence is the engine's (CSetupRun: InstallOneApp, UninstallOneApp,
+  // ResetVersionKey); these start it and show it.
+  void StartRun();
+  void RunSilent();
+  RunRequest TakeRunRequest();
+  DWORD InstallWorker();
+  DWORD UninstallWorker();
+  static DWORD WINAPI RunThreadProc(LPVOID form);
+  void ShowPreparing();
+  void ShowComplete();
+  void Complete();
+  void AdvanceProgress();
+  void SetCell(int row, int subItem, const std::wstring& text);
+  void SetStatus(const std::wstring& status, const std::wstring& percent);
+  // Runs fn on the window thread unless the window is gone (closed while a run went on).
+  void Display(const std::function<void()>& fn);
+
+  // RunObserver: the window's display of a run.
+  void OnPreparing(int steps) override;
+  void OnRowState(int row, RowState state) override;
+  void OnAppStarting(int row, const std::wstring& shownName) override;
+  void OnAppFinished(const AppResult& result) override;
+  void OnComplete() override;
+  void OnEnd(RunResult result) override;
+
+  // Completion
+  void OnSetupComplete();
+  void OnSetupClose();
+  void OnAppsRunning();
+  int Popup(const std::wstring& title, const std::wstring& message, int style);
+
+  // Controls the workflow drives. Only AppListView exists before FormCreate (and in silent mode).
+  vcl::TListView* AppListView = nullptr;
+  vcl::TButton* m_CloseButton = nullptr;
+  vcl::TButton* m_MinimizeButton = nullptr;
+  vcl::TButton* m_ClearAllButton = nullptr;
+  vcl::TButton* m_SelectAllButton = nullptr;
+  vcl::TButton* m_InstallButton = nullptr;
+  vcl::TButton* m_LeaveButton = nullptr;
+  vcl::TButton* m_BrowseButton = nullptr;
+  vcl::TLabel* m_SelectAppLabel = nullptr;
+  vcl::TLabel* m_DescriptionLabel = nullptr;
+  vcl::TLabel* m_DestFolderLabel = nullptr;
+  vcl::TLabel* m_RequirementLabel = nullptr;
+  vcl::TLabel* m_AvailableLabel = nullptr;
+  vcl::TLabel* m_DestFolderValue = nullptr;
+  vcl::TLabel* m_RequirementValue = nullptr;
+  vcl::TLabel* m_AvailableValue = nullptr;
+  vcl::TLabel* m_VersionLabel = nullptr;
+  vcl::TLabel* m_StatusLabel = nullptr;
+  vcl::TLabel* m_PercentLabel = nullptr;
+  vcl::TProgressBar* SetupProgressBar = nullptr;
+
+  StartOutcome m_Outcome = StartOutcome::kShowWindow;
+  bool m_bUninstallMode = false;
+  bool m_bSilent = false;
+  bool m_bSelectAll = false;
+  bool m_bAllChecked = false;
+  bool m_bRunning = false;
+  rook::ScopedHandle m_hDriverThread;
+  std::unique_ptr<CSetupHelper> m_SetupHelper;
+  std::unique_ptr<CSetupManager> m_SetupManager;
+  std::unique_ptr<CSetupRun> m_SetupRun;
+  RunRequest m_RunRequest;  // taken on the window thread before the worker starts; the worker only reads it
+  rook::ScopedHandle m_hRunThread;
+  vcl::TWndMethod m_OldListWndProc;
+  ULONG_PTR m_GdiplusToken = 0;
+  FormDrag m_Drag;
+};
+
+extern TMainForm* MainForm;

@@ -1,0 +1,32 @@
+// The end of a run: completion popup, restart question and closing the window.
+#include <windows.h>
+
+#include "engine/RestartMarker.h"
+#include "system/TextConv.h"
+#include "system/Trace.h"
+#include "text/VnMultiLang.h"
+#include "window/Main.h"
+#include "window/Messages.h"
+#include "window/PopupMsg.h"
+
+int TMainForm::Popup(const std::wstring& title, const std::wstring& message, int style) {
+  // The popup takes its texts in the system code page.
+  MsgDlg->SetContent(ToAnsiString(title), ToAnsiString(message), style);
+  return MsgDlg->ShowModal();
+}
+
+void TMainForm::OnSetupComplete() {
+  rook::Trace("m_bSilent");
+  if (m_bSilent) return;  // a silent run shows nothing
+  Popup(TranslateText(L"MissionComplete"), TranslateText(m_bUninstallMode ? L"UninstallFinish" : L"InstallFinish"), 0);
+  const std::wstring question = TranslateText(L"RebootTips1") + L"\n" + TranslateText(L"RebootTips2");
+  if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) (void)RestartWindows();
+  ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
+}
+
+void TMainForm::OnSetupClose() { CloseWindow(); }
+
+void TMainForm::OnAppsRunning() {
+  if (!m_bSilent) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
+  ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
+}

@@ -1,0 +1,186 @@
+// The application list, the selection summary under it and the buttons that change the selection.
+#include <windows.h>
+// windows.h first
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/SetupManager.h"
+#include "engine/SuiteKeys.h"
+#include "system/Assert.h"
+#include "system/TextConv.h"
+#include "text/VnMultiLang.h"
+#include "window/Main.h"
+
+namespace {
+
+constexpr int kStateColumn = 0;  // sub-item indices
+constexpr int kSizeColumn = 1;
+constexpr int kPackageVersionColumn = 2;
+constexpr int kInstalledVersionColumn = 3;
+constexpr int kHiddenColumn = 3;  // column index of "Package Version" in uninstall mode
+
+// General number format with up to 15 significant digits and the user's decimal separator.
+std::wstring FloatToStr(double value) {
+  wchar_t text[64];
+  std::swprintf(text, 64, L"%.15g", value);
+  wchar_t separator[8] = L".";
+  ::GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+  std::wstring result = text;
+  const size_t dot = result.find(L'.');
+  if (dot != std::wstring::npos) result.replace(dot, 1, separator);
+  return result;
+}
+
+}  // namespace
+
+void TMainForm::FillAppList() {
+  AppListView->Column(0)->SetWidth(260);
+  AppListView->Column(1)->SetWidth(80);
+  for (int i = 2; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(100);
+
+  const uint32_t count = m_SetupManager->GetAppCount();
+  for (uint32_t i = 0; i < count; ++i) {
+    const _ORVO_SUITE_APP_INFOW info = m_SetupManager->GetAppInfo(static_cast<int32_t>(i));
+    vcl::TListItem* item = AppListView->AddItem();
+    item->SetCaption(info.szDisplayName);
+    for (int s = 0; s < 4; ++s) item->AddSubItem(L"");
+    item->SetChecked(true);
+    if (info.szInstalledVersion[0] != L'\0') {
+      item->SetSubItem(kStateColumn, TranslateText(L"Installed"));
+      // Plain code-unit order, as the suite has always compared its versions: 1.10 sorts below 1.9.
+      if (std::wstring(info.szVersion) <= std::wstring(info.szInstalledVersion)) item->SetChecked(false);
+    } else {
+      item->SetSubItem(kStateColumn, TranslateText(L"none"));
+    }
+    item->SetSubItem(kSizeColumn, FloatToStr(info.dSize));
+    item->SetSubItem(kPackageVersionColumn, info.szVersion);
+    item->SetSubItem(kInstalledVersionColumn, info.szInstalledVersion);
+  }
+
+  if (m_bSilent) {
+    RunSilent();  // the whole run, here and now; no window follows
+    return;
+  }
+
+  AppListView->OnChange = [this](vcl::TObject*, vcl::TListItem*) { UpdateSelectionInfo(); };
+
+  if (m_bUninstallMode) {
+    m_OldListWndProc = AppListView->WindowProc;
+    AppListView->WindowProc = [this](vcl::TMessage& msg) { ListWndProc(msg); };
+    vcl::TListColumn* column = AppListView->Column(kHiddenColumn);
+    column->SetWidth(0);
+    column->SetMinWidth(0);
+    column->SetMaxWidth(1);
+    UncheckAllApps();
+  }
+}
+
+int TMainForm::CheckAllApps() {
+  const int count = AppListView->ItemCount();
+  for (int i = 0; i < count; ++i) AppListView->Item(i)->SetChecked(true);
+  return count;
+}
+
+int TMainForm::UncheckAllApps() {
+  const int count = AppListView->ItemCount();
+  for (int i = 0; i < count; ++i) AppListView->Item(i)->SetChecked(false);
+  return count;
+}
+
+void TMainForm::UpdateSelectionInfo() {
+  ORVO_ASSERT(!m_bSilent);
+  if (m_DestFolderValue == nullptr) return;  // controls not built yet (the list is filled in the constructor)
+
+  vcl::TControl* const buttons[] = {m_CloseButton,   m_MinimizeButton, m_ClearAllButton, m_SelectAllButton,
+                                    m_InstallButton, m_LeaveButton,    m_BrowseButton};
+  if (m_bRunning) {
+    for (vcl::TControl* button : buttons) button->SetEnabled(false);
+    AppListView->SetEnabled(false);
+    return;
+  }
+
+  const std::string root = m_SetupManager->GetRootPath();
+  m_DestFolderValue->SetCaption(ToWideString(root));
+  m_DestFolderValue->SetWidth(m_BrowseButton->Left() - m_DestFolderValue->Left() - 7);
+
+  double required = m_SetupManager->GetKeystoneInfo().dSize;
+  const int rows = AppListView->ItemCount();
+  int checked = 0;
+  for (int i = 0; i < rows; ++i) {
+    if (!AppListView->Item(i)->Checked()) continue;
+    ++checked;
+    required += m_SetupManager->GetAppInfo(i).dSize;
+  }
+  // Room for any double: a description may claim an absurd size, and "%.1f" of 1e308 has 310 digits.
+  wchar_t text[400];
+  std::swprintf(text, 400, L"%.1f MB", required);
+  m_RequirementValue->SetCaption(text);
+
+  char drive[MAX_PATH] = {};
+  lstrcpynA(drive, root.c_str(), MAX_PATH);
+  ::PathStripToRootA(drive);
+  ULARGE_INTEGER totalFree = {};
+  int freeMb = 0;
+  if (::GetDiskFreeSpaceExA(drive, nullptr, nullptr, &totalFree)) {
+    freeMb = static_cast<int>(totalFree.QuadPart / 0x100000);
+  }
+  std::swprintf(text, 400, L"%d MB", freeMb);
+  m_AvailableValue->SetCaption(text);
+
+  for (vcl::TControl* button : buttons) button->SetEnabled(true);
+  if (m_SetupManager->IsRootPathFixed()) m_BrowseButton->SetEnabled(false);
+  if (checked == 0) m_InstallButton->SetEnabled(false);
+  m_bAllChecked = checked == rows;
+
+  if (m_bUninstallMode) {
+    m_BrowseButton->SetEnabled(false);
+    // An uninstall with an empty list still removes the central application.
+    if (rows == 0) m_InstallButton->SetEnabled(true);
+  }
+}
+
+void TMainForm::BrowseDestFolder() {
+  BROWSEINFOA info = {};
+  info.hwndOwner = Handle();
+  info.lpszTitle = "Select the destination path: ";
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
+  PIDLIST_ABSOLUTE item = ::SHBrowseForFolderA(&info);
+  if (item == nullptr) return;
+  char path[MAX_PATH] = {};
+  const BOOL ok = ::SHGetPathFromIDListA(item, path);
+  ::CoTaskMemFree(item);
+  if (!ok) return;  // a virtual folder has no path: nothing to install into
+  std::string folder = path;
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  folder += suite::kProductFolder;
+  folder += '\\';
+  m_SetupManager->SetRootPath(folder);
+  UpdateSelectionInfo();
+}
+
+void TMainForm::ListWndProc(vcl::TMessage& msg) {
+  if (msg.Msg == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(msg.LParam);
+    switch (header->code) {
+      case HDN_BEGINTRACKA:
+      case HDN_BEGINTRACKW:
+      case HDN_DIVIDERDBLCLICKA:
+      case HDN_DIVIDERDBLCLICKW:
+        msg.Result = 1;  // the hidden column must stay hidden
+        return;
+      default:
+        break;
+    }
+  }
+  m_OldListWndProc(msg);
+}
+
+void TMainForm::CloseWindow() {
+  AppListView->OnChange = nullptr;  // no summary refresh while the rows go away
+  delete AppListView;
+  AppListView = nullptr;
+  Close();
+}

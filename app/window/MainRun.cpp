@@ -1,0 +1,160 @@
+// The install and uninstall runs as the window starts and shows them. The sequence is the engine's
+// (CSetupRun). In window mode it runs on a worker thread and each display change is carried out on the
+// window thread while the worker waits; in silent mode it runs on the window thread and shows nothing.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "board/ModelTypeWmi.h"
+#include "engine/SetupHelper.h"
+#include "engine/SetupManager.h"
+#include "system/Assert.h"
+#include "system/TextConv.h"
+#include "system/Trace.h"
+#include "text/VersionIni.h"
+#include "text/VnMultiLang.h"
+#include "window/ErrorBoxes.h"
+#include "window/Main.h"
+#include "window/Messages.h"
+#include "window/SilentRunObserver.h"
+
+namespace {
+constexpr int kStateColumn = 0;
+constexpr int kPackageVersionColumn = 2;
+constexpr int kInstalledVersionColumn = 3;
+}  // namespace
+
+RunRequest TMainForm::TakeRunRequest() {
+  RunRequest request;
+  const int rows = AppListView->ItemCount();
+  for (int i = 0; i < rows; ++i) request.checkedRows.push_back(AppListView->Item(i)->Checked());
+  request.allChecked = m_bAllChecked;
+  request.suiteVersion = ToAnsiString(ReadVersionIni(L"common", L"version"));
+  return request;
+}
+
+void TMainForm::StartRun() {
+  // Every control is disabled for good by now, so the list cannot change while the run goes.
+  m_RunRequest = TakeRunRequest();
+  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
+  m_hRunThread.Reset(::CreateThread(nullptr, 0, &RunThreadProc, this, 0, nullptr));
+}
+
+DWORD WINAPI TMainForm::RunThreadProc(LPVOID form) {
+  TMainForm* self = static_cast<TMainForm*>(form);
+  return self->m_bUninstallMode ? self->UninstallWorker() : self->InstallWorker();
+}
+
+DWORD TMainForm::InstallWorker() {
+  (void)m_SetupRun->Install(m_RunRequest, *this);
+  return 0;
+}
+
+DWORD TMainForm::UninstallWorker() {
+  (void)m_SetupRun->Uninstall(m_RunRequest, *this);
+  return 0;
+}
+
+void TMainForm::RunSilent() {
+  if (m_bUninstallMode) {
+    CheckAllApps();
+    m_bAllChecked = true;
+  } else if (m_bSelectAll) {
+    CheckAllApps();
+  }
+  m_RunRequest = TakeRunRequest();
+  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
+  SilentRunObserver silent(m_bUninstallMode);
+  const RunResult result =
+      m_bUninstallMode ? m_SetupRun->Uninstall(m_RunRequest, silent) : m_SetupRun->Install(m_RunRequest, silent);
+  m_Outcome = result == RunResult::kCompleted ? StartOutcome::kSilentRunCompleted : StartOutcome::kSilentAppsRunning;
+}
+
+void TMainForm::Display(const std::function<void()>& fn) {
+  // Closed while the run went on: the run finishes unseen.
+  if (HandleAllocated()) Synchronize(fn);
+}
+
+void TMainForm::SetCell(int row, int subItem, const std::wstring& text) {
+  Display([&] { AppListView->Item(row)->SetSubItem(subItem, text); });
+}
+
+void TMainForm::SetStatus(const std::wstring& status, const std::wstring& percent) {
+  Display([&] {
+    m_StatusLabel->SetCaption(status);
+    m_PercentLabel->SetCaption(percent);
+  });
+}
+
+void TMainForm::OnPreparing(int steps) {
+  Display([&] {
+    SetupProgressBar->SetMin(0);
+    SetupProgressBar->SetMax(steps);
+  });
+  ShowPreparing();
+}
+
+void TMainForm::OnRowState(int row, RowState state) {
+  switch (state) {
+    case RowState::kInstalling:
+      SetCell(row, kStateColumn, TranslateText(L"Installing..."));
+      break;
+    case RowState::kInstalled:
+      SetCell(row, kStateColumn, TranslateText(L"Installed"));
+      // The installed version is now the package's.
+      Display([&] {
+        vcl::TListItem* item = AppListView->Item(row);
+        item->SetSubItem(kInstalledVersionColumn, item->SubItem(kPackageVersionColumn));
+      });
+      break;
+    case RowState::kUninstalling:
+      SetCell(row, kStateColumn, TranslateText(L"Uninstalling"));
+      break;
+    case RowState::kUninstalled:
+      SetCell(row, kStateColumn, TranslateText(L"Uninstalled"));
+      break;
+  }
+}
+
+void TMainForm::OnAppStarting(int, const std::wstring& shownName) {
+  const std::wstring status = m_bUninstallMode ? TranslateText(L"Uninstalling...") + shownName + L" "
+                                               : TranslateText(L"Installing") + L" " + shownName + L" ... ";
+  Display([&] { m_StatusLabel->SetCaption(status); });
+}
+
+void TMainForm::OnAppFinished(const AppResult& result) {
+  // An install's result is not examined; a failed uninstall is told even when the window is gone.
+  if (m_bUninstallMode && result.result != kSetupDone) ShowUninstallFailure(result);
+  AdvanceProgress();
+}
+
+void TMainForm::OnComplete() { ShowComplete(); }
+
+void TMainForm::OnEnd(RunResult result) {
+  if (!HandleAllocated()) return;
+  if (result == RunResult::kCompleted) {
+    Complete();
+  } else {
+    ::SendMessageW(Handle(), WM_SETUP_APPRUNNING, m_bUninstallMode ? 1 : 0, 0);
+  }
+}
+
+void TMainForm::AdvanceProgress() {
+  Display([&] {
+    ORVO_ASSERT(SetupProgressBar->Max() != 0);
+    SetupProgressBar->SetPosition(SetupProgressBar->Position() + 1);
+    wchar_t percent[32];
+    std::swprintf(percent, 32, L"%d %%", SetupProgressBar->Position() * 100 / SetupProgressBar->Max());
+    m_PercentLabel->SetCaption(percent);
+  });
+}
+
+void TMainForm::ShowPreparing() { SetStatus(TranslateText(L"Preparing..."), L"0 %"); }
+
+void TMainForm::ShowComplete() { SetStatus(TranslateText(L"Complete"), L"100 %"); }
+
+void TMainForm::Complete() {
+  rook::TraceW(L"SendMessage(Handle, WM_SETUP_COMPELETE, 0, 0 );");
+  ::SendMessageW(Handle(), WM_SETUP_COMPELETE, 0, 0);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The processes of the session: their identifiers and the file names of their programs.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace rook {
+
+// Every process identifier of the session; false (ids untouched) when the enumeration fails. The buffer
+// grows until the whole list fits, so a busy machine cannot hide a process past the first 1024 entries.
+[[nodiscard]] bool ListProcessIds(std::vector<DWORD>& ids);
+
+// File name of the process's program ("Setup.exe"); empty when it cannot be read.
+std::wstring GetProcessBaseName(HANDLE process);
+
+}  // namespace rook

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/InstalledState.h"
+#include "engine/SuiteKeys.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+const std::string kSuiteKeyPath = std::string(suite::kSuiteKey).substr(0, sizeof suite::kSuiteKey - 2);
+
+void SetValue(const std::string& path, const std::string& name, DWORD type, const std::string& bytes) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS,
+            ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                                            static_cast<DWORD>(bytes.size())));
+  ::RegCloseKey(key);
+}
+
+void CreateKey(const std::string& path) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS,
+            ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ::RegCloseKey(key);
+}
+
+class InstalledState : public ::testing::Test {
+protected:
+  void SetUp() override { orvotest::RegDeleteTree(kSuiteKeyPath); }
+  void TearDown() override { orvotest::RegDeleteTree(kSuiteKeyPath); }
+};
+
+TEST_F(InstalledState, ReadAppRegValueTakesAnyTypeAsNarrowText) {
+  struct Case {
+    const char* label;
+    DWORD type;
+    std::string bytes;  // as stored
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"string", REG_SZ, std::string("C:\\Apps\\Alpha\\AppSetup", 23) + '\0', "C:\\Apps\\Alpha\\AppSetup"},
+      {"expand string stays unexpanded", REG_EXPAND_SZ, std::string("%TEMP%\\Alpha") + '\0', "%TEMP%\\Alpha"},
+      {"binary without terminator", REG_BINARY, "C:\\Bin\\Alpha", "C:\\Bin\\Alpha"},
+      {"binary cut at its first zero", REG_BINARY, std::string("C:\\A\0junk", 9), "C:\\A"},
+      {"1023 bytes still fit", REG_BINARY, std::string(1023, 'x'), std::string(1023, 'x')},
+      {"1024 bytes leave no room for the zero", REG_BINARY, std::string(1024, 'x'), ""},
+      {"longer than the buffer", REG_BINARY, std::string(2000, 'x'), ""},
+  };
+  const std::string app = "StateTypes";
+  for (const Case& c : cases) {
+    SetValue(std::string(suite::kSuiteKey) + app, "AppSetup", c.type, c.bytes);
+    EXPECT_EQ(c.expected, ReadAppRegValue(app, "AppSetup")) << c.label;
+  }
+}
+
+TEST_F(InstalledState, ReadAppRegValueMissingKeyOrValueIsEmpty) {
+  EXPECT_EQ("", ReadAppRegValue("NoSuchApp", "AppSetup"));
+  SetValue(std::string(suite::kSuiteKey) + "StateMissing", "Uninstall", REG_SZ, std::string("C:\\u.exe") + '\0');
+  EXPECT_EQ("", ReadAppRegValue("StateMissing", "AppSetup"));
+  EXPECT_EQ("C:\\u.exe", ReadAppRegValue("StateMissing", "Uninstall"));
+}
+
+TEST_F(InstalledState, ReadRootPathCreatesTheSuiteKeyAndReadsOnlyStrings) {
+  EXPECT_EQ("", ReadRootPath());
+  EXPECT_TRUE(orvotest::RegKeyExists(kSuiteKeyPath));
+
+  SetValue(kSuiteKeyPath, "RootPath", REG_SZ, std::string("D:\\Suite\\") + '\0');
+  EXPECT_EQ("D:\\Suite\\", ReadRootPath());
+
+  SetValue(kSuiteKeyPath, "RootPath", REG_DWORD, std::string(4, '\1'));
+  EXPECT_EQ("", ReadRootPath());
+}
+
+TEST_F(InstalledState, DeleteRegistryTreeRemovesNestedKeys) {
+  const std::string root = "SOFTWARE\\OrvoStateTest";
+  CreateKey(root + "\\A\\A1");
+  CreateKey(root + "\\A\\A2\\Deep");
+  CreateKey(root + "\\B");
+  SetValue(root + "\\A\\A1", "v", REG_SZ, std::string("x") + '\0');
+
+  EXPECT_TRUE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, root));
+  EXPECT_FALSE(orvotest::RegKeyExists(root));
+  EXPECT_TRUE(orvotest::RegKeyExists("SOFTWARE"));
+}
+
+TEST_F(InstalledState, DeleteRegistryTreeOfAMissingKeyIsDone) {
+  EXPECT_TRUE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\OrvoStateTest\\Missing"));
+  EXPECT_TRUE(DeleteRegistryTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\OrvoStateTest\\Missing\\"));
+}
+
+TEST_F(InstalledState, DeleteSuiteKeyRemovesAppAndVersionKeys) {
+  SetValue(kSuiteKeyPath, "RootPath", REG_SZ, std::string("C:\\S\\") + '\0');
+  SetValue(std::string(suite::kSuiteKey) + "Alpha", "AppSetup", REG_SZ, std::string("C:\\S\\Alpha") + '\0');
+  CreateKey(std::string(suite::kSuiteKey) + "3.00.12\\Extra");
+
+  DeleteSuiteKey();
+  EXPECT_FALSE(orvotest::RegKeyExists(kSuiteKeyPath));
+  EXPECT_TRUE(orvotest::RegKeyExists("SOFTWARE\\VINTRAL"));
+}
+
+}  // namespace

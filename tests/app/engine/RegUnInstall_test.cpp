@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "engine/DataFolder.h"
+#include "engine/RegUnInstall.h"
+#include "support/TestUtil.h"
+
+using namespace orvotest;
+
+namespace {
+
+class RegUnInstallTest : public ::testing::Test {
+protected:
+  void SetUp() override { Clean(); }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    RegDeleteTree(CRegUnInstall::LegacyEntryKey());
+    RegDeleteTree(CRegUnInstall::CurrentEntryKey());
+  }
+  static void WriteEntry(const std::string& key, const std::string& name, const std::string& publisher) {
+    HKEY h = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr));
+    ::RegSetValueExA(h, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()),
+                     static_cast<DWORD>(name.size() + 1));
+    ::RegSetValueExA(h, "Publisher", 0, REG_SZ, reinterpret_cast<const BYTE*>(publisher.c_str()),
+                     static_cast<DWORD>(publisher.size() + 1));
+    ::RegCloseKey(h);
+  }
+};
+
+}  // namespace
+
+TEST(RegUnInstallValues, AreWrittenInTheirOrderWithTheUninstallerInTheDataFolder) {
+  const auto values = CRegUnInstall::EntryValues("C:\\ProgramData\\VINTRAL\\Orvo Suite III\\", "3.0.1");
+  const std::pair<std::string, std::string> expected[] = {
+      {"DisplayName", "Orvo Suite 3"},
+      {"UninstallString", "\"C:\\ProgramData\\VINTRAL\\Orvo Suite III\\Setup.exe\" -u"},
+      {"DisplayIcon", "C:\\ProgramData\\VINTRAL\\Orvo Suite III\\Setup.ico"},
+      {"Publisher", "Vintrex Computer Inc."},
+      {"DisplayVersion", "3.0.1"},
+  };
+  ASSERT_EQ(5u, values.size());
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(expected[i], values[i]) << i;
+}
+
+TEST_F(RegUnInstallTest, RegisterWritesTheCurrentEntry) {
+  CRegUnInstall reg("3.00.12");
+  ASSERT_TRUE(reg.Register());
+  const std::string key = CRegUnInstall::CurrentEntryKey();
+  const std::string data = GetCommonDataFolder();
+  EXPECT_EQ("Orvo Suite 3", RegReadString(key, "DisplayName"));
+  EXPECT_EQ("\"" + data + "Setup.exe\" -u", RegReadString(key, "UninstallString"));
+  EXPECT_EQ("\"C:\\ProgramData\\VINTRAL\\Orvo Suite III\\Setup.exe\" -u", RegReadString(key, "UninstallString"));
+  EXPECT_EQ(data + "Setup.ico", RegReadString(key, "DisplayIcon"));
+  EXPECT_EQ("Vintrex Computer Inc.", RegReadString(key, "Publisher"));
+  DWORD type = 0;
+  ASSERT_EQ(ERROR_SUCCESS,
+            ::RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "DisplayVersion", RRF_RT_ANY, &type, nullptr, nullptr));
+  EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+  EXPECT_EQ("3.00.12", RegReadString(key, "DisplayVersion"));
+  EXPECT_TRUE(reg.Register());  // again over the existing entry
+}
+
+TEST_F(RegUnInstallTest, OnlyTheSuitesOwnLegacyEntryIsRemoved) {
+  const struct {
+    const char* name;
+    const char* publisher;
+    bool removed;
+  } cases[] = {
+      {"Orvo Suite 3", "Vintrex Computer Inc.", true},
+      {"Orvo Suite 3", "Other Maker Ltd.", false},
+      {"Orvo Suite 2", "Vintrex Computer Inc.", false},
+      {"orvo suite 3", "Vintrex Computer Inc.", false},
+  };
+  for (const auto& c : cases) {
+    WriteEntry(CRegUnInstall::LegacyEntryKey(), c.name, c.publisher);
+    CRegUnInstall reg("3.00.12");
+    EXPECT_TRUE(reg.Register());
+    EXPECT_EQ(!c.removed, RegKeyExists(CRegUnInstall::LegacyEntryKey())) << c.name << " / " << c.publisher;
+    EXPECT_TRUE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+    Clean();
+  }
+}
+
+TEST_F(RegUnInstallTest, UnregisterRemovesTheEntryAndOurLegacyOne) {
+  CRegUnInstall reg("3.00.12");
+  ASSERT_TRUE(reg.Register());
+  WriteEntry(CRegUnInstall::LegacyEntryKey(), "Orvo Suite 3", "Vintrex Computer Inc.");
+  EXPECT_TRUE(reg.Unregister());
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::LegacyEntryKey()));
+  EXPECT_TRUE(RegKeyExists("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+  EXPECT_TRUE(reg.Unregister());  // nothing left to remove
+}

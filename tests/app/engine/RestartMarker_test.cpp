@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "engine/DataFolder.h"
+#include "engine/RestartMarker.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+constexpr char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr char kPendingRenames[] = "PendingFileRenameOperations";
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The strings of the pending-rename list (source and target entries alike); empty when the value is missing.
+std::vector<std::string> PendingRenames() {
+  std::vector<std::string> out;
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_READ, &key) != ERROR_SUCCESS) return out;
+  DWORD type = 0;
+  DWORD size = 0;
+  if (::RegQueryValueExA(key, kPendingRenames, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && size > 0) {
+    std::string data(size, '\0');
+    if (::RegQueryValueExA(key, kPendingRenames, nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_MULTI_SZ) {
+      for (size_t pos = 0; pos < size;) {
+        const std::string entry = data.c_str() + pos;
+        out.push_back(entry);
+        pos += entry.size() + 1;
+      }
+    }
+  }
+  ::RegCloseKey(key);
+  return out;
+}
+
+void SetPendingRenamesValue(DWORD type, const void* data, DWORD size) {
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key));
+  EXPECT_EQ(ERROR_SUCCESS, ::RegSetValueExA(key, kPendingRenames, 0, type, static_cast<const BYTE*>(data), size));
+  ::RegCloseKey(key);
+}
+
+void DeletePendingRenames() {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  ::RegDeleteValueA(key, kPendingRenames);
+  ::RegCloseKey(key);
+}
+
+// How often the marker is scheduled for deletion (entries end in its path, after the "\??\" prefix).
+int MarkerEntries() {
+  const std::string marker = Lower(GetRestartMarkerPath());
+  int count = 0;
+  for (const std::string& entry : PendingRenames()) {
+    const std::string e = Lower(entry);
+    if (e.size() >= marker.size() && e.compare(e.size() - marker.size(), marker.size(), marker) == 0) ++count;
+  }
+  return count;
+}
+
+// The tests share the prefix's one data folder and the system's pending-rename list: each starts and ends
+// with neither a marker nor a scheduled rename.
+class RestartMarkerTest : public ::testing::Test {
+protected:
+  void SetUp() override { Clean(); }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    const std::string folder = GetDataFolderPath();
+    ::DeleteFileA((folder + "lock").c_str());
+    ::RemoveDirectoryA((folder + "lock").c_str());
+    DeletePendingRenames();
+  }
+  // The folder path without creating it (so a test may put a file in its place).
+  static std::string GetDataFolderPath() {
+    const std::string marker = GetRestartMarkerPath();
+    return marker.substr(0, marker.size() - 4);
+  }
+};
+
+TEST_F(RestartMarkerTest, MarkerPathIsLockInTheDataFolder) {
+  EXPECT_EQ(GetCommonDataFolder() + "lock", GetRestartMarkerPath());
+}
+
+TEST_F(RestartMarkerTest, PendingOnlyWhileTheMarkerFileExists) {
+  const std::string marker = GetRestartMarkerPath();
+  EXPECT_FALSE(IsRestartPending());
+  ASSERT_TRUE(::CreateDirectoryA(marker.c_str(), nullptr));
+  EXPECT_FALSE(IsRestartPending()) << "a folder of that name is no marker";
+  ASSERT_TRUE(::RemoveDirectoryA(marker.c_str()));
+  ASSERT_TRUE(orvotest::WriteTextFile(marker, ""));
+  EXPECT_TRUE(IsRestartPending());
+}
+
+TEST_F(RestartMarkerTest, CreatesEmptyMarkerAndSchedulesItsDeletionOnce) {
+  EXPECT_TRUE(CreateRestartMarker());
+  EXPECT_TRUE(IsRestartPending());
+  EXPECT_TRUE(orvotest::ReadTextFile(GetRestartMarkerPath()).empty());
+  EXPECT_EQ(1, MarkerEntries());
+
+  EXPECT_TRUE(CreateRestartMarker()) << "an existing marker counts";
+  EXPECT_EQ(1, MarkerEntries()) << "and is not scheduled again";
+}
+
+TEST_F(RestartMarkerTest, ExistingMarkerIsLeftAlone) {
+  ASSERT_TRUE(orvotest::WriteTextFile(GetRestartMarkerPath(), "x"));
+  EXPECT_TRUE(CreateRestartMarker());
+  EXPECT_EQ("x", orvotest::ReadTextFile(GetRestartMarkerPath()));
+  EXPECT_EQ(0, MarkerEntries());
+}
+
+TEST_F(RestartMarkerTest, NoMarkerWhenTheDataFolderCannotBeCreated) {
+  const std::string folder = GetDataFolderPath();
+  const std::string asFile = folder.substr(0, folder.size() - 1);
+  ASSERT_TRUE(orvotest::RemoveTree(asFile) || !orvotest::FolderExists(asFile));
+  ASSERT_TRUE(orvotest::WriteTextFile(asFile, "in the way"));
+  EXPECT_FALSE(CreateRestartMarker());
+  EXPECT_FALSE(IsRestartPending());
+  EXPECT_EQ(0, MarkerEntries());
+  ASSERT_TRUE(::DeleteFileA(asFile.c_str()));
+}
+
+// A marker the system will never delete would keep the setup program from starting for good.
+TEST_F(RestartMarkerTest, NoMarkerLeftWhenItsDeletionCannotBeScheduled) {
+  // The system refuses to add to a pending-rename list of the wrong type.
+  const DWORD wrongType = 1;
+  SetPendingRenamesValue(REG_DWORD, &wrongType, sizeof wrongType);
+  EXPECT_FALSE(CreateRestartMarker());
+  EXPECT_FALSE(IsRestartPending());
+}
+
+TEST_F(RestartMarkerTest, RestartIsStarted) {
+  // Under Wine the system call is a stub that only reports success: nothing restarts.
+  EXPECT_TRUE(RestartWindows());
+}
+
+TEST_F(RestartMarkerTest, SimulatedRestartRemovesTheMarker) {
+  ASSERT_TRUE(CreateRestartMarker());
+  ASSERT_EQ(1, MarkerEntries());
+  char system[MAX_PATH] = {};
+  ASSERT_GT(::GetSystemDirectoryA(system, MAX_PATH), 0u);
+  ASSERT_EQ(0, orvotest::RunAndWait(std::string(system) + "\\wineboot.exe", "-r", 120000));
+  EXPECT_FALSE(IsRestartPending());
+  EXPECT_FALSE(orvotest::FileExists(GetRestartMarkerPath()));
+  EXPECT_EQ(0, MarkerEntries());
+}
+
+}  // namespace

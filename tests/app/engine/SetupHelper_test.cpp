@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "engine/DataFolder.h"
+#include "engine/RegUnInstall.h"
+#include "engine/SetupHelper.h"
+#include "engine/Shortcut.h"
+#include "engine/SuiteKeys.h"
+#include "support/QuickClock.h"
+#include "support/SuiteAppProcess.h"
+#include "support/SuiteState.h"
+#include "support/TestUtil.h"
+
+using namespace orvotest;
+
+namespace {
+
+std::string ProgramsVendorFolder() {
+  char base[MAX_PATH] = {};
+  ::SHGetSpecialFolderPathA(nullptr, base, CSIDL_COMMON_PROGRAMS, FALSE);
+  return std::string(base) + "\\VINTRAL";
+}
+
+// A small package: the setup program, its icon and a sub-folder tree.
+class SetupHelperTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    m_package = m_temp.Path() + "Orvo package\\";
+    MakeFolders(m_package + "LangFiles\\English\\");
+    MakeFolders(m_package + "Keystone\\AppSetup\\");
+    WriteTextFile(m_package + "Setup.exe", "setup program");
+    WriteTextFile(m_package + "Setup.ico", "icon");
+    WriteTextFile(m_package + "LangFiles\\English\\English.ini", "[Lang]\r\n");
+    WriteTextFile(m_package + "Keystone\\AppSetup\\AppSetup.ini", "[Setup]\r\n");
+    Clean();
+  }
+  void TearDown() override { Clean(); }
+  static void Clean() {
+    RemoveTree(ProgramsVendorFolder());
+    RegDeleteTree(CRegUnInstall::CurrentEntryKey());
+    RegDeleteTree(suite::kSuiteKey);
+    char base[MAX_PATH] = {};
+    ::SHGetSpecialFolderPathA(nullptr, base, CSIDL_COMMON_APPDATA, FALSE);
+    RemoveTree(std::string(base) + "\\VINTRAL");
+  }
+
+  QuickClock m_clock;
+  ScopedClock m_scope{&m_clock};
+  TempDir m_temp;
+  std::string m_package;
+  const std::string m_install = "C:\\Program Files\\VINTRAL\\Orvo Suite III\\";
+};
+
+}  // namespace
+
+TEST_F(SetupHelperTest, InstallCompleteLeavesUninstallerShortcutsAndEntry) {
+  const std::string data = GetCommonDataFolder();
+  CSetupHelper helper(m_package, "3.00.12");
+  helper.InstallComplete(m_install, data);
+
+  EXPECT_EQ("setup program", ReadTextFile(data + "Setup.exe"));
+  EXPECT_EQ("icon", ReadTextFile(data + "Setup.ico"));
+  EXPECT_EQ("[Lang]\r\n", ReadTextFile(data + "LangFiles\\English\\English.ini"));
+  EXPECT_EQ("[Setup]\r\n", ReadTextFile(data + "Keystone\\AppSetup\\AppSetup.ini"));
+  const std::string links = CShortCut::GetShortcutFolder();
+  EXPECT_TRUE(FileExists(links + "Orvo Suite 3.lnk"));
+  EXPECT_TRUE(FileExists(links + "Uninstall Orvo Suite 3.lnk"));
+  EXPECT_EQ("\"" + data + "Setup.exe\" -u", RegReadString(CRegUnInstall::CurrentEntryKey(), "UninstallString"));
+  EXPECT_EQ("3.00.12", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayVersion"));
+}
+
+TEST_F(SetupHelperTest, InstallCompleteStillRegistersWhenTheCopyFails) {
+  const std::string data = GetCommonDataFolder();
+  CSetupHelper helper(m_temp.Path() + "no such package\\", "3.00.12");
+  helper.InstallComplete(m_install, data);
+  EXPECT_FALSE(FileExists(data + "Setup.exe"));
+  EXPECT_TRUE(FileExists(CShortCut::GetShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+  EXPECT_TRUE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+}
+
+TEST_F(SetupHelperTest, UninstallCompleteRemovesEverythingTheSuiteLeft) {
+  const std::string data = GetCommonDataFolder();
+  CSetupHelper helper(m_package, "3.00.12");
+  helper.InstallComplete(m_install, data);
+  // The suite key with values and a sub-key two levels deep, as the applications leave it.
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS,
+            ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "Keystone\\Deep").c_str(), 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ::RegCloseKey(key);
+  WriteTextFile(data + "install.log", "log");
+
+  helper.UninstallComplete(data);
+  EXPECT_FALSE(FolderExists(data));
+  EXPECT_FALSE(FolderExists(ProgramsVendorFolder()));
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+  EXPECT_FALSE(RegKeyExists(suite::kSuiteKey));
+}
+
+// A program started from the data folder holds its file: that, and the folders holding it, are left to
+// the next restart, and the restart marker keeps the setup program from running until then.
+TEST(RemoveDataFolder, WhatIsInUseGoesAtTheNextRestart) {
+  RemoveSuiteTraces();
+  const std::string data = SuiteDataFolder();
+  MakeFolders(data + "Tools\\Deep\\");
+  MakeFolders(data + "LangFiles\\");
+  ASSERT_TRUE(CopyFileTo(BinDir() + "SuiteWindow.exe", data + "Tools\\Deep\\Setup.exe"));
+  WriteTextFile(data + "version.ini", "[common]\r\n");
+  WriteTextFile(data + "LangFiles\\English.ini", "[Translations]\r\n");
+  WriteTextFile(data + "Tools\\notes.txt", "notes");
+  {
+    SuiteAppProcess inUse;
+    ASSERT_TRUE(inUse.Start(data + "Tools\\Deep\\Setup.exe", "/nowindow /linger=60000"));
+    CSetupHelper helper(BinDir(), "3.00.12");
+    helper.UninstallComplete(data);
+
+    EXPECT_TRUE(FileExists(data + "Tools\\Deep\\Setup.exe"));
+    EXPECT_FALSE(FileExists(data + "version.ini"));
+    EXPECT_FALSE(FolderExists(data + "LangFiles"));
+    EXPECT_FALSE(FileExists(data + "Tools\\notes.txt"));
+    EXPECT_TRUE(FileExists(data + "lock"));
+  }
+  ASSERT_TRUE(SimulateRestart());
+  EXPECT_FALSE(FolderExists(data));
+  RemoveSuiteTraces();
+}
+
+TEST(RemoveDataFolder, AFolderWithNothingInUseGoesAtOnceWithoutAMarker) {
+  RemoveSuiteTraces();
+  const std::string data = SuiteDataFolder();
+  MakeFolders(data + "LangFiles\\");
+  WriteTextFile(data + "Setup.exe", "copy");
+  WriteTextFile(data + "LangFiles\\English.ini", "[Translations]\r\n");
+  CSetupHelper helper(BinDir(), "3.00.12");
+  helper.UninstallComplete(data);
+  EXPECT_FALSE(FolderExists(data));
+  RemoveSuiteTraces();
+}

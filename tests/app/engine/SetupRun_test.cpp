@@ -1,0 +1,217 @@
+// The run sequence on its own: what it does to the machine and what it reports to its observer, without a
+// window. The substitutes stand in for the applications' setup programs.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/SetupHelper.h"
+#include "engine/SetupManager.h"
+#include "engine/SetupRun.h"
+#include "engine/SuiteKeys.h"
+#include "support/DriverPackage.h"
+#include "support/QuickClock.h"
+#include "support/SuiteAppProcess.h"
+#include "support/SuitePackage.h"
+#include "support/SuiteState.h"
+#include "support/TestUtil.h"
+#include "support/WindowProbe.h"
+
+using namespace orvotest;
+
+namespace {
+
+// Writes every event as one line, in order.
+class RecordingObserver : public RunObserver {
+public:
+  void OnPreparing(int steps) override { m_events.push_back("preparing " + std::to_string(steps)); }
+  void OnRowState(int row, RowState state) override {
+    static const char* const kNames[] = {"installing", "installed", "uninstalling", "uninstalled"};
+    m_events.push_back("row " + std::to_string(row) + " " + kNames[static_cast<int>(state)]);
+  }
+  void OnAppStarting(int row, const std::wstring& shownName) override {
+    m_events.push_back("start " + std::to_string(row) + " " + Narrow(shownName));
+  }
+  void OnAppFinished(const AppResult& result) override {
+    m_events.push_back("done " + std::to_string(result.row) + " " + Narrow(result.name) + " " +
+                       std::to_string(static_cast<int>(result.result)));
+  }
+  void OnComplete() override { m_events.push_back("complete"); }
+  void OnEnd(RunResult result) override {
+    m_events.push_back(result == RunResult::kCompleted ? "end completed" : "end apps running");
+  }
+  const std::vector<std::string>& Events() const { return m_events; }
+
+private:
+  std::vector<std::string> m_events;
+};
+
+class SetupRunTest : public ::testing::Test {
+protected:
+  void SetUp() override { RemoveSuiteTraces(); }
+  void TearDown() override {
+    EndProcessesBelow(m_package.Root(), 3000);
+    RemoveSuiteTraces(RegReadString(kSuiteKeyPath, "RootPath"));
+  }
+
+  // The standard applications; keepAnswerFile names one whose uninstall leaves its answer file.
+  void AddApps(const std::string& keepAnswerFile = "") {
+    m_package.AddStandardApps([&](const std::string& name) {
+      return name == keepAnswerFile ? std::string("KeepAnswerFile=1\r\n") : std::string();
+    });
+  }
+
+  // Row of the listed application with this internal name.
+  static int RowOf(const CSetupManager& engine, const wchar_t* name) {
+    for (uint32_t i = 0; i < engine.GetAppCount(); ++i) {
+      if (std::wstring(engine.GetAppInfo(static_cast<int32_t>(i)).szName) == name) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  static RunRequest Request(std::vector<bool> checked, bool allChecked) {
+    RunRequest request;
+    request.checkedRows = std::move(checked);
+    request.allChecked = allChecked;
+    request.suiteVersion = "3.00.12";
+    return request;
+  }
+
+  // Installs every application through a run of its own.
+  void InstallAll() {
+    CSetupManager engine(m_package.Root(), false);
+    CSetupHelper helper(m_package.Root(), "3.00.12");
+    CSetupRun run(engine, helper, nullptr);
+    RecordingObserver observer;
+    ASSERT_EQ(RunResult::kCompleted,
+              run.Install(Request(std::vector<bool>(engine.GetAppCount(), true), true), observer));
+  }
+
+  QuickClock m_clock;
+  ScopedClock m_scope{&m_clock};
+  ScopedToolLog m_log;
+  SuitePackage m_package;
+};
+
+TEST_F(SetupRunTest, InstallRunsTheCentralApplicationFirstThenTheCheckedRows) {
+  AddApps();
+  // A version key of an older suite goes once the central application is installed.
+  {
+    rook::ScopedRegKey old;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "2.90.1").c_str(),
+                                               0, nullptr, 0, KEY_ALL_ACCESS, nullptr, old.Receive(), nullptr));
+  }
+  CSetupManager engine(m_package.Root(), false);
+  CSetupHelper helper(m_package.Root(), "3.00.12");
+  int modelTypeCalls = 0;
+  std::string rootWhenModelType;
+  CSetupRun run(engine, helper, [&] {
+    ++modelTypeCalls;
+    rootWhenModelType = RegReadString(kSuiteKeyPath, "RootPath");
+  });
+  const int alpha = RowOf(engine, L"Alpha");
+  const int beta = RowOf(engine, L"Beta");
+  ASSERT_EQ(3u, engine.GetAppCount());
+  std::vector<bool> checked(3, true);
+  checked[static_cast<size_t>(beta)] = false;
+
+  RecordingObserver observer;
+  EXPECT_EQ(RunResult::kCompleted, run.Install(Request(checked, false), observer));
+
+  std::vector<std::string> expected = {"preparing 3", "start -1 Keystone", "done -1 Keystone 1"};
+  for (int row = 0; row < 3; ++row) {
+    if (row == beta) continue;
+    const std::string r = std::to_string(row);
+    const std::string name = row == alpha ? "Alpha" : "Gamma";
+    expected.insert(expected.end(), {"row " + r + " installing", "start " + r + " Orvo " + name,
+                                     "done " + r + " " + name + " 1", "row " + r + " installed"});
+  }
+  expected.insert(expected.end(), {"complete", "end completed"});
+  EXPECT_EQ(expected, observer.Events());
+
+  EXPECT_EQ(1, modelTypeCalls);
+  EXPECT_EQ(engine.GetRootPath(), rootWhenModelType) << "the install folder is written first";
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "lock"));
+  EXPECT_TRUE(RegKeyExists(std::string(kSuiteKeyPath) + "\\3.00.12"));
+  EXPECT_FALSE(RegKeyExists(std::string(kSuiteKeyPath) + "\\2.90.1"));
+  // The post-run work: the uninstaller copy and the installed-programs entry with the version passed in.
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+  EXPECT_EQ("3.00.12", RegReadString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                                     "{CD36E28B-6023-469A-91E7-049A2874EC13}",
+                                     "DisplayVersion"));
+}
+
+TEST_F(SetupRunTest, SuiteProgramsThatWillNotCloseEndTheRunBeforeAnyChange) {
+  AddApps();
+  SuiteAppProcess wattline;
+  ASSERT_TRUE(wattline.Start(BinDir() + "WattlineShortcut.exe", "/nowindow /linger=60000"));
+  // Listed by its name once it has logged its start.
+  ASSERT_TRUE(WaitUntil([&] { return !m_log.Starts().empty(); }));
+  CSetupManager engine(m_package.Root(), false);
+  CSetupHelper helper(m_package.Root(), "3.00.12");
+  int modelTypeCalls = 0;
+  CSetupRun run(engine, helper, [&] { ++modelTypeCalls; });
+  RecordingObserver observer;
+
+  EXPECT_EQ(RunResult::kAppsRunning, run.Install(Request({true, true, true}, true), observer));
+  EXPECT_EQ(std::vector<std::string>{"end apps running"}, observer.Events());
+  EXPECT_EQ(0, modelTypeCalls);
+  EXPECT_EQ(1u, m_log.Starts().size()) << "no setup program ran";
+  EXPECT_FALSE(FileExists(SuiteDataFolder() + "lock"));
+  EXPECT_EQ("", RegReadString(kSuiteKeyPath, "RootPath"));
+
+  EXPECT_EQ(RunResult::kAppsRunning, run.Uninstall(Request({true, true, true}, true), observer));
+  EXPECT_EQ((std::vector<std::string>{"end apps running", "end apps running"}), observer.Events());
+}
+
+TEST_F(SetupRunTest, UninstallOfEverythingReportsEachResultAndRemovesTheSuite) {
+  AddApps("Beta");
+  ASSERT_NO_FATAL_FAILURE(InstallAll());
+  CSetupManager engine(m_package.Root(), true);
+  CSetupHelper helper(m_package.Root(), "3.00.12");
+  CSetupRun run(engine, helper, nullptr);
+  ASSERT_EQ(3u, engine.GetAppCount());
+  RecordingObserver observer;
+
+  EXPECT_EQ(RunResult::kCompleted, run.Uninstall(Request({true, true, true}, true), observer));
+
+  std::vector<std::string> expected = {"preparing 4"};
+  for (int row = 0; row < 3; ++row) {
+    const std::string r = std::to_string(row);
+    const std::string name = Narrow(engine.GetAppInfo(row).szName);
+    // Beta leaves its answer file: the uninstall reports kSetupAnswerFileLeft, the row is done anyway.
+    const std::string result = name == "Beta" ? "3" : "1";
+    expected.insert(expected.end(), {"row " + r + " uninstalling", "start " + r + " Orvo " + name,
+                                     "done " + r + " " + name + " " + result, "row " + r + " uninstalled"});
+  }
+  expected.insert(expected.end(), {"start -1 Keystone", "done -1 Keystone 1", "complete", "end completed"});
+  EXPECT_EQ(expected, observer.Events());
+  EXPECT_FALSE(RegKeyExists(kSuiteKeyPath));
+  EXPECT_FALSE(FolderExists(SuiteShortcutFolder()));
+}
+
+TEST_F(SetupRunTest, UninstallOfSomeKeepsTheCentralApplicationAndTheSuite) {
+  AddApps();
+  ASSERT_NO_FATAL_FAILURE(InstallAll());
+  CSetupManager engine(m_package.Root(), true);
+  CSetupHelper helper(m_package.Root(), "3.00.12");
+  CSetupRun run(engine, helper, nullptr);
+  const int beta = RowOf(engine, L"Beta");
+  std::vector<bool> checked(3, false);
+  checked[static_cast<size_t>(beta)] = true;
+  RecordingObserver observer;
+
+  EXPECT_EQ(RunResult::kCompleted, run.Uninstall(Request(checked, false), observer));
+
+  const std::string r = std::to_string(beta);
+  EXPECT_EQ(
+      (std::vector<std::string>{"preparing 1", "row " + r + " uninstalling", "start " + r + " Orvo Beta",
+                                "done " + r + " Beta 1", "row " + r + " uninstalled", "complete", "end completed"}),
+      observer.Events());
+  EXPECT_TRUE(RegKeyExists(std::string(kSuiteKeyPath) + "\\Keystone"));
+  EXPECT_FALSE(RegKeyExists(std::string(kSuiteKeyPath) + "\\Beta"));
+  EXPECT_TRUE(FolderExists(SuiteShortcutFolder()));
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "engine/Shortcut.h"
+#include "support/QuickClock.h"
+#include "support/TestUtil.h"
+
+using namespace orvotest;
+
+namespace {
+
+struct LinkInfo {
+  std::string path, arguments, description, icon;
+  int iconIndex = -1;
+};
+
+bool ReadLink(const std::string& file, LinkInfo& out) {
+  IShellLinkA* link = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link)))) {
+    return false;
+  }
+  IPersistFile* persist = nullptr;
+  bool ok = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+            SUCCEEDED(persist->Load(Widen(file).c_str(), STGM_READ));
+  if (ok) {
+    char buffer[MAX_PATH] = {};
+    link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
+    out.path = buffer;
+    buffer[0] = '\0';
+    link->GetArguments(buffer, MAX_PATH);
+    out.arguments = buffer;
+    buffer[0] = '\0';
+    link->GetDescription(buffer, MAX_PATH);
+    out.description = buffer;
+    buffer[0] = '\0';
+    link->GetIconLocation(buffer, MAX_PATH, &out.iconIndex);
+    out.icon = buffer;
+  }
+  if (persist != nullptr) persist->Release();
+  link->Release();
+  return ok;
+}
+
+std::string ProgramsFolder() {
+  char base[MAX_PATH] = {};
+  ::SHGetSpecialFolderPathA(nullptr, base, CSIDL_COMMON_PROGRAMS, FALSE);
+  return std::string(base) + "\\";
+}
+
+class ShortCutTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    RemoveTree(ProgramsFolder() + "VINTRAL\\");
+  }
+  void TearDown() override {
+    RemoveTree(ProgramsFolder() + "VINTRAL\\");
+    ::CoUninitialize();
+  }
+};
+
+}  // namespace
+
+TEST_F(ShortCutTest, ShortcutFolderIsUnderTheVendorFolderAndIsCreated) {
+  const std::string folder = CShortCut::GetShortcutFolder();
+  EXPECT_EQ(ProgramsFolder() + "VINTRAL\\Orvo Suite 3\\", folder);
+  EXPECT_TRUE(FolderExists(folder));
+}
+
+TEST_F(ShortCutTest, CreateShortcutsMakesBothLinks) {
+  CShortCut shortcuts;
+  const std::string install = "C:\\Program Files\\VINTRAL\\Orvo Suite III\\";
+  const std::string data = "C:\\ProgramData\\VINTRAL\\Orvo Suite III\\";
+  shortcuts.CreateShortcuts(install, data);
+
+  const std::string folder = CShortCut::GetShortcutFolder();
+  const struct {
+    std::string file, target, arguments;
+  } cases[] = {
+      {folder + "Orvo Suite 3.lnk", install + "OrvoSuite3.exe", ""},
+      {folder + "Uninstall Orvo Suite 3.lnk", data + "Setup.exe", "-u"},
+  };
+  for (const auto& c : cases) {
+    LinkInfo info;
+    ASSERT_TRUE(ReadLink(c.file, info)) << c.file;
+    EXPECT_EQ(c.target, info.path);
+    EXPECT_EQ(c.arguments, info.arguments);
+    EXPECT_EQ("", info.description);
+    EXPECT_EQ(c.target, info.icon);
+    EXPECT_EQ(0, info.iconIndex);
+  }
+}
+
+TEST_F(ShortCutTest, RemoveShortcutsRemovesTheVendorFolderOnlyWhenEmpty) {
+  QuickClock clock;
+  ScopedClock scope(&clock);
+  CShortCut shortcuts;
+  shortcuts.CreateShortcuts("C:\\a\\", "C:\\b\\");
+  shortcuts.RemoveShortcuts();
+  EXPECT_FALSE(FolderExists(ProgramsFolder() + "VINTRAL"));
+  EXPECT_EQ(std::vector<DWORD>{100}, clock.Sleeps());
+
+  // Another product of the maker keeps the vendor folder.
+  const std::string other = ProgramsFolder() + "VINTRAL\\Other Tool\\";
+  MakeFolders(other);
+  WriteTextFile(other + "Other Tool.lnk", "x");
+  shortcuts.CreateShortcuts("C:\\a\\", "C:\\b\\");
+  shortcuts.RemoveShortcuts();
+  EXPECT_FALSE(FolderExists(ProgramsFolder() + "VINTRAL\\Orvo Suite 3"));
+  EXPECT_TRUE(FileExists(other + "Other Tool.lnk"));
+}

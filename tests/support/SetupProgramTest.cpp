@@ -1,0 +1,223 @@
+#include "support/SetupProgramTest.h"
+
+#include <commctrl.h>
+
+#include "support/TestUtil.h"
+#include "support/WindowDriver.h"
+#include "support/WindowProbe.h"
+#include "window/ControlIds.h"
+
+namespace orvotest {
+
+std::vector<std::string> RegSubKeys(const std::string& path) {
+  std::vector<std::string> names;
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    if (::RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.emplace_back(name, size);
+  }
+  ::RegCloseKey(key);
+  return names;
+}
+
+SetupRun::~SetupRun() {
+  m_stop = true;
+  if (m_watcher.joinable()) m_watcher.join();
+  // m_process ends the program if it still runs.
+}
+
+bool SetupRun::Start(const std::string& exe, const std::string& args) {
+  if (!m_process.Start(exe, args)) return false;
+  m_pid = ::GetProcessId(m_process.Handle());
+  if (m_answerBoxes) m_watcher = std::thread([this] { Watch(); });
+  return true;
+}
+
+void SetupRun::Watch() {
+  while (!m_stop) {
+    if (HWND box = FindVisibleWindowOf(m_pid, L"#32770")) {
+      const SeenBox seen{WindowText(box), DialogStaticText(box)};
+      {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_boxes.push_back(seen);
+      }
+      ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+      // The same box must not be recorded twice while it goes away.
+      for (int i = 0; i < 250 && ::IsWindow(box) && ::IsWindowVisible(box); ++i) ::Sleep(20);
+      continue;
+    }
+    if (!m_showedWindow && (FindVisibleWindowOf(m_pid, L"TMainForm") || FindVisibleWindowOf(m_pid, L"TMsgDlg"))) {
+      m_showedWindow = true;
+    }
+    if (::WaitForSingleObject(m_process.Handle(), 10) == WAIT_OBJECT_0) break;
+  }
+}
+
+std::vector<SeenBox> SetupRun::Boxes() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_boxes;
+}
+
+bool SetupRun::WaitForBox(const std::wstring& title, DWORD timeoutMs) const {
+  return WaitUntil(
+      [&] {
+        for (const SeenBox& box : Boxes()) {
+          if (box.title == title) return true;
+        }
+        return false;
+      },
+      timeoutMs);
+}
+
+HWND SetupRun::WaitForMainWindow(DWORD timeoutMs) {
+  m_main = nullptr;
+  WaitUntil(
+      [&] {
+        m_main = FindVisibleWindowOf(m_pid, L"TMainForm");
+        return m_main != nullptr || !IsRunning();
+      },
+      timeoutMs);
+  return m_main;
+}
+
+HWND SetupRun::Control(int id) const { return m_main != nullptr ? FindChildById(m_main, id) : nullptr; }
+
+HWND SetupRun::WaitForPopup(const std::wstring& message, DWORD timeoutMs) const {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        HWND popup = FindVisibleWindowOf(m_pid, L"TMsgDlg");
+        HWND text = popup != nullptr ? FindChildById(popup, ctlid::kPopupMessage) : nullptr;
+        if (text != nullptr && WindowText(text) == message) found = popup;
+        return found != nullptr;
+      },
+      timeoutMs);
+  return found;
+}
+
+bool ObservedRun::SawStatus(const std::wstring& text) const {
+  for (const std::wstring& status : statuses) {
+    if (status == text) return true;
+  }
+  return false;
+}
+
+bool ObservedRun::SawPercent(const std::wstring& text) const {
+  for (const std::wstring& percent : percents) {
+    if (percent == text) return true;
+  }
+  return false;
+}
+
+HWND WatchRunUntilPopup(const SetupRun& run, HWND form, const std::wstring& message, ObservedRun& seen,
+                        DWORD timeoutMs) {
+  HWND status = FindChildById(form, ctlid::kStatus);
+  HWND percent = FindChildById(form, ctlid::kPercent);
+  HWND bar = FindChildById(form, ctlid::kProgress);
+  const DWORD start = ::GetTickCount();
+  while (::GetTickCount() - start < timeoutMs) {
+    const std::wstring s = WindowText(status);
+    const std::wstring p = WindowText(percent);
+    if (seen.statuses.empty() || seen.statuses.back() != s) seen.statuses.push_back(s);
+    if (seen.percents.empty() || seen.percents.back() != p) seen.percents.push_back(p);
+    seen.positions.insert(ProgressPosition(bar));
+    if (HWND popup = run.WaitForPopup(message, 0)) return popup;
+    ::Sleep(5);
+  }
+  return nullptr;
+}
+
+int ProgressPosition(HWND bar) { return static_cast<int>(::SendMessageW(bar, PBM_GETPOS, 0, 0)); }
+
+int ProgressMax(HWND bar) { return static_cast<int>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0)); }
+
+void SetupProgramTest::SetUp() { RemoveSuiteTraces(); }
+
+void SetupProgramTest::TearDown() {
+  for (auto& run : m_runs) run->End();
+  if (m_package) EndProcessesBelow(m_package->Root(), 3000);
+  EndProcessesBelow(SuiteDataFolder(), 3000);
+  // The maker's folder below Program Files: every install folder a test proposes lies there.
+  std::string maker = DefaultInstallFolder();
+  maker.erase(maker.find_last_of('\\', maker.size() - 2) + 1);
+  EndProcessesBelow(maker, 3000);
+  // The helper service lingers a moment after its last client; its files cannot go before it ends.
+  WaitForNoProcess(L"KprtSvc.exe");
+  const std::string root = RegReadString(kSuiteKeyPath, "RootPath");
+  m_package.reset();
+  RemoveSuiteTraces(root);
+}
+
+SuitePackage& SetupProgramTest::MakePackage(const SuitePackageOptions& options) {
+  m_package = std::make_unique<SuitePackage>(options);
+  return *m_package;
+}
+
+SuitePackage& SetupProgramTest::MakeSuitePackage(int runMs, const std::string& keepAnswerFile) {
+  MakePackage().AddStandardApps([&](const std::string& name) {
+    std::string lines = "RunMs=" + std::to_string(runMs) + "\r\n";
+    if (name == keepAnswerFile) lines += "KeepAnswerFile=1\r\n";
+    return lines;
+  });
+  return *m_package;
+}
+
+SetupRun& SetupProgramTest::NewRun(SetupRun::SystemBoxes boxes) {
+  m_runs.push_back(std::make_unique<SetupRun>(boxes));
+  return *m_runs.back();
+}
+
+SetupRun& SetupProgramTest::StartWindowOf(const std::string& exe, const std::string& args) {
+  SetupRun& run = NewRun();
+  EXPECT_TRUE(run.Start(exe, args)) << exe;
+  EXPECT_NE(run.WaitForMainWindow(), nullptr) << "no main window for " << exe << " " << args;
+  return run;
+}
+
+void SetupProgramTest::InstallSilently() {
+  SetupRun& run = NewRun();
+  ASSERT_TRUE(run.Start(m_package->SetupExe(), "-s -a"));
+  ASSERT_EQ(run.WaitForExit(120000), 0);
+  ASSERT_TRUE(::DeleteFileA((SuiteDataFolder() + "lock").c_str()));
+}
+
+std::wstring SetupProgramTest::Translation(const std::wstring& language, const wchar_t* key) const {
+  const std::wstring file = Widen(m_package->Root()) + L"LangFiles\\" + language + L"\\" + language + L".ini";
+  wchar_t text[4096] = {};
+  ::GetPrivateProfileStringW(L"Translations", key, L"", text, 4096, file.c_str());
+  return text;
+}
+
+std::vector<std::string> SetupProgramTest::SetupsRun() const {
+  std::vector<std::string> runs;
+  for (const ScopedToolLog::Start& start : m_log.Starts()) {
+    const std::string& cmd = start.commandLine;
+    if (start.exe == "Setup.exe") {
+      // "...\<application>\AppSetup\Setup.exe" -s -f2"..."
+      const size_t end = cmd.find("\\AppSetup\\Setup.exe");
+      if (end == std::string::npos) continue;
+      const size_t begin = cmd.rfind('\\', end - 1);
+      runs.push_back(cmd.substr(begin + 1, end - begin - 1));
+    } else if (start.exe == "Uninstall.exe") {
+      // "...\<application>\Uninstall.exe" -s -u [-removeall ]-f1"..."
+      const size_t end = cmd.find("\\Uninstall.exe");
+      if (end == std::string::npos) continue;
+      const size_t begin = cmd.rfind('\\', end - 1);
+      std::string run = "-" + cmd.substr(begin + 1, end - begin - 1);
+      if (cmd.find("-removeall") != std::string::npos) run += "+removeall";
+      runs.push_back(run);
+    }
+  }
+  return runs;
+}
+
+int SetupProgramTest::CountStarts(const std::string& exe) const {
+  int count = 0;
+  for (const ScopedToolLog::Start& start : m_log.Starts()) count += start.exe == exe ? 1 : 0;
+  return count;
+}
+
+}  // namespace orvotest
