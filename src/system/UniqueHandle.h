@@ -82,6 +82,14 @@ struct GdiObjectTraits {
   static void Close(Handle h) { ::DeleteObject(h); }
 };
 
+// A device context made by CreateCompatibleDC or CreateDC (not one from GetDC, which is released instead).
+struct DCTraits {
+  using Handle = HDC;
+  static Handle Null() { return nullptr; }
+  static bool IsValid(Handle h) { return h != nullptr; }
+  static void Close(Handle h) { ::DeleteDC(h); }
+};
+
 struct ScHandleTraits {
   using Handle = SC_HANDLE;
   static Handle Null() { return nullptr; }
@@ -97,6 +105,7 @@ using ScopedBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using ScopedFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using ScopedBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using ScopedRgn = UniqueHandle<GdiObjectTraits<HRGN>>;
+using ScopedDC = UniqueHandle<DCTraits>;
 using ScopedScHandle = UniqueHandle<ScHandleTraits>;
 
 // Selects a GDI object into a device context for one scope and puts the old one back.

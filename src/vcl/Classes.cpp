@@ -2,7 +2,18 @@
 
 #include <algorithm>
 
+#include "system/Assert.h"
+
 namespace vcl {
+
+void TPersistent::Assign(TPersistent* source) {
+  if (source == nullptr) AssignError();
+  source->AssignTo(this);
+}
+
+void TPersistent::AssignTo(TPersistent*) { AssignError(); }
+
+void TPersistent::AssignError() { rook::AssertFailed("Assign between unrelated classes", __FILE__, __LINE__); }
 
 TComponent::TComponent(TComponent* owner) : m_owner(owner) {
   if (m_owner != nullptr) m_owner->m_components.push_back(this);

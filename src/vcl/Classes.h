@@ -25,6 +25,18 @@ public:
   virtual ~TObject() = default;
 };
 
+// An object whose contents another of a compatible class can take over (Assign). Assign asks the source
+// to copy itself into this object (AssignTo); a class overrides either side. Assigning between classes
+// that know nothing of each other is a programming error.
+class TPersistent : public TObject {
+public:
+  virtual void Assign(TPersistent* source);
+
+protected:
+  virtual void AssignTo(TPersistent* dest);
+  [[noreturn]] static void AssignError();
+};
+
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TMouseEvent = std::function<void(TObject* sender, TMouseButton, TShiftState, int x, int y)>;
 using TWndMethod = std::function<void(TMessage&)>;

@@ -177,7 +177,9 @@ LRESULT CALLBACK LayerSubclassProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPa
 // ---------------------------------------------------------------------------------------------------
 // TControl
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {}
+TControl::TControl(TComponent* owner) : TComponent(owner) {
+  m_font.OnChange = [this](TObject*) { FontChanged(); };
+}
 
 TControl::~TControl() {
   if (m_parent != nullptr) m_parent->RemoveControl(this);

@@ -56,8 +56,8 @@ public:
   bool ShowHint() const { return m_bShowHint; }
   void SetShowHint(bool show);
 
+  // A change of the font fires its OnChange, which applies it (FontChanged) unless replaced.
   TFont& Font() { return m_font; }
-  // Applies Font after it has been edited.
   virtual void FontChanged();
 
   virtual void BringToFront();

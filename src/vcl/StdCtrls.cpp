@@ -120,7 +120,7 @@ void TLabel::WndProc(TMessage& msg) {
   switch (msg.Msg) {
     case CN_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(msg.WParam);
-      ::SetTextColor(dc, Font().Color);
+      ::SetTextColor(dc, ColorToRGB(Font().Color()));
       // The static control fills its own rectangle with the brush returned here, and the parent does not
       // paint beneath a child (WS_CLIPCHILDREN): a null brush would leave that rectangle unpainted. Our
       // forms have a plain face-coloured background, so a transparent label fills with that colour.

@@ -102,8 +102,7 @@ TEST_F(ControlsTest, ControlsShareOneTahomaFontByDefault) {
   ::GetObjectW(font, sizeof(lf), &lf);
   EXPECT_STREQ(L"Tahoma", lf.lfFaceName);
   EXPECT_EQ(-11, lf.lfHeight);
-  label->Font().Height = 15;
-  label->FontChanged();
+  label->Font().SetHeight(15);
   EXPECT_NE(font, reinterpret_cast<HFONT>(::SendMessageW(label->Handle(), WM_GETFONT, 0, 0)));
 }
 
