@@ -4,9 +4,10 @@
     make_package.py --bin build/x64/bin --out demo-run/pkg [--quick] [--langid 0419]
 
 Layout made: Setup.exe, version.ini, SetupHelper.exe, VnAcpi.dll, LangFiles\\..., DrvResource\\{VNIO2,VNIO3}\\
-InstDrv.exe, DrvResource\\KPRT\\{kpIns.exe,KprtSvc.exe}, DrvResource\\WmiProbe.dll, ImageResource\\ (when
-package/ImageResource exists) and one folder per package/apps/<App>: <App>\\AppSetup\\ with its AppSetup.ini
-(and Setup.ini), the application setup substitute as Setup.exe, and the libraries its substitutes.txt names.
+InstDrv.exe, DrvResource\\KPRT\\{kpIns.exe,KprtSvc.exe}, DrvResource\\WmiProbe.dll, ImageResource\\ (the skin
+images that the build renders beside the programs) and one folder per package/apps/<App>: <App>\\AppSetup\\ with
+its AppSetup.ini (and Setup.ini), the application setup substitute as Setup.exe, and the libraries its
+substitutes.txt names.
 """
 import argparse
 import pathlib
@@ -59,10 +60,12 @@ def main() -> None:
 
     for src in (PACKAGE / "LangFiles").rglob("*.ini"):
         copy(src, out / "LangFiles" / src.relative_to(PACKAGE / "LangFiles"))
-    images = PACKAGE / "ImageResource"
-    if images.is_dir():
-        for src in images.rglob("*.png"):
-            copy(src, out / "ImageResource" / src.relative_to(images))
+    images = args.bin / "ImageResource"
+    skin = sorted(images.rglob("*.png")) if images.is_dir() else []
+    if not skin:
+        sys.exit(f"make_package: missing build product {images} (the skin images)")
+    for src in skin:
+        copy(src, out / "ImageResource" / src.relative_to(images))
 
     for app in sorted(p for p in (PACKAGE / "apps").iterdir() if p.is_dir()):
         setup = out / app.name / "AppSetup"
