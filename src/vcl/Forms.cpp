@@ -16,7 +16,8 @@ TApplication* Application = nullptr;
 // TForm
 
 TForm::TForm(TComponent* owner, const wchar_t* windowClassName)
-    : TWinControl(owner), m_className(windowClassName != nullptr ? windowClassName : L"TForm"),
+    : TWinControl(owner),
+      m_className(windowClassName != nullptr ? windowClassName : L"TForm"),
       m_threadId(::GetCurrentThreadId()) {
   StoreVisible(false);
   StoreBounds(0, 0, 320, 240);
@@ -32,8 +33,8 @@ void TForm::CreateParams(TCreateParams& params) {
   if (!Enabled()) params.Style |= WS_DISABLED;
   params.ExStyle = 0;
   // The main form is not constructed yet while its own constructor creates the window.
-  const bool mainForm = Application != nullptr &&
-                        (Application->MainForm() == nullptr || Application->MainForm() == this);
+  const bool mainForm =
+      Application != nullptr && (Application->MainForm() == nullptr || Application->MainForm() == this);
   if (mainForm && Application->MainFormOnTaskBar) params.ExStyle |= WS_EX_APPWINDOW;
   params.WndParent = nullptr;
   params.WinClassName = m_className;
@@ -304,6 +305,17 @@ void TApplication::HandleException() {
   } catch (...) {
     ShowException(Exception(std::wstring()));
   }
+}
+
+TForm* GetParentForm(TControl* control, bool topForm) {
+  TForm* form = nullptr;
+  for (TControl* c = control; c != nullptr; c = c->Parent()) {
+    if (auto* f = dynamic_cast<TForm*>(c)) {
+      form = f;
+      if (!topForm) break;
+    }
+  }
+  return form;
 }
 
 POINT CursorPos() {
