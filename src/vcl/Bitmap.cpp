@@ -123,7 +123,9 @@ uint8_t* TBitmap::ScanLine(int row) {
 
 void TBitmap::NewImage(int width, int height, TPixelFormat format) {
   NewDib dib = CreateDib(width, height, BytesPerPixelOf(format) * 8);
-  if (!dib.handle) width = height = 0;
+  // A size with a zero side is kept as it is (an empty bitmap 3 wide stays 3 wide); a size the system
+  // cannot make leaves the bitmap empty.
+  if (!dib.handle && width > 0 && height > 0) width = height = 0;
   if (dib.handle && !Empty()) {
     ::GdiFlush();
     CopyPixels(m_row0, m_stride, BytesPerPixel(), dib.bits, dib.stride, BytesPerPixelOf(format),
@@ -221,8 +223,9 @@ void TBitmap::Assign(TPersistent* source) {
                from->m_width, from->m_height);
   }
   m_pixelFormat = from->m_pixelFormat;
-  const int width = dib.handle ? from->m_width : 0;
-  const int height = dib.handle ? from->m_height : 0;
+  const bool kept = dib.handle || from->Empty();
+  const int width = kept ? from->m_width : 0;
+  const int height = kept ? from->m_height : 0;
   Adopt(std::move(dib.handle), dib.bits, dib.stride, width, height);
   Changed();
 }

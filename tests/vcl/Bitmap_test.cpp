@@ -44,6 +44,16 @@ TEST(Bitmap, NewSizeKeepsThePixelsThatFitAndClearsTheRest) {
   bitmap.SetSize(-4, 5);
   EXPECT_TRUE(bitmap.Empty());
   EXPECT_EQ(nullptr, bitmap.Handle());
+
+  // One side at a time: the first stays while the other is still 0.
+  TBitmap sized;
+  sized.SetWidth(3);
+  EXPECT_EQ(3, sized.Width());
+  EXPECT_TRUE(sized.Empty());
+  sized.SetHeight(2);
+  EXPECT_EQ(3, sized.Width());
+  EXPECT_EQ(2, sized.Height());
+  EXPECT_NE(nullptr, sized.Handle());
 }
 
 TEST(Bitmap, PixelFormatChangesConvertThePixels) {

@@ -1,0 +1,120 @@
+#include "gui/graphics/ImageLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "support/PngWriter.h"
+#include "support/TestUtil.h"
+
+using namespace vcl;
+using orvotest::Rgba;
+
+namespace {
+
+std::vector<int> Pixel(TBitmap& bitmap, int x, int y) {
+  const uint8_t* p = bitmap.ScanLine(y) + x * bitmap.BytesPerPixel();
+  return std::vector<int>(p, p + bitmap.BytesPerPixel());
+}
+
+class ImageLoaderTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(gs::StartImageDecoder());
+    m_previous = gs::SetImageMessageHandler([this](const std::wstring& text, const std::wstring& caption) {
+      m_messages.push_back(caption + L": " + text);
+    });
+  }
+  void TearDown() override { gs::SetImageMessageHandler(m_previous); }
+
+  // A 3 x 2 picture: opaque red, half-transparent blue and a transparent pixel on top; green, white and a
+  // quarter-opaque grey below.
+  std::wstring WriteFixture(const std::string& name) {
+    const std::vector<Rgba> pixels{{255, 0, 0, 255}, {0, 0, 255, 128},     {10, 20, 30, 0},
+                                   {0, 255, 0, 255}, {255, 255, 255, 255}, {200, 200, 200, 64}};
+    const std::string path = m_dir.Path() + name;
+    EXPECT_TRUE(orvotest::WriteTextFile(path, orvotest::EncodePng(3, 2, pixels)));
+    return m_dir.PathW() + std::wstring(name.begin(), name.end());
+  }
+
+  void ExpectFixture(TBitmap& bitmap) {
+    ASSERT_EQ(3, bitmap.Width());
+    ASSERT_EQ(2, bitmap.Height());
+    EXPECT_EQ(pf32bit, bitmap.PixelFormat());
+    // Blue, green, red, alpha, with the colours premultiplied.
+    EXPECT_EQ((std::vector<int>{0, 0, 255, 255}), Pixel(bitmap, 0, 0));
+    EXPECT_EQ((std::vector<int>{128, 0, 0, 128}), Pixel(bitmap, 1, 0));
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0}), Pixel(bitmap, 2, 0));
+    EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), Pixel(bitmap, 0, 1));
+    EXPECT_EQ((std::vector<int>{255, 255, 255, 255}), Pixel(bitmap, 1, 1));
+    const std::vector<int> grey = Pixel(bitmap, 2, 1);
+    EXPECT_EQ(64, grey[3]);
+    EXPECT_NEAR(50, grey[0], 1);  // 200 x 64 / 255
+  }
+
+  orvotest::TempDir m_dir;
+  std::vector<std::wstring> m_messages;
+  gs::ImageMessageHandler m_previous;
+};
+
+TEST_F(ImageLoaderTest, LoadPngGivesAPremultipliedThirtyTwoBitBitmap) {
+  const std::wstring path = WriteFixture("fixture.png");
+  TBitmap bitmap;
+  int changes = 0;
+  bitmap.OnChange = [&](TObject*) { ++changes; };
+  gs::LoadPng(path, &bitmap);
+  ExpectFixture(bitmap);
+  EXPECT_GE(changes, 1);
+  EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ImageLoaderTest, LoadImageFileReplacesThePicture) {
+  const std::wstring path = WriteFixture("state.png");
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(pf24bit);
+  bitmap.SetSize(9, 9);
+  gs::LoadImageFile(path, &bitmap);
+  ExpectFixture(bitmap);
+  EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ImageLoaderTest, LoadPngOfAMissingFileReportsItAndLeavesTheBitmapEmpty) {
+  TBitmap bitmap;
+  bitmap.SetSize(4, 4);
+  const std::wstring path = m_dir.PathW() + L"missing.png";
+  gs::LoadPng(path, &bitmap);
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_EQ(pf32bit, bitmap.PixelFormat());
+  ASSERT_EQ(1u, m_messages.size());
+  EXPECT_EQ(L"LoadPng: Can not load " + path, m_messages[0]);
+}
+
+TEST_F(ImageLoaderTest, LoadImageFileOfAMissingOrBrokenFileReportsItAndKeepsThePicture) {
+  const std::wstring good = WriteFixture("good.png");
+  ASSERT_TRUE(orvotest::WriteTextFile(m_dir.Path() + "broken.png", "\x89PNG not really"));
+  TBitmap bitmap;
+  gs::LoadImageFile(good, &bitmap);
+  HBITMAP before = bitmap.Handle();
+  for (const std::wstring& path : {m_dir.PathW() + L"missing.png", m_dir.PathW() + L"broken.png"}) {
+    gs::LoadImageFile(path, &bitmap);
+    EXPECT_EQ(before, bitmap.Handle());
+    ExpectFixture(bitmap);
+    ASSERT_FALSE(m_messages.empty());
+    EXPECT_EQ(L"LoadImage: Can not load image " + path, m_messages.back());
+  }
+  EXPECT_EQ(2u, m_messages.size());
+}
+
+TEST_F(ImageLoaderTest, LoadPngCutsAVeryLongMessage) {
+  const std::wstring path = m_dir.PathW() + std::wstring(240, L'x') + L".png";
+  TBitmap bitmap;
+  gs::LoadPng(path, &bitmap);
+  ASSERT_EQ(1u, m_messages.size());
+  const std::wstring expected = (L"Can not load " + path).substr(0, 255);
+  EXPECT_EQ(L"LoadPng: " + expected, m_messages[0]);
+}
+
+}  // namespace
