@@ -766,9 +766,10 @@ void TWinControl::WMPaint(TMessage& msg) {
   HDC dc = ::BeginPaint(m_hWnd, &ps);
   if (dc == nullptr) return;
   const RECT area = ps.rcPaint;
-  PaintFrame frame(area.right - area.left, area.bottom - area.top);
-  if (m_bDoubleBuffered && frame.Dc() != nullptr) {
-    HDC frameDc = frame.Dc();
+  std::optional<PaintFrame> frame;
+  if (m_bDoubleBuffered) frame.emplace(area.right - area.left, area.bottom - area.top);
+  if (frame && frame->Dc() != nullptr) {
+    HDC frameDc = frame->Dc();
     // The frame covers the invalid area alone; its origin puts client coordinates in place.
     ::SetViewportOrgEx(frameDc, -area.left, -area.top, nullptr);
     m_bErasingFrame = true;
