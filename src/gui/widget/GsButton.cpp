@@ -1,5 +1,7 @@
 #include "gui/widget/GsButton.h"
 
+#include <cstring>
+
 #include "vcl/Forms.h"
 
 namespace gs {
@@ -33,9 +35,21 @@ void GsButton::Invalidate() {
   m_bCacheDirty = true;
 }
 
+void GsButton::Paint() {
+  if (m_cache.PixelFormat() != vcl::pf32bit || m_cache.Width() != Width() || m_cache.Height() != Height()) {
+    m_cache.SetSize(0, 0);  // a new image is transparent black
+    m_cache.SetPixelFormat(vcl::pf32bit);
+    m_cache.SetSize(Width(), Height());
+  } else {
+    for (int y = 0; y < m_cache.Height(); ++y) std::memset(m_cache.ScanLine(y), 0, 4 * static_cast<size_t>(Width()));
+  }
+  RenderControl(&m_cache, true);
+  if (OnPainted) OnPainted(this);
+}
+
 void GsButton::RenderControl(vcl::TBitmap* bitmap, bool present) {
   GsCustomButton::RenderControl(bitmap, present);
-  m_cache.Assign(bitmap);
+  if (bitmap != &m_cache) m_cache.Assign(bitmap);
   m_bCacheDirty = false;
 }
 

@@ -37,6 +37,10 @@ public:
   void RenderControl(vcl::TBitmap* bitmap, bool present) override;
 
 protected:
+  // The frame is rendered straight into Cache, cleared to transparent black, instead of into a new bitmap
+  // that is then copied there: the same last frame without a copy, a new image and a new drawing context
+  // per paint (new memory is costly to touch).
+  void Paint() override;
   // The Raised image's size, when it differs from the control's.
   bool CanAutoSize(int& width, int& height) override;
   GsWidget* CreateWidget() override;

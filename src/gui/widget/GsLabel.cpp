@@ -88,6 +88,12 @@ void GsLabel::Measure(vcl::TCanvas* canvas, vcl::TRect& rect, unsigned flags) {
   m_glowPainter->CalcTextRect(canvas, GetLabelText().c_str(), rect, flags | DT_CALCRECT);
 }
 
+bool GsLabel::TextLook::operator==(const TextLook& o) const {
+  return text == o.text && fontName == o.fontName && fontHeight == o.fontHeight && fontColor == o.fontColor &&
+         enabled == o.enabled && opacity == o.opacity && radius == o.radius && spread == o.spread &&
+         glowColor == o.glowColor && offset == o.offset && width == o.width && height == o.height && flags == o.flags;
+}
+
 void GsLabel::DrawLabel(vcl::TCanvas* canvas, const vcl::TRect& rect, unsigned flags) {
   canvas->Font().Assign(Font());
   if (!Transparent()) {
@@ -95,6 +101,42 @@ void GsLabel::DrawLabel(vcl::TCanvas* canvas, const vcl::TRect& rect, unsigned f
     canvas->Brush().SetColor(Color());
     canvas->FillRect(rect);
   }
+  const TextLook look{GetLabelText(),
+                      Font().Name(),
+                      Font().Height(),
+                      Font().Color(),
+                      Enabled(),
+                      m_glowPainter->opacity,
+                      m_glowPainter->radius,
+                      m_glowPainter->spread,
+                      m_glowPainter->color,
+                      m_glowPainter->offset,
+                      rect.Width(),
+                      rect.Height(),
+                      flags};
+  // A glow moved up or left reaches beyond the rectangle: such a label is drawn directly every time.
+  if (look.offset.X < 0 || look.offset.Y < 0) {
+    RenderText(canvas, rect, flags);
+    return;
+  }
+  if (!(look == m_renderedLook) || m_renderedText.Empty()) {
+    m_renderedText.SetSize(0, 0);  // a new image, transparent
+    m_renderedText.SetPixelFormat(vcl::pf32bit);
+    m_renderedText.SetSize(rect.Width(), rect.Height());
+    if (m_renderedText.Empty()) return;
+    m_renderedText.Canvas()->Font().Assign(Font());
+    // Over transparent black, the painters' blends leave exactly the premultiplied layer they put down.
+    RenderText(m_renderedText.Canvas(), vcl::TRect{0, 0, rect.Width(), rect.Height()}, flags);
+    m_renderedLook = look;
+  }
+  HDC to = canvas->Handle();
+  HDC from = m_renderedText.Canvas()->Handle();
+  if (to == nullptr || from == nullptr) return;
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  ::GdiAlphaBlend(to, rect.Left, rect.Top, rect.Width(), rect.Height(), from, 0, 0, rect.Width(), rect.Height(), blend);
+}
+
+void GsLabel::RenderText(vcl::TCanvas* canvas, const vcl::TRect& rect, unsigned flags) {
   const std::wstring text = GetLabelText();
   if (Enabled()) {
     m_glowPainter->PaintText(canvas, text.c_str(), rect, flags, false, true);

@@ -1,6 +1,8 @@
 #pragma once
 // A windowless label whose text is drawn with an outer glow ("radiation") and measured with the glow
 // included, so that AutoSize leaves room for it. A disabled label draws plain clGrayText without glow.
+// The label keeps its drawn text as an alpha layer and puts that down on every paint, until the text,
+// its font, its glow or its size change: a window repaints its labels far more often than they change.
 
 #include <cstdint>
 #include <memory>
@@ -69,12 +71,34 @@ protected:
   void DoDrawText(vcl::TRect& rect, UINT flags) override;
 
 private:
+  // Everything the drawn text depends on; the text is drawn again only when one of them changes.
+  struct TextLook {
+    std::wstring text;
+    std::wstring fontName;
+    int fontHeight = 0;
+    vcl::TColor fontColor = 0;
+    bool enabled = true;
+    uint8_t opacity = 0;
+    uint32_t radius = 0;
+    uint8_t spread = 0;
+    vcl::TColor glowColor = 0;
+    vcl::TPoint offset;
+    int width = 0;
+    int height = 0;
+    unsigned flags = 0;
+    bool operator==(const TextLook& o) const;
+  };
+
   void Measure(vcl::TCanvas* canvas, vcl::TRect& rect, unsigned flags);
   void DrawLabel(vcl::TCanvas* canvas, const vcl::TRect& rect, unsigned flags);
+  // The text (and its glow) as the painters draw it over a transparent bitmap of rect's size.
+  void RenderText(vcl::TCanvas* canvas, const vcl::TRect& rect, unsigned flags);
   void DrawPlaced(vcl::TBitmap* bitmap, vcl::TRect rect);
 
   TextPainterHolder<TOuterGlowTextPainter> m_glowPainter;
   std::unique_ptr<GsRadiation> m_radiation;
+  TextLook m_renderedLook;
+  vcl::TBitmap m_renderedText;  // premultiplied, for the system AlphaBlend
 };
 
 }  // namespace gs

@@ -39,22 +39,34 @@ bool MyProgressBar::CanAutoSize(int& width, int& height) {
   return true;
 }
 
+namespace {
+
+// Gives a kept working image the size and format asked, with a new image only when they differ.
+void Prepare(vcl::TBitmap* bitmap, int width, int height, vcl::TPixelFormat format) {
+  if (bitmap->PixelFormat() == format && bitmap->Width() == width && bitmap->Height() == height) return;
+  bitmap->SetSize(0, 0);
+  bitmap->SetPixelFormat(format);
+  bitmap->SetSize(width, height);
+}
+
+}  // namespace
+
 void MyProgressBar::Paint() {
   if (Width() == 0 || Height() == 0) return;
-  vcl::TBitmap bar;
-  bar.Assign(m_barBackground.get());
-  if (bar.PixelFormat() == vcl::pf32bit && InputBkgnd() != nullptr) {
-    // Straight-alpha composition over the parent's background; the bar becomes 24-bit.
-    vcl::TBitmap under;
-    under.SetPixelFormat(vcl::pf32bit);
-    under.SetSize(bar.Width(), bar.Height());
-    CopyBitmapToBitmap(&under, vcl::TRect{0, 0, under.Width(), under.Height()}, InputBkgnd(),
-                       vcl::TPoint{Left(), Top()});
-    BlendWholeBitmap(&under, &bar, 255);
-    bar.Assign(&under);
+  vcl::TBitmap* background = m_barBackground.get();
+  if (background == nullptr || background->Empty()) return;  // the bar's picture would be empty
+  const vcl::TRect whole{0, 0, background->Width(), background->Height()};
+  if (background->PixelFormat() == vcl::pf32bit && InputBkgnd() != nullptr) {
+    // The bar over the parent's background, straight alpha; the result is 24-bit, as the blend leaves
+    // its target (kept 24-bit here so that it is not converted).
+    Prepare(&m_bar, whole.Width(), whole.Height(), vcl::pf24bit);
+    CopyBitmapToBitmap(&m_bar, whole, InputBkgnd(), vcl::TPoint{Left(), Top()});
+    BlendWholeBitmap(&m_bar, background, 255);
+  } else {
+    m_bar.Assign(background);
   }
-  DrawFill(&bar, FillLength());
-  Canvas()->Draw(0, 0, &bar);
+  DrawFill(&m_bar, FillLength());
+  Canvas()->Draw(0, 0, &m_bar);
 }
 
 void MyProgressBar::DrawFill(vcl::TBitmap* bar, int length) {
@@ -69,13 +81,15 @@ void MyProgressBar::DrawFill(vcl::TBitmap* bar, int length) {
   // Any fill shows at least both caps.
   length = std::max(length, left->Width() + right->Width());
   const int height = left->Height();
-  vcl::TBitmap fill;
-  fill.SetPixelFormat(vcl::pf32bit);
-  fill.SetSize(length, height);
-  CopyBitmapToBitmap(&fill, vcl::TRect{0, 0, left->Width(), height}, left, vcl::TPoint{0, 0});
-  fill.Canvas()->StretchDraw(vcl::TRect{left->Width(), 0, length - right->Width(), height}, middle);
-  CopyBitmapToBitmap(&fill, vcl::TRect{length - right->Width(), 0, length, height}, right, vcl::TPoint{0, 0});
-  BlendBitmapClipped(bar, vcl::TRect{TrackStart(), 1, TrackStart() + length, 1 + height}, &fill, vcl::TPoint{0, 0},
+  if (length <= 0 || height <= 0) return;
+  // The fill is put together in the first `length` columns of the kept image, every pixel of them
+  // written anew.
+  if (m_fill.Width() < length || m_fill.Height() != height || m_fill.PixelFormat() != vcl::pf32bit)
+    Prepare(&m_fill, std::max(length, TrackLength()), height, vcl::pf32bit);
+  CopyBitmapToBitmap(&m_fill, vcl::TRect{0, 0, left->Width(), height}, left, vcl::TPoint{0, 0});
+  m_fill.Canvas()->StretchDraw(vcl::TRect{left->Width(), 0, length - right->Width(), height}, middle);
+  CopyBitmapToBitmap(&m_fill, vcl::TRect{length - right->Width(), 0, length, height}, right, vcl::TPoint{0, 0});
+  BlendBitmapClipped(bar, vcl::TRect{TrackStart(), 1, TrackStart() + length, 1 + height}, &m_fill, vcl::TPoint{0, 0},
                      255);
 }
 

@@ -44,6 +44,11 @@ private:
 
   std::unique_ptr<vcl::TBitmap> m_barBackground;
   std::array<Slices, 2> m_slices;
+  // Working images of a paint, kept so that each paint writes into memory already in use (new memory is
+  // costly to touch): the bar composed over the parent's background, and the fill. Nothing of one
+  // paint's picture is reused by the next.
+  vcl::TBitmap m_bar;
+  vcl::TBitmap m_fill;
 };
 
 }  // namespace gs

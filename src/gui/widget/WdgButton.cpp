@@ -20,6 +20,7 @@ void WdgButton::SetTextEffect(GsButtonOuterGlowTextEffect* textEffect) {
 }
 
 void WdgButton::ImageChanged(int index) {
+  ++m_imageGeneration;
   if (index != bsRaised) return;
   SetWidth(m_appearance->Raised()->Width());
   SetHeight(m_appearance->Raised()->Height());
@@ -48,25 +49,63 @@ void WdgButton::SetEnabled(bool enabled) {
   m_bPressed = false;
 }
 
+bool WdgButton::StateLook::operator==(const StateLook& o) const {
+  return imageGeneration == o.imageGeneration && caption == o.caption && fontName == o.fontName &&
+         fontHeight == o.fontHeight && fontColor == o.fontColor && opacity == o.opacity && radius == o.radius &&
+         spread == o.spread && glowColor == o.glowColor && offset == o.offset && textRect == o.textRect &&
+         flags == o.flags && enabled == o.enabled;
+}
+
+vcl::TBitmap* WdgButton::StateImage(int state) {
+  StateLook look;
+  look.imageGeneration = m_imageGeneration;
+  look.caption = Caption();
+  look.enabled = Enabled();
+  if (!look.caption.empty()) {
+    GsTextRadiationEffect* effect = m_textEffect->EffectFor(state);
+    look.fontName = effect->Font().Name();
+    look.fontHeight = effect->Font().Height();
+    look.fontColor = effect->Font().Color();
+    look.opacity = effect->Opacity();
+    look.radius = effect->Radius();
+    look.spread = effect->Spread();
+    look.glowColor = effect->Color();
+    look.offset = vcl::TPoint{effect->OffsetX(), effect->OffsetY()};
+    look.textRect = TextRect();
+    look.flags = TextFlags();
+  }
+  RenderedState& rendered = m_rendered[static_cast<size_t>(state)];
+  if (!rendered.valid || !(rendered.look == look)) {
+    rendered.image.Assign(m_appearance->ImageFor(state));
+    if (!look.caption.empty()) DrawCaption(&rendered.image, state);
+    rendered.look = look;
+    rendered.valid = true;
+  }
+  return &rendered.image;
+}
+
 void WdgButton::Paint(vcl::TBitmap* bitmap, const vcl::TRect& rect) {
   m_state = VisibleState();
-  vcl::TBitmap image;
-  image.Assign(m_appearance->ImageFor(m_state));
-  if (!Caption().empty()) DrawCaption(&image, m_state);
+  vcl::TBitmap* image = StateImage(m_state);
   // The image's size sets the drawn area; the widget's clip region cuts off the rest.
-  const vcl::TRect dest{rect.Left, rect.Top, rect.Left + image.Width(), rect.Top + image.Height()};
+  const vcl::TRect dest{rect.Left, rect.Top, rect.Left + image->Width(), rect.Top + image->Height()};
   const vcl::TPoint origin{0, 0};
-  if (bitmap->PixelFormat() == vcl::pf32bit) {
-    if (AlphaFormat() != gafPremultiplied) PremultiplyAlpha(&image);
-    if (AlphaFormat() == gafIgnored)
-      CopyBitmapToBitmap(bitmap, dest, &image, origin);
-    else
-      AlphaBlendBitmapClipped(bitmap, dest, &image, origin, AlphaValue());
-  } else if (AlphaFormat() != gafPremultiplied) {
-    BlendBitmapClipped(bitmap, dest, &image, origin, AlphaValue());
-  } else {
-    AlphaBlendBitmapClipped(bitmap, dest, &image, origin, AlphaValue());
+  if (AlphaFormat() == gafPremultiplied) {
+    AlphaBlendBitmapClipped(bitmap, dest, image, origin, AlphaValue());
+    return;
   }
+  // Straight alpha: premultiplied on a copy for the system AlphaBlend, or the software blend.
+  vcl::TBitmap copy;
+  copy.Assign(image);
+  if (bitmap->PixelFormat() != vcl::pf32bit) {
+    BlendBitmapClipped(bitmap, dest, &copy, origin, AlphaValue());
+    return;
+  }
+  PremultiplyAlpha(&copy);
+  if (AlphaFormat() == gafIgnored)
+    CopyBitmapToBitmap(bitmap, dest, &copy, origin);
+  else
+    AlphaBlendBitmapClipped(bitmap, dest, &copy, origin, AlphaValue());
 }
 
 void WdgButton::DoMouseDown(vcl::TMouseButton button, vcl::TShiftState, int, int) {

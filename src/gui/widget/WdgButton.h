@@ -1,9 +1,12 @@
 #pragma once
 // The root widget of a skinned button: chooses which state to show (Disabled, Sunken, Hovered or
 // Raised), draws that state's image with the caption in that state's effect, tracks the pressed state,
-// and can take only its opaque pixels as hits.
+// and can take only its opaque pixels as hits. The image of each state with its caption drawn is kept
+// for the next paints until the image, the caption or its effect changes.
 
+#include <array>
 #include <memory>
+#include <string>
 
 #include "gui/widget/GsButtonAppearance.h"
 #include "gui/widget/GsButtonOuterGlowTextEffect.h"
@@ -42,13 +45,40 @@ public:
   TTextPainter* CaptionPainter(int state) override;
 
 private:
+  // Everything a state's image with its caption depends on.
+  struct StateLook {
+    unsigned imageGeneration = 0;
+    std::wstring caption;
+    std::wstring fontName;
+    int fontHeight = 0;
+    vcl::TColor fontColor = 0;
+    uint8_t opacity = 0;
+    uint32_t radius = 0;
+    uint8_t spread = 0;
+    vcl::TColor glowColor = 0;
+    vcl::TPoint offset;
+    vcl::TRect textRect;
+    unsigned flags = 0;
+    bool enabled = true;
+    bool operator==(const StateLook& o) const;
+  };
+  struct RenderedState {
+    StateLook look;
+    vcl::TBitmap image;
+    bool valid = false;
+  };
+
   // A new Raised image resizes the widget to it (and so, through OnResize, its control).
   void ImageChanged(int index);
+  // The state's image with the caption drawn into it, made again only when something it shows changed.
+  vcl::TBitmap* StateImage(int state);
 
   std::unique_ptr<GsButtonAppearance> m_appearance;
   std::unique_ptr<GsButtonOuterGlowTextEffect> m_textEffect;
   int m_state = bsRaised;
   bool m_bPressed = false;
+  unsigned m_imageGeneration = 0;  // counts the changes of the state images
+  std::array<RenderedState, bsDisabled + 1> m_rendered;
 };
 
 }  // namespace gs

@@ -94,6 +94,33 @@ TEST_F(GsLabelTest, DrawsItsTextOnTheFormOverTheBackground) {
   EXPECT_GT(ink, 30);
 }
 
+TEST_F(GsLabelTest, RepaintsShowEveryChangeOfTextFontOrGlow) {
+  GsLabel* label = NewLabel(L"MMMM");
+  auto count = [&](auto&& is) {
+    vcl::TBitmap bitmap;
+    bitmap.SetPixelFormat(vcl::pf32bit);
+    label->PaintToBitmap(&bitmap);
+    int n = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (int x = 0; x < bitmap.Width(); ++x)
+        if (is(PixelOf(bitmap, x, y))) ++n;
+    return n;
+  };
+  auto text = [](COLORREF c) { return c == kText; };
+  auto green = [](COLORREF c) { return c == RGB(0, 255, 0); };
+  const int mmmm = count(text);
+  EXPECT_GT(mmmm, 30);
+  EXPECT_EQ(mmmm, count(text));  // drawn the same again
+  label->Font().SetColor(static_cast<vcl::TColor>(RGB(0, 255, 0)));
+  EXPECT_EQ(0, count(text));
+  EXPECT_EQ(mmmm, count(green));
+  label->SetCaption(L"MMMMMMMM");
+  EXPECT_GT(count(green), mmmm * 3 / 2);
+  label->Radiation()->SetRadius(2);
+  label->Radiation()->SetColor(0x0000FF);
+  EXPECT_GT(count([](COLORREF c) { return GetRValue(c) > 100 && GetGValue(c) < 40; }), 0);
+}
+
 TEST_F(GsLabelTest, DisabledTextIsGrayWithoutGlowAndAnOpaqueLabelFillsItsColour) {
   GsLabel* label = NewLabel(L"MMMM");
   label->Radiation()->SetRadius(3);

@@ -118,6 +118,49 @@ TEST(WdgButton, DrawsTheChosenStatesImageWithItsFallback) {
   }
 }
 
+TEST(WdgButton, PaintsShowNewImagesAndCaptionsOfAStateDrawnBefore) {
+  WdgButton widget;
+  widget.Appearance()->SetRaised(SolidImage(40, 20, RGB(200, 0, 0)).get());
+  vcl::TBitmap frame;
+  auto paint = [&] {
+    frame.SetSize(0, 0);  // transparent black again
+    frame.SetPixelFormat(vcl::pf32bit);
+    frame.SetSize(40, 20);
+    widget.PaintTree(&frame);
+  };
+  auto shown = [&] {
+    paint();
+    return PixelOf(frame, 3, 3);
+  };
+  EXPECT_EQ(RGB(200, 0, 0), shown());
+  widget.Appearance()->Raised()->Canvas()->Brush().SetColor(static_cast<vcl::TColor>(RGB(0, 0, 200)));
+  widget.Appearance()->Raised()->Canvas()->FillRect(vcl::TRect{0, 0, 10, 10});  // drawn on in place
+  EXPECT_EQ(RGB(0, 0, 200), shown());
+  widget.Appearance()->SetRaised(SolidImage(40, 20, RGB(0, 200, 0)).get());
+  EXPECT_EQ(RGB(0, 200, 0), shown());
+
+  // A caption in black on white: its ink shows up, follows a new text, and a new font colour.
+  widget.Appearance()->SetRaised(SolidImage(40, 20, RGB(255, 255, 255)).get());
+  widget.TextEffect()->Raised()->Font().SetColor(vcl::clBlack);
+  auto ink = [&](COLORREF color) {
+    paint();
+    int n = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x)
+        if (PixelOf(frame, x, y) == color) ++n;
+    return n;
+  };
+  EXPECT_EQ(0, ink(RGB(0, 0, 0)));
+  widget.SetCaption(L"I");
+  const int one = ink(RGB(0, 0, 0));
+  EXPECT_GT(one, 3);
+  widget.SetCaption(L"III");
+  EXPECT_GT(ink(RGB(0, 0, 0)), 2 * one);
+  widget.TextEffect()->Raised()->Font().SetColor(static_cast<vcl::TColor>(RGB(255, 0, 0)));
+  EXPECT_EQ(0, ink(RGB(0, 0, 0)));
+  EXPECT_GT(ink(RGB(255, 0, 0)), 2 * one);
+}
+
 TEST(WdgButton, OpaquePixelHitTestOfAChildWidget) {
   GsWidget parent;
   parent.SetBounds(0, 0, 100, 60);
