@@ -7,9 +7,27 @@
 #     pauses (stopping the compatibility service: 4 x 500 ms + 500 ms when it is missing, as under Wine;
 #     3000 ms before looking for helper processes) and the application setup's own run time.
 # Figures only: nothing here passes or fails.
+#
+# With the argument "glow" it measures the glow filter instead (tests/bench/GlowBenchmark.cpp): one line each
+# glow.speedup.r2, glow.speedup.r4, glow.speedup.r8 (literal time over fast time) and glow.identical.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/harness/wine-env.sh"
+
+if [ "${1:-}" = glow ]; then
+  bash "$root/scripts/install-deps.sh"
+  [ -f "$root/build/x64/build.ninja" ] || cmake -S "$root" -B "$root/build/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DORVO_BUILD_TESTS=ON >/dev/null
+  cmake --build "$root/build/x64" -j "${ORVO_JOBS:-$(nproc)}" --target GlowBenchmark >/dev/null
+  run=$root/bench-run/glow
+  mkdir -p "$run"
+  export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
+  [ -f "$run/pfx/system.reg" ] || bash "$root/tests/harness/harness.sh" prefix "$run" >/dev/null
+  DISPLAY=$(bash "$root/tests/harness/harness.sh" xvfb "$run"); export DISPLAY
+  trap 'WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null; bash "$root/tests/harness/harness.sh" stop-xvfb "$run"' EXIT
+  WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/GlowBenchmark.exe" | tr -d '\r'
+  exit 0
+fi
 run=$root/bench-run
 runs=${ORVO_BENCH_RUNS:-5}
 

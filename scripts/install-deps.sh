@@ -3,7 +3,7 @@
 # everything is already there. Never adds the i386 architecture: this machine cannot run 32-bit code.
 set -euo pipefail
 pkgs=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 fonts-wine fonts-liberation
-      xvfb xauth x11-utils imagemagick xdotool cmake ninja-build googletest file python3
+      xvfb xauth x11-utils imagemagick xdotool cmake ninja-build googletest file python3 g++
       librsvg2-bin)  # rsvg-convert renders the skin images from their SVG sources
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The test command: installs what it needs, builds both targets, checks the shipped program's format and
-# runs every test under wine64 (ctest prints its summary).
+# The test command: installs what it needs, builds both targets, checks the shipped program's format,
+# runs every test under wine64 (ctest prints its summary), then the host build of the pixel arithmetic
+# under the sanitizers.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$(date +%s)
@@ -14,5 +15,10 @@ echo "Setup.exe: PE32 (build/x86/bin) and PE32+ (build/x64/bin) built"
 cd "$root/build/x64"
 rc=0
 ctest --output-on-failure -j "${ORVO_TEST_JOBS:-2}" "$@" || rc=$?
+# The pixel arithmetic once more, built for this machine with AddressSanitizer and UndefinedBehaviorSanitizer.
+native=$root/build/native
+[ -f "$native/build.ninja" ] || cmake -S "$root/tests/native" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$native" -j "${ORVO_JOBS:-$(nproc)}"
+ctest --test-dir "$native" --output-on-failure || rc=$?
 echo "test command took $(( $(date +%s) - start )) s"
 exit $rc

@@ -143,7 +143,16 @@ TEST(PixelFuzz, BothGlowFormsAgreeForEveryRadiusAndNeverLeaveTheImage) {
         gs::GlowStrengths(mask.View(), rect, fastFactory, radius, spread, opacity, gs::GlowForm::Fast);
     ASSERT_EQ(literal, fast) << "round " << round << ", radius " << radius;
     if (mask.View().bytesPerPixel == 4) {
-      gs::WriteGlow(mask.View(), rect, fast, fuzz.OneIn(2), fuzz.Byte(), fuzz.Byte(), fuzz.Byte());
+      // The whole glow pass, both ways, over copies of the mask.
+      TestImage literalLayer = mask;
+      TestImage fastLayer = mask;
+      const bool premultiplied = fuzz.OneIn(2);
+      const uint8_t blue = fuzz.Byte();
+      gs::ApplyGlowPixels(literalLayer.View(), rect, literalFactory, radius, spread, opacity, premultiplied, blue, 255,
+                          191, gs::GlowForm::Literal);
+      gs::ApplyGlowPixels(fastLayer.View(), rect, fastFactory, radius, spread, opacity, premultiplied, blue, 255, 191,
+                          gs::GlowForm::Fast);
+      ASSERT_EQ(literalLayer.Bytes(), fastLayer.Bytes()) << "round " << round << ", radius " << radius;
       gs::WriteGlow(mask.View(), fuzz.Rect(), fast, true, 1, 2, 3);
     }
   }

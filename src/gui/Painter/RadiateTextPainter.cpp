@@ -114,10 +114,12 @@ IntGrid TRadiateTextPainter::GlowStrengths(vcl::TBitmap* layer, const vcl::TRect
 
 void TRadiateTextPainter::ApplyGlow(vcl::TBitmap* layer, const vcl::TRect& rect, bool premultiplied,
                                     vcl::TColor glowColor) {
-  const IntGrid strengths = GlowStrengths(layer, rect);
+  if (layer->PixelFormat() != vcl::pf24bit && layer->PixelFormat() != vcl::pf32bit)
+    layer->SetPixelFormat(vcl::pf24bit);  // as GlowStrengths would, before the check below
   if (layer->PixelFormat() != vcl::pf32bit) rook::AssertFailed("bitmap->PixelFormat == pf32bit", __FILE__, __LINE__);
   const COLORREF rgb = vcl::ColorToRGB(glowColor);
-  WriteGlow(ViewOf(layer), ToPixelRect(rect), strengths, premultiplied, GetBValue(rgb), GetGValue(rgb), GetRValue(rgb));
+  ApplyGlowPixels(ViewOf(layer), ToPixelRect(rect), filterFactory, static_cast<int>(radius), spread, opacity,
+                  premultiplied, GetBValue(rgb), GetGValue(rgb), GetRValue(rgb), glowForm);
 }
 
 }  // namespace gs

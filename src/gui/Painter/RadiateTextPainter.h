@@ -38,8 +38,8 @@ public:
   // Glow strengths of rect of a white-on-black text mask (a bitmap neither 24 nor 32-bit is made 24-bit
   // first), through the factory with this painter's spread, opacity and radius.
   IntGrid GlowStrengths(vcl::TBitmap* layer, const vcl::TRect& rect);
-  // Turns rect of a 32-bit text mask into the glow layer in glowColor, its alpha the glow strength;
-  // premultiplied or straight. A layer that is not 32-bit is a programming error.
+  // Turns rect of a 32-bit text mask into the glow layer in glowColor, its alpha the glow strength
+  // (GlowStrengths); premultiplied or straight. A layer that is not 32-bit is a programming error.
   void ApplyGlow(vcl::TBitmap* layer, const vcl::TRect& rect, bool premultiplied, vcl::TColor glowColor);
 
   uint8_t opacity = 255;

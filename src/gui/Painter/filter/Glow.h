@@ -30,4 +30,10 @@ IntGrid GlowStrengths(const PixelView& view, const PixelRect& rect, OuterGlowFil
 void WriteGlow(const PixelView& layer, const PixelRect& rect, const IntGrid& strengths, bool premultiplied,
                uint8_t blue, uint8_t green, uint8_t red);
 
+// The whole glow pass over rect of a 4-byte white-on-black text mask: its glow strengths, then WriteGlow.
+// The fast form keeps grey levels and strengths in bytes and never makes an int grid.
+void ApplyGlowPixels(const PixelView& layer, const PixelRect& rect, OuterGlowFilterFactory& factory, int radius,
+                     uint8_t spread, uint8_t opacity, bool premultiplied, uint8_t blue, uint8_t green, uint8_t red,
+                     GlowForm form);
+
 }  // namespace gs

@@ -34,7 +34,7 @@ struct Profile {
 // p points at column 0 of a row padded with zeros on both sides.
 void ApplyProfile(const uint8_t* __restrict p, const std::vector<Tap>& taps, uint8_t* __restrict out, int first,
                   int last) {
-  std::fill(out + first, out + last, uint8_t{0});
+  std::fill(out + first, out + last, uint8_t{0});  // a profile row has at least one tap
   for (const Tap& tap : taps) {
     const uint8_t* __restrict a = p + tap.left;
     const uint8_t* __restrict b = p + tap.right;
@@ -91,27 +91,41 @@ int NeighborWeightedFilter::Apply(const IntGrid& source, int rowOffset, int colO
 }
 
 IntGrid NeighborWeightedFilter::ApplyToAll(const IntGrid& source, int height, int width) const {
-  if (RowWiseApplies(source, height, width)) return ApplyRowWise(source, height, width);
-  return Filter::ApplyToAll(source, height, width);
+  if (height <= 0 || width <= 0 || source.Rows() < height || source.Cols() < width || !WeightsFitRowWise())
+    return Filter::ApplyToAll(source, height, width);
+  const size_t count = static_cast<size_t>(height) * static_cast<size_t>(width);
+  std::vector<uint8_t> levels(count);
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      const int level = source[r][c];
+      if (level < 0 || level > kMaxLevel) return Filter::ApplyToAll(source, height, width);
+      levels[static_cast<size_t>(r) * static_cast<size_t>(width) + static_cast<size_t>(c)] =
+          static_cast<uint8_t>(level);
+    }
+  }
+  std::vector<uint8_t> strengths(count);
+  (void)ApplyToLevels(levels.data(), height, width, strengths.data());  // the weights were checked above
+  IntGrid result(height, width);
+  for (int i = 0; i < height; ++i) {
+    const uint8_t* row = strengths.data() + static_cast<size_t>(i) * static_cast<size_t>(width);
+    std::copy(row, row + width, result[i]);
+  }
+  return result;
 }
 
-bool NeighborWeightedFilter::RowWiseApplies(const IntGrid& source, int height, int width) const {
-  if (divisor != kRowWiseDivisor || height <= 0 || width <= 0) return false;
-  if (source.Rows() < height || source.Cols() < width) return false;
+bool NeighborWeightedFilter::WeightsFitRowWise() const {
+  if (divisor != kRowWiseDivisor) return false;
   for (int k = 0; k < weights.Rows(); ++k) {
     for (int dj = 0; dj < weights.Cols(); ++dj) {
       if (weights[k][dj] < 0 || weights[k][dj] > kMaxWeight) return false;
     }
   }
-  for (int r = 0; r < height; ++r) {
-    for (int c = 0; c < width; ++c) {
-      if (source[r][c] < 0 || source[r][c] > kMaxLevel) return false;
-    }
-  }
   return true;
 }
 
-IntGrid NeighborWeightedFilter::ApplyRowWise(const IntGrid& source, int height, int width) const {
+bool NeighborWeightedFilter::ApplyToLevels(const uint8_t* levels, int height, int width, uint8_t* strengths) const {
+  if (!WeightsFitRowWise()) return false;
+  if (height <= 0 || width <= 0) return true;
   // floor(max(x) / 256) = max(floor(x / 256)): each product is divided on its own, so every partial
   // result fits a byte and whole rows are handled as bytes.
   std::vector<Profile> profiles;
@@ -143,12 +157,12 @@ IntGrid NeighborWeightedFilter::ApplyRowWise(const IntGrid& source, int height, 
   }
 
   const size_t rowLength = static_cast<size_t>(width);
-  std::vector<uint8_t> strengths(static_cast<size_t>(height) * rowLength, 0);
+  std::fill(strengths, strengths + static_cast<size_t>(height) * rowLength, uint8_t{0});
   std::vector<uint8_t> padded(rowLength + 2 * static_cast<size_t>(colRadius), 0);
   std::vector<uint8_t> profileRow(rowLength, 0);
   uint8_t* const p = padded.data() + colRadius;
   for (int s = 0; s < height && !profiles.empty(); ++s) {
-    const int* src = source[s];
+    const uint8_t* src = levels + static_cast<size_t>(s) * rowLength;
     int first = 0;
     while (first < width && src[first] == 0) ++first;
     if (first == width) continue;  // an all-zero row adds nothing
@@ -156,7 +170,7 @@ IntGrid NeighborWeightedFilter::ApplyRowWise(const IntGrid& source, int height, 
     while (src[last - 1] == 0) --last;
     bool binary = true;
     for (int c = first; c < last; ++c) {
-      p[c] = static_cast<uint8_t>(src[c]);
+      p[c] = src[c];
       binary = binary && (src[c] == 0 || src[c] == kMaxLevel);
     }
     // Outside [first - colRadius, last + colRadius) every tap reads zeros.
@@ -170,18 +184,12 @@ IntGrid NeighborWeightedFilter::ApplyRowWise(const IntGrid& source, int height, 
       for (int di : profile.rowOffsets) {
         const int target = s - di;
         if (target < 0 || target >= height) continue;
-        MaxInto(strengths.data() + static_cast<size_t>(target) * rowLength, profileRow.data(), from, to);
+        MaxInto(strengths + static_cast<size_t>(target) * rowLength, profileRow.data(), from, to);
       }
     }
     std::fill(p + first, p + last, uint8_t{0});
   }
-
-  IntGrid result(height, width);
-  for (int i = 0; i < height; ++i) {
-    const uint8_t* row = strengths.data() + static_cast<size_t>(i) * rowLength;
-    std::copy(row, row + width, result[i]);
-  }
-  return result;
+  return true;
 }
 
 }  // namespace gs
