@@ -10,6 +10,9 @@
 #
 # With the argument "glow" it measures the glow filter instead (tests/bench/GlowBenchmark.cpp): one line each
 # glow.speedup.r2, glow.speedup.r4, glow.speedup.r8 (literal time over fast time) and glow.identical.
+# With the argument "paint" it prints one line, paint.window_ms: the median time to repaint a window of the
+# main window's size with its seven skinned buttons, ten glow labels and progress bar over the skin's
+# background, from invalidating everything until every paint message is handled (tools/bench/PaintBench.cpp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/tests/harness/wine-env.sh"
@@ -26,6 +29,22 @@ if [ "${1:-}" = glow ]; then
   DISPLAY=$(bash "$root/tests/harness/harness.sh" xvfb "$run"); export DISPLAY
   trap 'WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null; bash "$root/tests/harness/harness.sh" stop-xvfb "$run"' EXIT
   WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/GlowBenchmark.exe" | tr -d '\r'
+  exit 0
+fi
+
+if [ "${1:-}" = paint ]; then
+  bash "$root/scripts/install-deps.sh" >/dev/null
+  [ -f "$root/build/x64/build.ninja" ] || cmake -S "$root" -B "$root/build/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DORVO_BUILD_TESTS=ON >/dev/null
+  # The program and the skin images it loads from ImageResource beside it.
+  cmake --build "$root/build/x64" -j "${ORVO_JOBS:-$(nproc)}" --target PaintBench orvo_skin >/dev/null
+  run=$root/bench-run/paint
+  mkdir -p "$run"
+  export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
+  [ -f "$run/pfx/system.reg" ] || bash "$root/tests/harness/harness.sh" prefix "$run" >/dev/null
+  DISPLAY=$(bash "$root/tests/harness/harness.sh" xvfb "$run"); export DISPLAY
+  trap 'WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null; bash "$root/tests/harness/harness.sh" stop-xvfb "$run"' EXIT
+  WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/PaintBench.exe" 2>/dev/null | tr -d '\r' | grep '^paint\.window_ms '
   exit 0
 fi
 run=$root/bench-run
