@@ -161,6 +161,23 @@ TEST_F(GsButtonTest, FrameCacheServesChildrenThatTakeTheParentsBackground) {
   EXPECT_TRUE(parent->CacheDirty());
 }
 
+TEST_F(GsButtonTest, WithoutInputBkgndAnImageBeneathIsTheBackground) {
+  auto* image = new GsImage(m_form);
+  image->SetParent(m_form);
+  image->SetBounds(0, 0, 200, 100);
+  auto picture = SolidImage(200, 100, RGB(9, 99, 199));
+  picture->ScanLine(20)[4 * 30 + 1] = 200;  // one marked pixel, under the button's (10, 10)
+  image->Picture()->SetBitmap(picture.get());
+  auto* button = NewButton(m_form, 20, 10, 40, 20, 0, 0);  // a transparent image
+  button->SetInputBkgnd(nullptr);
+  button->SetBackgroundImage(image);
+  vcl::TBitmap frame;
+  frame.SetPixelFormat(vcl::pf32bit);
+  button->PaintToBitmap(&frame);
+  EXPECT_EQ(RGB(9, 99, 199), PixelOf(frame, 0, 0));
+  EXPECT_EQ(RGB(9, 200, 199), PixelOf(frame, 10, 10));
+}
+
 TEST_F(GsButtonTest, WindowTakesInputOverItsWholeRectangleWhateverTheHitSettings) {
   auto* button = NewButton(m_form, 10, 10, 100, 40, kRaised, 0);  // a transparent image
   button->SetTransparentHit(false);

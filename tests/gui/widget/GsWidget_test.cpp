@@ -155,6 +155,22 @@ TEST_F(GsWidgetTest, LaterChildGetsTheMouseAndIsPaintedOnTopClippedToItsParent) 
   EXPECT_EQ(0u, PixelOf(bitmap, 15, 15));
 }
 
+TEST_F(GsWidgetTest, BufferedWidgetPaintsTheSamePictureThroughOneBlend) {
+  MakeTree();
+  vcl::TBitmap direct, buffered;
+  for (vcl::TBitmap* b : {&direct, &buffered}) {
+    b->SetPixelFormat(vcl::pf32bit);
+    b->SetSize(120, 80);
+  }
+  // Onto a transparent target the blend of the buffer puts the fills down unchanged.
+  root->SetLeft(5);
+  root->PaintTree(&direct);
+  root->SetStyle(root->Style() | WidgetFlag(wfBuffered));
+  root->PaintTree(&buffered);
+  for (int y = 0; y < 80; y += 3)
+    for (int x = 0; x < 120; x += 3) ASSERT_EQ(PixelOf(direct, x, y), PixelOf(buffered, x, y)) << x << "," << y;
+}
+
 TEST_F(GsWidgetTest, PressOverAChildCapturesItUntilTheLeftRelease) {
   MakeTree();
   root->MouseMove(0, 35, 25);
