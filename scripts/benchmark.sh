@@ -10,24 +10,35 @@
 #
 # With the argument "glow" it measures the glow filter instead (tests/bench/GlowBenchmark.cpp): one line each
 # glow.speedup.r2, glow.speedup.r4, glow.speedup.r8 (literal time over fast time) and glow.identical.
+# With the argument "paint" it prints one line, paint.window_ms: the median time to repaint a window of the
+# main window's size with its seven skinned buttons, ten glow labels and progress bar over the skin's
+# background, from invalidating everything until every paint message is handled (tools/bench/PaintBench.cpp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/wine-lib.sh"
 
-if [ "${1:-}" = glow ]; then
-  bash "$root/scripts/install-deps.sh"
+# One benchmark program of the x64 build in a prefix of its own on a display of its own; prints what the
+# program prints on stdout.
+bench_program() {  # name, targets to build...
+  local name=$1 run=$root/bench-run/$1
+  bash "$root/scripts/install-deps.sh" >/dev/null
   [ -f "$root/build/x64/build.ninja" ] || cmake -S "$root" -B "$root/build/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DORVO_BUILD_TESTS=ON >/dev/null
-  cmake --build "$root/build/x64" -j "${ORVO_JOBS:-$(nproc)}" --target GlowBenchmark >/dev/null
-  run=$root/bench-run/glow
+  cmake --build "$root/build/x64" -j "${ORVO_JOBS:-$(nproc)}" --target "${@:2}" >/dev/null
   mkdir -p "$run"
   export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
   [ -f "$run/pfx/system.reg" ] || make_prefix "$run/pfx" >/dev/null
   start_xvfb "$run"; DISPLAY=$(cat "$run/display"); export DISPLAY
-  trap 'WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null; stop_xvfb "$run"' EXIT
-  WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/GlowBenchmark.exe" | tr -d '\r'
-  exit 0
-fi
+  trap "WINEPREFIX='$run/pfx' '$WINESERVER' -k 2>/dev/null; stop_xvfb '$run'" EXIT
+  WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/$2.exe" 2>/dev/null | tr -d '\r'
+}
+
+case "${1:-}" in
+glow) bench_program glow GlowBenchmark; exit 0 ;;
+# PaintBench loads the skin images from ImageResource beside it.
+paint) bench_program paint PaintBench orvo_skin | grep '^paint\.window_ms '; exit 0 ;;
+esac
+
 run=$root/bench-run
 runs=${ORVO_BENCH_RUNS:-5}
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "vcl/Exception.h"
 #include "vcl/Forms.h"
@@ -195,6 +196,7 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  if (!CheckNewSize(width, height)) return;
   if (left == m_left && top == m_top && width == m_width && height == m_height) return;
   Invalidate();
   StoreBounds(left, top, width, height);
@@ -208,6 +210,30 @@ void TControl::StoreBounds(int left, int top, int width, int height) {
   m_width = width;
   m_height = height;
 }
+
+bool TControl::CheckNewSize(int& width, int& height) {
+  int w = width, h = height;
+  if (!CanResize(w, h)) return false;
+  int autoW = w, autoH = h;
+  const bool accepted =
+      !m_bAutoSize || (CanAutoSize(autoW, autoH) && autoW == w && autoH == h) || CanResize(autoW, autoH);
+  if (!accepted) return false;
+  width = autoW;
+  height = autoH;
+  return true;
+}
+
+bool TControl::CanAutoSize(int&, int&) { return true; }
+
+bool TControl::CanResize(int&, int&) { return true; }
+
+void TControl::SetAutoSize(bool autoSize) {
+  if (autoSize == m_bAutoSize) return;
+  m_bAutoSize = autoSize;
+  if (m_bAutoSize) AdjustSize();
+}
+
+void TControl::AdjustSize() { SetBounds(m_left, m_top, m_width, m_height); }
 
 void TControl::SetEnabled(bool enabled) {
   if (enabled == m_bEnabled) return;
@@ -253,11 +279,89 @@ void TControl::BringToFront() {
 void TControl::Invalidate() {
   if (m_parent == nullptr || !m_parent->HandleAllocated()) return;
   RECT r{m_left, m_top, m_left + m_width, m_top + m_height};
-  ::InvalidateRect(m_parent->Handle(), &r, TRUE);
+  ::InvalidateRect(m_parent->Handle(), &r, (m_controlStyle & csOpaque) ? FALSE : TRUE);
+}
+
+bool TControl::MouseCapture() const {
+  if (auto* self = dynamic_cast<const TWinControl*>(this))
+    return self->m_hWnd != nullptr && ::GetCapture() == self->m_hWnd;
+  return m_parent != nullptr && m_parent->m_captureControl == this && m_parent->m_hWnd != nullptr &&
+         ::GetCapture() == m_parent->m_hWnd;
+}
+
+void TControl::SetMouseCapture(bool capture) {
+  if (auto* self = dynamic_cast<TWinControl*>(this)) {
+    if (self->m_hWnd == nullptr) return;
+    if (capture)
+      ::SetCapture(self->m_hWnd);
+    else if (::GetCapture() == self->m_hWnd)
+      ::ReleaseCapture();
+    return;
+  }
+  if (m_parent == nullptr || m_parent->m_hWnd == nullptr) return;
+  if (capture) {
+    ::SetCapture(m_parent->m_hWnd);
+    m_parent->m_captureControl = this;
+  } else if (m_parent->m_captureControl == this) {
+    m_parent->m_captureControl = nullptr;
+    if (::GetCapture() == m_parent->m_hWnd) ::ReleaseCapture();
+  }
+}
+
+void TControl::MouseMessage(UINT msg, WPARAM wParam, int x, int y) {
+  TShiftState shift = GET_KEYSTATE_WPARAM(wParam);
+  if (::GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+  bool doubleClick = false;
+  switch (msg) {
+    case WM_LBUTTONDBLCLK:
+      doubleClick = (m_controlStyle & csDoubleClicks) != 0;
+      [[fallthrough]];
+    case WM_LBUTTONDOWN:
+      if (m_controlStyle & csCaptureMouse) SetMouseCapture(true);
+      if (doubleClick) {
+        DblClick();
+        MouseDown(mbLeft, shift | ssDouble, x, y);
+      } else {
+        if (m_controlStyle & csClickEvents) m_bClicked = true;
+        MouseDown(mbLeft, shift, x, y);
+      }
+      break;
+    case WM_LBUTTONUP:
+      if (m_controlStyle & csCaptureMouse) SetMouseCapture(false);
+      if (m_bClicked) {
+        m_bClicked = false;
+        if (x >= 0 && y >= 0 && x < m_width && y < m_height) Click();
+      }
+      MouseUp(mbLeft, shift, x, y);
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      MouseDown(mbRight, msg == WM_RBUTTONDBLCLK ? shift | ssDouble : shift, x, y);
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      MouseDown(mbMiddle, msg == WM_MBUTTONDBLCLK ? shift | ssDouble : shift, x, y);
+      break;
+    case WM_RBUTTONUP:
+      MouseUp(mbRight, shift, x, y);
+      break;
+    case WM_MBUTTONUP:
+      MouseUp(mbMiddle, shift, x, y);
+      break;
+    case WM_MOUSEMOVE:
+      MouseMove(shift, x, y);
+      break;
+    default:
+      break;
+  }
 }
 
 void TControl::Click() {
   if (OnClick) OnClick(this);
+}
+
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -270,6 +374,14 @@ void TControl::MouseMove(TShiftState shift, int x, int y) {
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::MouseEnter() {
+  if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TControl::MouseLeave() {
+  if (OnMouseLeave) OnMouseLeave(this);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -307,6 +419,8 @@ void TWinControl::InsertControl(TControl* control) { m_controls.push_back(contro
 void TWinControl::RemoveControl(TControl* control) {
   auto it = std::find(m_controls.begin(), m_controls.end(), control);
   if (it != m_controls.end()) m_controls.erase(it);
+  if (m_captureControl == control) m_captureControl = nullptr;
+  if (m_mouseControl == control) m_mouseControl = nullptr;
 }
 
 TWinControl* TWinControl::FromHandle(HWND wnd) {
@@ -429,10 +543,77 @@ void TWinControl::DefaultHandler(TMessage& msg) {
     msg.Result = ::DefWindowProcW(m_hWnd, msg.Msg, msg.WParam, msg.LParam);
 }
 
+namespace {
+
+bool IsMouseButtonOrMove(UINT msg) {
+  switch (msg) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+TShiftState KeyboardShift() {
+  TShiftState shift = 0;
+  if (::GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
+  if (::GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
+  if (::GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+  return shift;
+}
+
+// A 32-bit top-down DIB section selected into a memory context for one paint.
+class PaintFrame {
+public:
+  PaintFrame(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    m_bitmap.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!m_bitmap) return;
+    m_dc.Reset(::CreateCompatibleDC(nullptr));
+    if (m_dc) m_selection.emplace(m_dc.Get(), m_bitmap.Get());
+  }
+  HDC Dc() const { return m_selection ? m_dc.Get() : nullptr; }
+
+private:
+  rook::ScopedBitmap m_bitmap;
+  rook::ScopedDC m_dc;
+  std::optional<rook::SelectObjectScope> m_selection;  // after m_dc: deselected before the context goes
+};
+
+// Saves a context's state for one scope (origin, clip region, selected objects).
+class SavedDC {
+public:
+  explicit SavedDC(HDC dc) : m_dc(dc), m_saved(::SaveDC(dc)) {}
+  ~SavedDC() {
+    if (m_saved != 0) ::RestoreDC(m_dc, m_saved);
+  }
+  SavedDC(const SavedDC&) = delete;
+  SavedDC& operator=(const SavedDC&) = delete;
+
+private:
+  HDC m_dc;
+  int m_saved;
+};
+
+}  // namespace
+
 void TWinControl::WndProc(TMessage& msg) {
-  const auto shift = static_cast<TShiftState>(GET_KEYSTATE_WPARAM(msg.WParam));
-  const int x = GET_X_LPARAM(msg.LParam);
-  const int y = GET_Y_LPARAM(msg.LParam);
   switch (msg.Msg) {
     case WM_COMMAND:
     case WM_NOTIFY:
@@ -443,26 +624,106 @@ void TWinControl::WndProc(TMessage& msg) {
     case WM_CTLCOLORLISTBOX:
       if (ForwardControlMessage(msg, this)) return;
       break;
-    case WM_LBUTTONDOWN:
-      MouseDown(mbLeft, shift, x, y);
+    default:
+      if (!m_bSubclassed && IsMouseButtonOrMove(msg.Msg) && RouteToGraphicControl(msg)) {
+        msg.Result = 0;
+        return;
+      }
       break;
-    case WM_RBUTTONDOWN:
-      MouseDown(mbRight, shift, x, y);
-      break;
-    case WM_MBUTTONDOWN:
-      MouseDown(mbMiddle, shift, x, y);
-      break;
+  }
+  Dispatch(msg);
+}
+
+void TWinControl::Dispatch(TMessage& msg) {
+  const auto shift = static_cast<TShiftState>(GET_KEYSTATE_WPARAM(msg.WParam));
+  const int x = GET_X_LPARAM(msg.LParam);
+  const int y = GET_Y_LPARAM(msg.LParam);
+  switch (msg.Msg) {
     case WM_MOUSEMOVE:
-      MouseMove(shift, x, y);
-      break;
+    case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-      MouseUp(mbLeft, shift, x, y);
-      break;
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
-      MouseUp(mbRight, shift, x, y);
-      break;
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
-      MouseUp(mbMiddle, shift, x, y);
+    case WM_MBUTTONDBLCLK:
+      if (!m_bSubclassed) {
+        MouseMessage(msg.Msg, msg.WParam, x, y);
+        break;
+      }
+      // A system control presses, captures and clicks by itself: only the events are ours.
+      switch (msg.Msg) {
+        case WM_LBUTTONDOWN:
+          MouseDown(mbLeft, shift, x, y);
+          break;
+        case WM_RBUTTONDOWN:
+          MouseDown(mbRight, shift, x, y);
+          break;
+        case WM_MBUTTONDOWN:
+          MouseDown(mbMiddle, shift, x, y);
+          break;
+        case WM_MOUSEMOVE:
+          MouseMove(shift, x, y);
+          break;
+        case WM_LBUTTONUP:
+          MouseUp(mbLeft, shift, x, y);
+          break;
+        case WM_RBUTTONUP:
+          MouseUp(mbRight, shift, x, y);
+          break;
+        case WM_MBUTTONUP:
+          MouseUp(mbMiddle, shift, x, y);
+          break;
+        default:
+          break;
+      }
+      break;
+    case WM_MOUSELEAVE:
+      TrackMouseControl(nullptr);
+      break;
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(msg.LParam) != m_hWnd) m_captureControl = nullptr;
+      break;
+    case WM_CANCELMODE:
+      m_bClicked = false;
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      WORD key = static_cast<WORD>(msg.WParam);
+      if (msg.Msg == WM_KEYDOWN || msg.Msg == WM_SYSKEYDOWN)
+        KeyDown(key, KeyboardShift());
+      else
+        KeyUp(key, KeyboardShift());
+      if (key == 0) {
+        msg.Result = 0;
+        return;
+      }
+      msg.WParam = key;
+      break;
+    }
+    case WM_SETFOCUS:
+      DoEnter();
+      break;
+    case WM_KILLFOCUS:
+      DoExit();
+      break;
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+      if (!m_bSubclassed) {
+        WMPaint(msg);
+        return;
+      }
+      break;
+    case WM_ERASEBKGND:
+      // Double buffered, the frame is erased instead (see WMPaint).
+      if (m_bDoubleBuffered && !m_bErasingFrame) {
+        msg.Result = 1;
+        return;
+      }
       break;
     case WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(msg.LParam);
@@ -491,6 +752,119 @@ void TWinControl::WndProc(TMessage& msg) {
       break;
   }
   DefaultHandler(msg);
+}
+
+void TWinControl::WMPaint(TMessage& msg) {
+  msg.Result = 0;
+  if (msg.WParam != 0) {  // WM_PRINTCLIENT, or a paint into a given context
+    HDC dc = reinterpret_cast<HDC>(msg.WParam);
+    PaintWindow(dc);
+    PaintControls(dc);
+    return;
+  }
+  PAINTSTRUCT ps{};
+  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  if (dc == nullptr) return;
+  const RECT area = ps.rcPaint;
+  std::optional<PaintFrame> frame;
+  if (m_bDoubleBuffered) frame.emplace(area.right - area.left, area.bottom - area.top);
+  if (frame && frame->Dc() != nullptr) {
+    HDC frameDc = frame->Dc();
+    // The frame covers the invalid area alone; its origin puts client coordinates in place.
+    ::SetViewportOrgEx(frameDc, -area.left, -area.top, nullptr);
+    m_bErasingFrame = true;
+    ::SendMessageW(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(frameDc), 0);
+    m_bErasingFrame = false;
+    PaintWindow(frameDc);
+    PaintControls(frameDc);
+    ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, frameDc, area.left, area.top,
+             SRCCOPY);
+  } else {
+    PaintWindow(dc);
+    PaintControls(dc);
+  }
+  ::EndPaint(m_hWnd, &ps);
+}
+
+void TWinControl::PaintControls(HDC dc) {
+  RECT clip{};
+  const int clipKind = ::GetClipBox(dc, &clip);
+  for (size_t i = 0; i < m_controls.size(); ++i) {
+    auto* control = dynamic_cast<TGraphicControl*>(m_controls[i]);
+    if (control == nullptr || !control->Visible() || control->Width() <= 0 || control->Height() <= 0) continue;
+    const RECT bounds{control->Left(), control->Top(), control->Left() + control->Width(),
+                      control->Top() + control->Height()};
+    RECT common{};
+    if (clipKind != ERROR && !::IntersectRect(&common, &bounds, &clip)) continue;
+    SavedDC saved(dc);
+    ::OffsetViewportOrgEx(dc, control->Left(), control->Top(), nullptr);
+    ::IntersectClipRect(dc, 0, 0, control->Width(), control->Height());
+    control->PaintOn(dc);
+  }
+}
+
+TControl* TWinControl::GraphicControlAt(int x, int y) const {
+  for (auto it = m_controls.rbegin(); it != m_controls.rend(); ++it) {
+    TControl* control = *it;
+    if (dynamic_cast<TGraphicControl*>(control) == nullptr || !control->Visible() || !control->Enabled()) continue;
+    if (x >= control->Left() && y >= control->Top() && x < control->Left() + control->Width() &&
+        y < control->Top() + control->Height())
+      return control;
+  }
+  return nullptr;
+}
+
+bool TWinControl::RouteToGraphicControl(const TMessage& msg) {
+  const int x = GET_X_LPARAM(msg.LParam);
+  const int y = GET_Y_LPARAM(msg.LParam);
+  TControl* under = GraphicControlAt(x, y);
+  if (msg.Msg == WM_MOUSEMOVE) TrackMouseControl(under);
+  TControl* target = m_captureControl != nullptr ? m_captureControl : under;
+  if (target == nullptr) return false;
+  target->MouseMessage(msg.Msg, msg.WParam, x - target->Left(), y - target->Top());
+  return true;
+}
+
+void TWinControl::TrackMouseControl(TControl* hovered) {
+  if (hovered == m_mouseControl) return;
+  TControl* previous = m_mouseControl;
+  m_mouseControl = hovered;
+  if (previous != nullptr) previous->MouseLeave();
+  if (m_mouseControl != nullptr && m_mouseControl == hovered) {
+    m_mouseControl->MouseEnter();
+    // Leaving the window leaves the control too.
+    TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, m_hWnd, HOVER_DEFAULT};
+    ::TrackMouseEvent(&track);
+  }
+}
+
+void TWinControl::KeyDown(WORD& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TWinControl::KeyUp(WORD& key, TShiftState shift) {
+  if (OnKeyUp) OnKeyUp(this, key, shift);
+}
+
+void TWinControl::DoEnter() {
+  if (OnEnter) OnEnter(this);
+}
+
+void TWinControl::DoExit() {
+  if (OnExit) OnExit(this);
+}
+
+void TWinControl::Update() {
+  if (m_hWnd != nullptr) ::UpdateWindow(m_hWnd);
+}
+
+void TWinControl::PaintTo(HDC dc, int x, int y) {
+  if (Handle() == nullptr) return;
+  SavedDC saved(dc);
+  ::OffsetViewportOrgEx(dc, x, y, nullptr);
+  ::IntersectClipRect(dc, 0, 0, Width(), Height());
+  ::SendMessageW(m_hWnd, WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                 PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND | PRF_CHILDREN);
 }
 
 void TWinControl::SetControlId(int id) {
@@ -522,7 +896,7 @@ void TWinControl::BringToFront() {
 }
 
 void TWinControl::Invalidate() {
-  if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  if (m_hWnd != nullptr) ::InvalidateRect(m_hWnd, nullptr, (ControlStyle() & csOpaque) ? FALSE : TRUE);
 }
 
 void TWinControl::SetFocus() {
@@ -583,6 +957,42 @@ void TWinControl::RemoveTooltip() {
   }
   m_hTooltip = nullptr;
   m_hTooltipOwner = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TCustomControl
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
+
+TCustomControl::~TCustomControl() { BeginDestroy(); }
+
+void TCustomControl::PaintWindow(HDC dc) {
+  m_canvas.SetHandle(dc);
+  try {
+    Paint();
+  } catch (...) {
+    m_canvas.SetHandle(nullptr);
+    throw;
+  }
+  m_canvas.SetHandle(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TGraphicControl
+
+TGraphicControl::TGraphicControl(TComponent* owner) : TControl(owner) {}
+
+TGraphicControl::~TGraphicControl() = default;
+
+void TGraphicControl::PaintOn(HDC dc) {
+  m_canvas.SetHandle(dc);
+  try {
+    Paint();
+  } catch (...) {
+    m_canvas.SetHandle(nullptr);
+    throw;
+  }
+  m_canvas.SetHandle(nullptr);
 }
 
 }  // namespace vcl

@@ -1,17 +1,27 @@
 #pragma once
-// Controls: TControl keeps the properties every control has; TWinControl backs them with a window.
+// Controls: TControl keeps the properties every control has; TWinControl backs them with a window;
+// TCustomControl is a window that paints itself through Paint; TGraphicControl has no window and is
+// painted by its parent, beneath the parent's child windows.
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "vcl/Canvas.h"
 #include "vcl/Classes.h"
 #include "vcl/Graphics.h"
 
 namespace vcl {
 
 class TWinControl;
+
+// Behaviour flags of a control.
+using TControlStyle = unsigned;
+constexpr TControlStyle csCaptureMouse = 0x1;  // a left press captures the mouse until the left release
+constexpr TControlStyle csClickEvents = 0x2;   // a left press and a left release inside fire Click
+constexpr TControlStyle csDoubleClicks = 0x4;  // a double click fires DblClick (without: a second press)
+constexpr TControlStyle csOpaque = 0x8;        // the control covers its rectangle: nothing is erased beneath
 
 // What CreateWindowEx gets. WinClassName names either a class of this layer (registered on first use
 // with the layer's window procedure) or an existing system class (then the window is subclassed).
@@ -40,7 +50,24 @@ public:
   void SetWidth(int width) { SetBounds(m_left, m_top, width, m_height); }
   int Height() const { return m_height; }
   void SetHeight(int height) { SetBounds(m_left, m_top, m_width, height); }
-  void SetBounds(int left, int top, int width, int height);
+  // Asks CheckNewSize first: a refused size changes nothing, an adjusted one is taken instead.
+  virtual void SetBounds(int left, int top, int width, int height);
+
+  TControlStyle ControlStyle() const { return m_controlStyle; }
+  void SetControlStyle(TControlStyle style) { m_controlStyle = style; }
+
+  // With AutoSize on, every new size goes through CanAutoSize (CheckNewSize); turning it on re-checks the
+  // current size (AdjustSize).
+  bool AutoSize() const { return m_bAutoSize; }
+  virtual void SetAutoSize(bool autoSize);
+  // The size check of SetBounds: CanResize may refuse or adjust; with AutoSize on, the size CanAutoSize
+  // proposes is taken when CanResize accepts it. True when a size (now in width, height) is accepted.
+  bool CheckNewSize(int& width, int& height);
+
+  // True while this control holds the mouse (a windowed control the window capture, a windowless one its
+  // parent's capture routed to it).
+  bool MouseCapture() const;
+  void SetMouseCapture(bool capture);
 
   bool Enabled() const { return m_bEnabled; }
   virtual void SetEnabled(bool enabled);
@@ -64,7 +91,11 @@ public:
   virtual void Invalidate();
 
   TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
   TMouseEvent OnMouseDown, OnMouseMove, OnMouseUp;
+  // The pointer came onto or left a windowless control (its parent tracks them; a windowed control
+  // that wants these fires them itself).
+  TNotifyEvent OnMouseEnter, OnMouseLeave;
 
 protected:
   // Called after the stored value has changed; a windowed control passes it on to its window.
@@ -75,9 +106,23 @@ protected:
   virtual void HintChanged() {}
 
   virtual void Click();
+  virtual void DblClick();
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+
+  virtual bool CanAutoSize(int& width, int& height);
+  virtual bool CanResize(int& width, int& height);
+  // With AutoSize on: SetBounds with the current bounds, so that CanAutoSize decides the size.
+  virtual void AdjustSize();
+  // Only the stored flag, for constructors: a derived class's size rule cannot run before it exists.
+  void StoreAutoSize(bool autoSize) { m_bAutoSize = autoSize; }
+
+  // A mouse message in this control's client coordinates: capture, click on release and the mouse
+  // events, as the control style asks.
+  void MouseMessage(UINT msg, WPARAM wParam, int x, int y);
 
   // For a window that moved by itself: stores the bounds without passing them back.
   void StoreBounds(int left, int top, int width, int height);
@@ -88,9 +133,12 @@ private:
   friend class TWinControl;
   TWinControl* m_parent = nullptr;
   int m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+  TControlStyle m_controlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
   bool m_bEnabled = true;
   bool m_bVisible = true;
   bool m_bShowHint = false;
+  bool m_bAutoSize = false;
+  bool m_bClicked = false;  // a left press that may still end in a click
   std::wstring m_caption;
   std::wstring m_hint;
   TFont m_font;
@@ -109,8 +157,11 @@ public:
 
   // Replaceable; initially calls this->WndProc. A replacement that does not call on swallows the message.
   TWndMethod WindowProc;
-  // Default handling: events, forwarding of child notifications, then the window class's own procedure.
+  // Forwarding of child notifications, mouse messages meant for windowless children, then Dispatch.
   virtual void WndProc(TMessage& msg);
+  // The control's own message handlers (mouse, keys, focus, paint, position), then the window class's
+  // procedure.
+  virtual void Dispatch(TMessage& msg);
 
   // GWLP_ID of the window, so that tests and other processes find the control.
   void SetControlId(int id);
@@ -121,6 +172,23 @@ public:
   void BringToFront() override;
   void Invalidate() override;
   void SetFocus();
+  // Paints what is invalid now (UpdateWindow).
+  void Update();
+  void Repaint() {
+    Invalidate();
+    Update();
+  }
+
+  // Paints the window and its windowless children into an off-screen frame first, then copies the
+  // frame to the window: no erased state is ever seen.
+  bool DoubleBuffered() const { return m_bDoubleBuffered; }
+  void SetDoubleBuffered(bool doubleBuffered) { m_bDoubleBuffered = doubleBuffered; }
+
+  // Draws the window, as it would paint itself now, onto dc with its top-left corner at (x, y).
+  void PaintTo(HDC dc, int x, int y);
+
+  TKeyEvent OnKeyDown, OnKeyUp;
+  TNotifyEvent OnEnter, OnExit;
 
   // Controls parented to this one, in the order they were parented.
   int ControlCount() const { return static_cast<int>(m_controls.size()); }
@@ -148,6 +216,17 @@ protected:
   void CaptionChanged() override;
   void HintChanged() override;
 
+  virtual void KeyDown(WORD& key, TShiftState shift);
+  virtual void KeyUp(WORD& key, TShiftState shift);
+  // The window got or lost the keyboard focus.
+  virtual void DoEnter();
+  virtual void DoExit();
+
+  // WM_PAINT of one of the layer's own windows: the window itself (PaintWindow), then its windowless
+  // children in the order they were parented (PaintControls).
+  virtual void PaintWindow(HDC dc) { (void)dc; }
+  void PaintControls(HDC dc);
+
 private:
   friend class TControl;
   friend LRESULT DispatchToControl(TWinControl* control, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -158,6 +237,13 @@ private:
   void CreateHandle();
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
+  void WMPaint(TMessage& msg);
+  // Hands a mouse message to the windowless child that holds the mouse or lies under it; false when
+  // none takes it.
+  bool RouteToGraphicControl(const TMessage& msg);
+  // The topmost visible and enabled windowless child at a client point, or null.
+  TControl* GraphicControlAt(int x, int y) const;
+  void TrackMouseControl(TControl* hovered);
   void UpdateTooltip();
   void RemoveTooltip();
   void HandleDestroyed();
@@ -166,10 +252,52 @@ private:
   bool m_bSubclassed = false;
   bool m_bDestroying = false;
   bool m_bCreating = false;
+  bool m_bDoubleBuffered = false;
+  bool m_bErasingFrame = false;          // WM_ERASEBKGND on the off-screen frame, not the window
+  TControl* m_captureControl = nullptr;  // the windowless child that holds the mouse
+  TControl* m_mouseControl = nullptr;    // the windowless child under the pointer
   int m_controlId = 0;
   HWND m_hTooltip = nullptr;       // the top-level window's shared tooltip, not owned
   HWND m_hTooltipOwner = nullptr;  // the window our tool is registered under
   std::vector<TControl*> m_controls;
+};
+
+// A window that draws itself: Paint runs on every WM_PAINT with Canvas on the paint context.
+class TCustomControl : public TWinControl {
+public:
+  explicit TCustomControl(TComponent* owner);
+  ~TCustomControl() override;
+
+  // Draws on the window only while Paint runs.
+  TCanvas* Canvas() { return &m_canvas; }
+
+protected:
+  virtual void Paint() {}
+  void PaintWindow(HDC dc) override;
+
+private:
+  TCanvas m_canvas;
+};
+
+// A control without a window: its parent paints it (Paint, with Canvas on the parent's paint context,
+// the origin at the control's top-left corner and drawing clipped to it) beneath the parent's child
+// windows, and routes mouse messages over it to it.
+class TGraphicControl : public TControl {
+public:
+  explicit TGraphicControl(TComponent* owner);
+  ~TGraphicControl() override;
+
+  TCanvas* Canvas() { return &m_canvas; }
+
+protected:
+  friend class TWinControl;
+  virtual void Paint() {}
+  // Paints onto a context whose origin is the control's top-left corner.
+  void PaintOn(HDC dc);
+  void EnabledChanged() override { Invalidate(); }
+
+private:
+  TCanvas m_canvas;
 };
 
 }  // namespace vcl

@@ -297,6 +297,17 @@ void TApplication::HandleException() {
   }
 }
 
+TForm* GetParentForm(TControl* control, bool topForm) {
+  TForm* form = nullptr;
+  for (TControl* c = control; c != nullptr; c = c->Parent()) {
+    if (auto* f = dynamic_cast<TForm*>(c)) {
+      form = f;
+      if (!topForm) break;
+    }
+  }
+  return form;
+}
+
 POINT CursorPos() {
   POINT pt{0, 0};
   ::GetCursorPos(&pt);

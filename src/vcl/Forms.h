@@ -105,6 +105,10 @@ private:
 // The application object of the process; set by the first TApplication constructed.
 extern TApplication* Application;
 
+// The form a control lies on (the control itself if it is one): with topForm the outermost form of its
+// parent chain, otherwise the nearest; null when there is none.
+TForm* GetParentForm(TControl* control, bool topForm = true);
+
 POINT CursorPos();
 int ScreenWidth();
 int ScreenHeight();

@@ -7,6 +7,7 @@
 #include "vcl/ComCtrls.h"
 #include "vcl/Controls.h"
 #include "vcl/Exception.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 #include "vcl/IniFiles.h"

@@ -1,0 +1,63 @@
+#include "gui/widget/GsButton.h"
+
+#include <cstring>
+
+#include "vcl/Forms.h"
+
+namespace gs {
+
+GsButton::GsButton(vcl::TComponent* owner) : GsCustomButton(owner) {
+  Widget()->OnResize = [this](vcl::TObject*) { FitToWidget(); };
+  // In place of the framework's reaction: the button's font is the caption font of the Raised state.
+  Font().OnChange = [this](vcl::TObject*) { TextEffect()->Raised()->Font().Assign(Font()); };
+}
+
+GsButton::~GsButton() { Font().OnChange = nullptr; }
+
+GsWidget* GsButton::CreateWidget() { return new WdgButton(); }
+
+bool GsButton::CanAutoSize(int& width, int& height) {
+  vcl::TBitmap* raised = Appearance()->Raised();
+  if (raised->Width() == Width() && raised->Height() == Height()) return false;
+  width = raised->Width();
+  height = raised->Height();
+  return true;
+}
+
+void GsButton::Click() {
+  if (vcl::TForm* form = vcl::GetParentForm(this, true)) form->SetModalResult(m_modalResult);
+  GsCustomButton::Click();
+}
+
+void GsButton::Invalidate() {
+  GsCustomButton::Invalidate();
+  for (int i = 0; i < ControlCount(); ++i) Controls(i)->Invalidate();
+  m_bCacheDirty = true;
+}
+
+void GsButton::Paint() {
+  if (m_cache.PixelFormat() != vcl::pf32bit || m_cache.Width() != Width() || m_cache.Height() != Height()) {
+    m_cache.SetSize(0, 0);  // a new image is transparent black
+    m_cache.SetPixelFormat(vcl::pf32bit);
+    m_cache.SetSize(Width(), Height());
+  } else {
+    for (int y = 0; y < m_cache.Height(); ++y) std::memset(m_cache.ScanLine(y), 0, 4 * static_cast<size_t>(Width()));
+  }
+  RenderControl(&m_cache, true);
+  if (OnPainted) OnPainted(this);
+}
+
+void GsButton::RenderControl(vcl::TBitmap* bitmap, bool present) {
+  GsCustomButton::RenderControl(bitmap, present);
+  if (bitmap != &m_cache) m_cache.Assign(bitmap);
+  m_bCacheDirty = false;
+}
+
+void GsButton::PaintToBitmap(vcl::TBitmap* bitmap) {
+  if (m_bCacheDirty)
+    GsCustomButton::PaintToBitmap(bitmap);
+  else
+    bitmap->Assign(&m_cache);
+}
+
+}  // namespace gs

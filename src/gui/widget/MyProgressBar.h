@@ -1,0 +1,54 @@
+#pragma once
+// The setup window's progress bar: the skin's empty bar with the fill drawn over it as left cap,
+// stretched middle and right cap, the whole bar composed over the parent's background (InputBkgnd).
+// The images come from "progress_bar\" in the skin folder.
+
+#include <array>
+#include <memory>
+
+#include "gui/widget/GsCustomProgressBar_Temp.h"
+#include "vcl/Bitmap.h"
+
+namespace gs {
+
+class MyProgressBar : public GsCustomProgressBar_Temp {
+public:
+  // The three pieces of a fill.
+  struct Slices {
+    std::unique_ptr<vcl::TBitmap> left, middle, right;
+  };
+
+  // Loads the skin (a missing file is reported by the loader and leaves that part empty) and sizes
+  // itself to it.
+  explicit MyProgressBar(vcl::TComponent* owner);
+  ~MyProgressBar() override;
+
+  vcl::TBitmap* BarBackground() const { return m_barBackground.get(); }
+  // The normal and the disabled set; this system leaves the disabled one empty.
+  Slices& NormalSlices() { return m_slices[0]; }
+  Slices& DisabledSlices() { return m_slices[1]; }
+
+  // The background's inside: its width less the 1-pixel frame on each side, from x = 1.
+  int TrackLength() override;
+  int TrackStart() override { return 1; }
+
+protected:
+  // The height of the background (10 without one); a width of at least 10.
+  bool CanAutoSize(int& width, int& height) override;
+  // In place of the frame pipeline: background, composed over InputBkgnd, then the fill.
+  void Paint() override;
+
+private:
+  void LoadSkin();
+  void DrawFill(vcl::TBitmap* bar, int length);
+
+  std::unique_ptr<vcl::TBitmap> m_barBackground;
+  std::array<Slices, 2> m_slices;
+  // Working images of a paint, kept so that each paint writes into memory already in use (new memory is
+  // costly to touch): the bar composed over the parent's background, and the fill. Nothing of one
+  // paint's picture is reused by the next.
+  vcl::TBitmap m_bar;
+  vcl::TBitmap m_fill;
+};
+
+}  // namespace gs

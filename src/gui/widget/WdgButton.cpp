@@ -1,0 +1,140 @@
+#include "gui/widget/WdgButton.h"
+
+#include "gui/graphics/BitmapBlend.h"
+#include "gui/graphics/BitmapCopy.h"
+
+namespace gs {
+
+WdgButton::WdgButton()
+    : m_appearance(std::make_unique<GsButtonAppearance>([this](vcl::TObject*, int index) { ImageChanged(index); })),
+      m_textEffect(std::make_unique<GsButtonOuterGlowTextEffect>()) {}
+
+WdgButton::~WdgButton() { m_appearance->OnChange = nullptr; }
+
+void WdgButton::SetAppearance(GsButtonAppearance* appearance) {
+  if (appearance != nullptr && appearance != m_appearance.get()) m_appearance->Assign(appearance);
+}
+
+void WdgButton::SetTextEffect(GsButtonOuterGlowTextEffect* textEffect) {
+  if (textEffect != nullptr && textEffect != m_textEffect.get()) m_textEffect->Assign(textEffect);
+}
+
+void WdgButton::ImageChanged(int index) {
+  ++m_imageGeneration;
+  if (index != bsRaised) return;
+  SetWidth(m_appearance->Raised()->Width());
+  SetHeight(m_appearance->Raised()->Height());
+}
+
+int WdgButton::VisibleState() const {
+  if (!Enabled()) return bsDisabled;
+  if (MouseInside() && m_bPressed) return bsSunken;
+  if (MouseInside()) return bsHovered;
+  return bsRaised;
+}
+
+bool WdgButton::HitTest(int x, int y) {
+  if (!GsWidget::HitTest(x, y)) return false;
+  if (TransparentHit()) return true;
+  vcl::TBitmap* image = m_appearance->ImageFor(m_state);
+  const int u = x - Left();
+  const int v = y - Top();
+  if (u < 0 || v < 0 || u >= image->Width() || v >= image->Height()) return false;
+  if (image->PixelFormat() != vcl::pf32bit) return true;
+  return image->ScanLine(v)[4 * u + 3] > HitAlphaLimit();
+}
+
+void WdgButton::SetEnabled(bool enabled) {
+  GsWidget::SetEnabled(enabled);
+  m_bPressed = false;
+}
+
+bool WdgButton::StateLook::operator==(const StateLook& o) const {
+  return imageGeneration == o.imageGeneration && caption == o.caption && fontName == o.fontName &&
+         fontHeight == o.fontHeight && fontColor == o.fontColor && opacity == o.opacity && radius == o.radius &&
+         spread == o.spread && glowColor == o.glowColor && offset == o.offset && textRect == o.textRect &&
+         flags == o.flags && enabled == o.enabled;
+}
+
+vcl::TBitmap* WdgButton::StateImage(int state) {
+  StateLook look;
+  look.imageGeneration = m_imageGeneration;
+  look.caption = Caption();
+  look.enabled = Enabled();
+  if (!look.caption.empty()) {
+    GsTextRadiationEffect* effect = m_textEffect->EffectFor(state);
+    look.fontName = effect->Font().Name();
+    look.fontHeight = effect->Font().Height();
+    look.fontColor = effect->Font().Color();
+    look.opacity = effect->Opacity();
+    look.radius = effect->Radius();
+    look.spread = effect->Spread();
+    look.glowColor = effect->Color();
+    look.offset = vcl::TPoint{effect->OffsetX(), effect->OffsetY()};
+    look.textRect = TextRect();
+    look.flags = TextFlags();
+  }
+  RenderedState& rendered = m_rendered[static_cast<size_t>(state)];
+  if (!rendered.valid || !(rendered.look == look)) {
+    rendered.image.Assign(m_appearance->ImageFor(state));
+    if (!look.caption.empty()) DrawCaption(&rendered.image, state);
+    rendered.look = look;
+    rendered.valid = true;
+  }
+  return &rendered.image;
+}
+
+void WdgButton::Paint(vcl::TBitmap* bitmap, const vcl::TRect& rect) {
+  m_state = VisibleState();
+  vcl::TBitmap* image = StateImage(m_state);
+  // The image's size sets the drawn area; the widget's clip region cuts off the rest.
+  const vcl::TRect dest{rect.Left, rect.Top, rect.Left + image->Width(), rect.Top + image->Height()};
+  const vcl::TPoint origin{0, 0};
+  if (AlphaFormat() == gafPremultiplied) {
+    AlphaBlendBitmapClipped(bitmap, dest, image, origin, AlphaValue());
+    return;
+  }
+  // Straight alpha: premultiplied on a copy for the system AlphaBlend, or the software blend.
+  vcl::TBitmap copy;
+  copy.Assign(image);
+  if (bitmap->PixelFormat() != vcl::pf32bit) {
+    BlendBitmapClipped(bitmap, dest, &copy, origin, AlphaValue());
+    return;
+  }
+  PremultiplyAlpha(&copy);
+  if (AlphaFormat() == gafIgnored)
+    CopyBitmapToBitmap(bitmap, dest, &copy, origin);
+  else
+    AlphaBlendBitmapClipped(bitmap, dest, &copy, origin, AlphaValue());
+}
+
+void WdgButton::DoMouseDown(vcl::TMouseButton button, vcl::TShiftState, int, int) {
+  if (button == vcl::mbLeft && !m_bPressed) {
+    m_bPressed = true;
+    Invalidate();
+  } else if (button != vcl::mbLeft && m_bPressed) {
+    // Another button while the left one holds the press cancels it.
+    m_bPressed = false;
+    Invalidate();
+  }
+}
+
+void WdgButton::DoMouseUp(vcl::TMouseButton, vcl::TShiftState, int, int) {
+  if (!m_bPressed) return;
+  m_bPressed = false;
+  Invalidate();
+}
+
+void WdgButton::DoMouseMove(vcl::TShiftState, int, int) {
+  if ((m_bPressed && m_state != bsSunken) || (!m_bPressed && m_state != bsHovered)) Invalidate();
+}
+
+void WdgButton::DoMouseLeave() {
+  if (m_state == bsRaised) return;
+  m_state = bsRaised;
+  Invalidate();
+}
+
+TTextPainter* WdgButton::CaptionPainter(int state) { return m_textEffect->PainterFor(state); }
+
+}  // namespace gs

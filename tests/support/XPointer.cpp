@@ -1,0 +1,100 @@
+#include "support/XPointer.h"
+
+#include "support/TestUtil.h"
+
+namespace orvotest {
+
+namespace {
+
+constexpr wchar_t kShell[] = L"Z:\\bin\\sh";
+constexpr wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
+constexpr DWORD kRunLimitMs = 10000;
+
+// The Windows name of a Unix path (Wine maps the Unix root to drive Z:).
+std::wstring DosName(const std::string& unixPath) {
+  std::wstring name = L"Z:" + Widen(unixPath);
+  for (wchar_t& c : name)
+    if (c == L'/') c = L'\\';
+  return name;
+}
+
+void PumpWaiting() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& cond, DWORD timeoutMs) {
+  const DWORD start = ::GetTickCount();
+  for (;;) {
+    PumpWaiting();
+    if (cond()) {
+      PumpWaiting();
+      return true;
+    }
+    if (::GetTickCount() - start >= timeoutMs) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+void PumpFor(DWORD ms) {
+  const DWORD start = ::GetTickCount();
+  while (::GetTickCount() - start < ms) {
+    PumpWaiting();
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  PumpWaiting();
+}
+
+XPointer::XPointer() { m_doneFile = "/tmp/orvo-xpointer-" + std::to_string(::GetCurrentProcessId()) + ".done"; }
+
+XPointer::~XPointer() { ::DeleteFileW(DosName(m_doneFile).c_str()); }
+
+bool XPointer::Available() {
+  char display[64] = {};
+  return ::GetFileAttributesW(kXdotool) != INVALID_FILE_ATTRIBUTES &&
+         ::GetFileAttributesW(kShell) != INVALID_FILE_ATTRIBUTES &&
+         ::GetEnvironmentVariableA("DISPLAY", display, sizeof(display)) > 0;
+}
+
+bool XPointer::Run(const std::string& arguments) {
+  const std::wstring done = DosName(m_doneFile);
+  ::DeleteFileW(done.c_str());
+  // The shell reports the end of xdotool through the file; the pointer's state is then the X server's.
+  std::wstring command = L"sh -c \"/usr/bin/xdotool " + Widen(arguments) + L"; echo $? > " + Widen(m_doneFile) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(kShell, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  if (process.hThread != nullptr) ::CloseHandle(process.hThread);
+  if (process.hProcess != nullptr) ::CloseHandle(process.hProcess);
+  return PumpUntil([&] { return ::GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES; }, kRunLimitMs);
+}
+
+bool XPointer::MoveTo(int x, int y) {
+  if (!Run("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
+  // Wine has taken the motion once its cursor position is there.
+  return PumpUntil([&] {
+    POINT pt{};
+    return ::GetCursorPos(&pt) && pt.x == x && pt.y == y;
+  });
+}
+
+bool XPointer::Press(int button) {
+  if (!Run("mousedown " + std::to_string(button))) return false;
+  const int key = button == 1 ? VK_LBUTTON : button == 3 ? VK_RBUTTON : VK_MBUTTON;
+  return PumpUntil([&] { return ::GetAsyncKeyState(key) < 0; });
+}
+
+bool XPointer::Release(int button) {
+  if (!Run("mouseup " + std::to_string(button))) return false;
+  const int key = button == 1 ? VK_LBUTTON : button == 3 ? VK_RBUTTON : VK_MBUTTON;
+  return PumpUntil([&] { return ::GetAsyncKeyState(key) >= 0; });
+}
+
+}  // namespace orvotest
