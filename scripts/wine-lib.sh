@@ -6,31 +6,27 @@ export WINEDEBUG=-all
 # No Mono/Gecko prompts, no host menu entries from shortcuts, no crash dialog that hangs a run.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 
-# A display number nobody uses: neither its socket nor its lock file exists.
-free_display() {
-  local n
-  for n in $(seq 90 190); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then echo "$n"; return 0; fi
-  done
-  return 1
-}
-
-# Starts Xvfb on a free display for the state folder $1: its pid goes to $1/xvfb.pid, its name (":N") to
-# $1/display. Returns once the display accepts connections. Started from a subshell, so that it is no child
-# of the caller: a plain "wait" of the caller does not wait for it.
+# Starts Xvfb for the state folder $1 on a display number it picks itself (-displayfd: no race with
+# another Xvfb starting at the same moment): its pid goes to $1/xvfb.pid, its name (":N") to $1/display.
+# Returns once the display accepts connections. Started from a subshell, so that it is no child of the
+# caller: a plain "wait" of the caller does not wait for it.
 start_xvfb() {
-  local dir=$1 n
-  n=$(free_display) || { echo "no free X display" >&2; return 1; }
+  local dir=$1 n=
+  rm -f "$dir/display" "$dir/display.n"
   (
-    setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 < /dev/null &
+    setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.n" >"$dir/xvfb.log" 2>&1 \
+      </dev/null &
     echo $! >"$dir/xvfb.pid"
   )
-  echo ":$n" >"$dir/display"
-  for _ in $(seq 1 100); do
-    if [ -e "/tmp/.X11-unix/X$n" ]; then return 0; fi
+  for _ in $(seq 1 200); do
+    n=$(tr -d '[:space:]' <"$dir/display.n" 2>/dev/null || true)
+    if [ -n "$n" ] && [ -e "/tmp/.X11-unix/X$n" ]; then
+      echo ":$n" >"$dir/display"
+      return 0
+    fi
     sleep 0.05
   done
-  echo "Xvfb did not start on :$n" >&2
+  echo "Xvfb did not start (see $dir/xvfb.log)" >&2
   return 1
 }
 

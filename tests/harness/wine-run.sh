@@ -26,10 +26,17 @@ run=$(mktemp -d "$HARNESS_DIR/runs/$(basename "$exe" .exe).XXXXXX")
 copy_prefix "$HARNESS_DIR/template" "$run/pfx"
 export WINEPREFIX=$run/pfx XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
 export DISPLAY=$(cat "$HARNESS_DIR/display")
+# A test that moves the real pointer gets a display of its own: on the shared one, another test's window
+# under the pointer would take its clicks.
+if [ "${ORVO_OWN_DISPLAY:-0}" = 1 ]; then
+  start_xvfb "$run" || exit 1
+  DISPLAY=$(cat "$run/display")
+fi
 export ORVO_TEST_PREFIX=$run/pfx
 timeout -k 10 "${ORVO_TEST_TIMEOUT:-900}" "$W" "$exe" "$@"
 rc=$?
 "$WINESERVER" -k 2>/dev/null
+stop_xvfb "$run"
 if [ "${ORVO_KEEP_PREFIX:-0}" = 1 ]; then echo "prefix kept: $run/pfx"; else rm -rf "$run"; fi
 [ $rc -eq 124 ] && echo "TIMEOUT: $exe did not finish in time" >&2
 exit $rc
