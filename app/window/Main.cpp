@@ -161,6 +161,30 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       OnAppsRunning();
       msg.Result = 0;
       return;
+    // A run cut short leaves an application half done and the suite unregistered: Alt+F4, the task
+    // bar's Close and other programs wait for the completion handlers, which close the window themselves.
+    case WM_CLOSE:
+      if (m_RunPhase != RunPhase::kNone) {
+        msg.Result = 0;
+        return;
+      }
+      vcl::TForm::WndProc(msg);
+      return;
+    case WM_SYSCOMMAND:
+      if ((msg.WParam & 0xFFF0) == SC_CLOSE && m_RunPhase != RunPhase::kNone) {
+        msg.Result = 0;
+        return;
+      }
+      vcl::TForm::WndProc(msg);
+      return;
+    // The restart question comes after the work: our own restart must not be refused.
+    case WM_QUERYENDSESSION:
+      if (m_RunPhase == RunPhase::kWorking) {
+        msg.Result = FALSE;
+        return;
+      }
+      vcl::TForm::WndProc(msg);
+      return;
     default:
       vcl::TForm::WndProc(msg);
   }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "board/ModelTypeWmi.h"
@@ -38,12 +39,41 @@ void TMainForm::StartRun() {
   // Every control is disabled for good by now, so the list cannot change while the run goes.
   m_RunRequest = TakeRunRequest();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
+  m_RunPhase = RunPhase::kWorking;
+  // What the system shows when the session is asked to end meanwhile.
+  ::ShutdownBlockReasonCreate(Handle(), TranslateText(m_bUninstallMode ? L"Uninstalling" : L"Installing...").c_str());
   m_hRunThread.Reset(::CreateThread(nullptr, 0, &RunThreadProc, this, 0, nullptr));
+  if (!m_hRunThread) FailRun("the run could not be started (" + std::to_string(::GetLastError()) + ")");
 }
 
 DWORD WINAPI TMainForm::RunThreadProc(LPVOID form) {
   TMainForm* self = static_cast<TMainForm*>(form);
-  return self->m_bUninstallMode ? self->UninstallWorker() : self->InstallWorker();
+  // No exception leaves the thread: the run ends with what happened told, not with the process torn down.
+  try {
+    return self->m_bUninstallMode ? self->UninstallWorker() : self->InstallWorker();
+  } catch (const std::exception& e) {
+    self->FailRun(e.what());
+  } catch (...) {
+    self->FailRun("unknown exception");
+  }
+  return 1;
+}
+
+void TMainForm::EndRunWork() {
+  if (m_RunPhase != RunPhase::kWorking) return;
+  m_RunPhase = RunPhase::kCompleting;
+  ::ShutdownBlockReasonDestroy(Handle());
+}
+
+void TMainForm::FailRun(const std::string& what) {
+  rook::Trace("The run stopped: %s", what.c_str());
+  const std::string text = "Setup stopped before it had finished: " + what;
+  Display([&] {
+    EndRunWork();
+    ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    m_RunPhase = RunPhase::kNone;
+    CloseWindow();
+  });
 }
 
 DWORD TMainForm::InstallWorker() {
