@@ -23,6 +23,7 @@ constexpr DWORD kServicePollMs = 500;
 constexpr DWORD kServicePollLimitMs = 2000;
 constexpr DWORD kSettleMs = 3000;
 constexpr DWORD kHelperProcessLimitMs = 180000;
+constexpr DWORD kHelperPassPauseMs = 200;
 constexpr DWORD kAnswerFilePauseMs = 1000;
 constexpr int kAnswerFilePauses = 300;
 
@@ -92,7 +93,9 @@ void BasicSetupOperation::StopCompatibilityService() {
 
 bool BasicSetupOperation::WaitForSetupProcesses() {
   rook::GetClock().Sleep(kSettleMs);
-  for (;;) {
+  for (bool firstPass = true;; firstPass = false) {
+    // Whatever a pass met, the next one does not follow at full speed.
+    if (!firstPass) rook::GetClock().Sleep(kHelperPassPauseMs);
     std::vector<DWORD> ids;
     if (!rook::ListProcessIds(ids)) return true;
     bool found = false;
@@ -100,6 +103,8 @@ bool BasicSetupOperation::WaitForSetupProcesses() {
       if (pid == 0) continue;
       rook::ScopedHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
       if (!process) continue;
+      // An ended process stays listed while any program holds a handle to it; it is no helper at work.
+      if (::WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) continue;
       if (!IsTemporarySetupName(rook::GetProcessBaseName(process.Get()).c_str())) continue;
       found = true;
       if (rook::GetClock().Wait(process.Get(), kHelperProcessLimitMs) == WAIT_TIMEOUT) return false;
