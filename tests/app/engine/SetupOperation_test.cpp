@@ -278,6 +278,31 @@ TEST_F(SetupOperation, AHelperProcessThatHasEndedIsNotWaitedFor) {
   EXPECT_GE(clock.Sleeps().size() + 1, clock.Requests().size());
 }
 
+// The longest path the system lets a program have: 259 characters and the terminating zero.
+TEST_F(SetupOperation, UninstallStartsAnUninstallerWhosePathHasFullLength) {
+  std::string folder = m_root.Path() + "Long";
+  folder.resize(MAX_PATH - 1 - sizeof "\\Uninstall.exe" + 1, 'x');
+  folder += '\\';
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string uninstaller = folder + "Uninstall.exe";
+  ASSERT_EQ(static_cast<size_t>(MAX_PATH - 1), uninstaller.size());
+  ASSERT_TRUE(orvotest::CopyFileTo(orvotest::BinDir() + orvotest::kAppSetupSubExe, uninstaller));
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "Long").c_str(), 0,
+                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ::RegSetValueExA(key, "Uninstall", 0, REG_SZ, reinterpret_cast<const BYTE*>(uninstaller.c_str()),
+                   static_cast<DWORD>(uninstaller.size() + 1));
+  ::RegCloseKey(key);
+
+  orvotest::QuickClock clock;
+  orvotest::ScopedClock scope(&clock);
+  UnInstallOperation uninstall;
+  EXPECT_EQ(kSetupDone, uninstall.Execute(L"Long", false));
+  const auto starts = StartsOf("Uninstall.exe");
+  ASSERT_EQ(1u, starts.size());
+  EXPECT_EQ("\"" + uninstaller + "\" -s -u -f1\"" + folder + "setup.iss\"", starts[0].commandLine);
+}
+
 TEST_F(SetupOperation, FailuresThatMustNotLookLikeSuccess) {
   FixturePackage pkg;
   const std::string missing = pkg.AddApp(FixtureApp("Missing", AppSetupIniText("Missing", "1.0")).NoSetup());
