@@ -4,6 +4,7 @@
 
 #include "engine/AppCloser.h"
 #include "engine/DataFolder.h"
+#include "engine/InstalledState.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
@@ -88,8 +89,10 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
 
   observer.OnComplete();
 
-  // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes.
-  if (request.allChecked) m_helper.UninstallComplete(GetCommonDataFolder());
+  // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes, but only
+  // once every application really has gone: the suite key, the entry and the uninstaller are what a
+  // second try needs to find and remove one that failed.
+  if (request.allChecked && !IsAnyAppInstalled()) m_helper.UninstallComplete(GetCommonDataFolder());
 
   rook::TraceW(L"Complete();");
   observer.OnEnd(RunResult::kCompleted);

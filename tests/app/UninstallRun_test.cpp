@@ -156,6 +156,32 @@ TEST_F(UninstallRun, SilentUninstallRemovesEverythingWithoutAWindow) {
   ExpectSuiteGoneAfterRestart();
 }
 
+// An application that could not be removed must stay removable: the suite's key with its sub-key, the
+// installed-programs entry and the uninstaller stay for another try.
+TEST_F(UninstallRun, AFailedUninstallKeepsWhatTheNextTryNeeds) {
+  InstallSuite();
+  ASSERT_TRUE(::DeleteFileA((m_root + "Beta\\Uninstall.exe").c_str()));
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u -s"));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    const std::vector<SeenBox> boxes = run.Boxes();
+    ASSERT_EQ(1u, boxes.size());
+    const std::wstring prefix = L"Uninstall Beta fail!";
+    EXPECT_EQ(prefix, boxes[0].text.substr(0, prefix.size())) << Narrow(boxes[0].text);
+  }
+  EXPECT_EQ((std::vector<std::string>{"-Alpha", "-Gamma+removeall", "-Keystone"}), UninstallsRun());
+  EndProcessesBelow(SuiteDataFolder(), 5000);
+  ASSERT_TRUE(SimulateRestart());
+  const std::string beta = std::string(suite::kSuiteKey) + "Beta";
+  EXPECT_FALSE(RegReadString(beta, "Uninstall").empty());
+  EXPECT_FALSE(RegReadString(beta, "AppSetup").empty());
+  EXPECT_FALSE(RegKeyExists(std::string(suite::kSuiteKey) + "Alpha"));
+  EXPECT_EQ("Orvo Suite 3", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayName"));
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+  EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+}
+
 TEST_F(UninstallRun, AnApplicationThatLeavesItsAnswerFileIsReportedAndTheRunGoesOn) {
   InstallSuite("Beta");
   {
