@@ -16,7 +16,7 @@ CSetupRun::CSetupRun(CSetupManager& manager, CSetupHelper& helper, std::function
     : m_manager(manager), m_helper(helper), m_storeModelType(std::move(storeModelType)) {}
 
 RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
-  if (!CloseRunningApps()) {
+  if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
   }
@@ -64,7 +64,7 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
 }
 
 RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer) {
-  if (!CloseRunningApps()) {
+  if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
   }
