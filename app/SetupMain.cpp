@@ -5,6 +5,7 @@
 
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
+#include "system/DllSearch.h"
 #include "system/WinRegistry.h"
 #include "vcl/Vcl.h"
 #include "window/ErrorBoxes.h"
@@ -21,6 +22,9 @@ int ExitCode(StartOutcome) { return 0; }
 }  // namespace
 
 int SetupMain(HINSTANCE) {
+  // Before anything loads a library by name: nothing planted beside the program or in the current folder.
+  rook::RestrictDllSearch();
+
   // Closed when the entry function ends, as every accessor is.
   rook::RegAccessor suiteKey;
   if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {

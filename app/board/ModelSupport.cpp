@@ -10,6 +10,7 @@
 
 #include "board/BoardInfo.h"
 #include "engine/SuiteKeys.h"
+#include "system/DllSearch.h"
 #include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
 #include "system/Trace.h"
@@ -68,7 +69,7 @@ bool ReadMbifVersion(HMODULE library, uint32_t& version, AcpiGetItemFn& getItem)
 }
 
 bool DecideWithLibrary(const std::wstring& libraryPath, const ModelProbes& probes) {
-  rook::ScopedModule library(::LoadLibraryW(libraryPath.c_str()));
+  rook::ScopedModule library(rook::LoadLibraryFromPath(libraryPath));
   if (!library) return false;
   uint32_t version = 0;
   AcpiGetItemFn getItem = nullptr;

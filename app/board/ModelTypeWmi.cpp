@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include "engine/SuiteKeys.h"
+#include "system/DllSearch.h"
 #include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
+#include "system/TextConv.h"
 #include "system/WinRegistry.h"
 
 namespace {
@@ -19,7 +21,7 @@ constexpr DWORD kModelTypeDevice = 0xA0000000;
 
 void WriteModelTypeWmiFrom(const std::string& dllPath) {
   // Never freed: the vendor library may keep state for the rest of the process.
-  const HMODULE module = ::LoadLibraryA(dllPath.c_str());
+  const HMODULE module = rook::LoadLibraryFromPath(ToWideString(dllPath));
   if (module == nullptr) return;
   const auto open = rook::GetExport<OpenFn>(module, "RiZUD_Open");
   const auto close = rook::GetExport<CloseFn>(module, "RiZUD_Close");

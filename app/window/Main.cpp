@@ -3,9 +3,6 @@
 
 #include <windows.h>
 // windows.h first
-#include <objidl.h>
-// objidl.h before gdiplus.h: the lean Windows headers leave out what GDI+ needs
-#include <gdiplus.h>
 #include <shellapi.h>
 
 #include <cwchar>
@@ -20,6 +17,7 @@
 #include "engine/SetupManager.h"
 #include "engine/SetupOperation.h"
 #include "engine/SuiteKeys.h"
+#include "gui/graphics/ImageLoader.h"
 #include "system/Clock.h"
 #include "system/ProgramPath.h"
 #include "system/TextConv.h"
@@ -71,8 +69,7 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
     gs::VnMultiLang::GetInstance().SetLangId(static_cast<uint16_t>(std::wcstoul(langId.c_str(), nullptr, 16)));
   }
 
-  Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread, external codecs
-  Gdiplus::GdiplusStartup(&m_GdiplusToken, &gdiplusInput, nullptr);
+  (void)gs::StartImageDecoder();  // from the system folder: version 1, no callback, background thread, codecs
 
   StartDriverThread();
 

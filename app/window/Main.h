@@ -130,7 +130,6 @@ private:
   RunRequest m_RunRequest;  // taken on the window thread before the worker starts; the worker only reads it
   rook::ScopedHandle m_hRunThread;
   vcl::TWndMethod m_OldListWndProc;
-  ULONG_PTR m_GdiplusToken = 0;
   FormDrag m_Drag;
 };
 
