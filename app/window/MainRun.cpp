@@ -11,6 +11,8 @@
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
 #include "system/Assert.h"
+#include "system/Clock.h"
+#include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "text/VersionIni.h"
@@ -18,7 +20,6 @@
 #include "window/ErrorBoxes.h"
 #include "window/Main.h"
 #include "window/Messages.h"
-#include "window/SilentRunObserver.h"
 
 namespace {
 constexpr int kStateColumn = 0;
@@ -42,6 +43,10 @@ void TMainForm::StartRun() {
   m_RunPhase = RunPhase::kWorking;
   // What the system shows when the session is asked to end meanwhile.
   ::ShutdownBlockReasonCreate(Handle(), TranslateText(m_bUninstallMode ? L"Uninstalling" : L"Installing...").c_str());
+  // The log hears of each event before the window shows it: a box that waits for the user does not hold
+  // back the line.
+  m_RunLog = std::make_unique<RunLogObserver>(m_bUninstallMode);
+  m_RunObservers = std::make_unique<RunObserverList>(std::initializer_list<RunObserver*>{m_RunLog.get(), this});
   m_hRunThread.Reset(::CreateThread(nullptr, 0, &RunThreadProc, this, 0, nullptr));
   if (!m_hRunThread) FailRun("the run could not be started (" + std::to_string(::GetLastError()) + ")");
 }
@@ -67,9 +72,12 @@ void TMainForm::EndRunWork() {
 
 void TMainForm::FailRun(const std::string& what) {
   rook::Trace("The run stopped: %s", what.c_str());
+  rook::Log("The run stopped before it had finished: " + what);
   const std::string text = "Setup stopped before it had finished: " + what;
   Display([&] {
     EndRunWork();
+    // Whatever the engine had done, the run did not go through.
+    m_Outcome = StartOutcome::kUnexpectedError;
     ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
     m_RunPhase = RunPhase::kNone;
     CloseWindow();
@@ -77,13 +85,29 @@ void TMainForm::FailRun(const std::string& what) {
 }
 
 DWORD TMainForm::InstallWorker() {
-  (void)m_SetupRun->Install(m_RunRequest, *this);
+  m_RunResult = m_SetupRun->Install(m_RunRequest, *m_RunObservers);
   return 0;
 }
 
 DWORD TMainForm::UninstallWorker() {
-  (void)m_SetupRun->Uninstall(m_RunRequest, *this);
+  m_RunResult = m_SetupRun->Uninstall(m_RunRequest, *m_RunObservers);
   return 0;
+}
+
+StartOutcome TMainForm::FinishOutcome() {
+  if (m_Outcome != StartOutcome::kShowWindow) return m_Outcome;
+  // The worker has ended by the time the window closes; waited for all the same before its result is read.
+  if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
+  if (!m_RunResult) return StartOutcome::kLeftWithoutRun;
+  switch (*m_RunResult) {
+    case RunResult::kCompleted:
+      return m_bRestartStarted ? StartOutcome::kRestartStarted : StartOutcome::kRunCompleted;
+    case RunResult::kAppsFailed:
+      return StartOutcome::kAppsFailed;
+    case RunResult::kAppsRunning:
+      return StartOutcome::kAppsRunning;
+  }
+  return StartOutcome::kAppsFailed;
 }
 
 void TMainForm::RunSilent() {
@@ -95,10 +119,21 @@ void TMainForm::RunSilent() {
   }
   m_RunRequest = TakeRunRequest();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
-  SilentRunObserver silent(m_bUninstallMode);
+  // Nobody watches a silent run: the log alone tells it, failures included.
+  RunLogObserver log(m_bUninstallMode);
   const RunResult result =
-      m_bUninstallMode ? m_SetupRun->Uninstall(m_RunRequest, silent) : m_SetupRun->Install(m_RunRequest, silent);
-  m_Outcome = result == RunResult::kCompleted ? StartOutcome::kSilentRunCompleted : StartOutcome::kSilentAppsRunning;
+      m_bUninstallMode ? m_SetupRun->Uninstall(m_RunRequest, log) : m_SetupRun->Install(m_RunRequest, log);
+  switch (result) {
+    case RunResult::kCompleted:
+      m_Outcome = StartOutcome::kRunCompleted;
+      break;
+    case RunResult::kAppsFailed:
+      m_Outcome = StartOutcome::kAppsFailed;
+      break;
+    case RunResult::kAppsRunning:
+      m_Outcome = StartOutcome::kAppsRunning;
+      break;
+  }
 }
 
 void TMainForm::Display(const std::function<void()>& fn) {
@@ -154,8 +189,8 @@ void TMainForm::OnAppStarting(int, const std::wstring& shownName) {
 }
 
 void TMainForm::OnAppFinished(const AppResult& result) {
-  // An install's result is not examined; a failed uninstall is told even when the window is gone.
-  if (m_bUninstallMode && result.result != kSetupDone) ShowUninstallFailure(result);
+  // A failed install shows nothing; a failed uninstall is told even when the window is gone.
+  if (result.failure == AppFailure::kUninstallResult) ShowUninstallFailure(result);
   AdvanceProgress();
 }
 
@@ -163,7 +198,8 @@ void TMainForm::OnComplete() { ShowComplete(); }
 
 void TMainForm::OnEnd(RunResult result) {
   if (!HandleAllocated()) return;
-  if (result == RunResult::kCompleted) {
+  // Failed applications change the exit code, not the window's completion.
+  if (result != RunResult::kAppsRunning) {
     Complete();
   } else {
     ::SendMessageW(Handle(), WM_SETUP_APPRUNNING, m_bUninstallMode ? 1 : 0, 0);
