@@ -231,6 +231,25 @@ TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
             SetupsRun());
 }
 
+// The elevated uninstaller runs from the data folder: a library someone put there before is gone after
+// the install, and the uninstaller copy stands whole in its place.
+TEST_F(InstallRun, ALibraryPlantedInTheDataFolderIsGoneAfterAnInstall) {
+  MakeSuitePackage();
+  const std::string data = SuiteDataFolder();
+  MakeFolders(data);
+  WriteTextFile(data + "version.dll", "planted");
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  }
+  EXPECT_FALSE(FileExists(data + "version.dll"));
+  EXPECT_TRUE(FileExists(data + "Setup.exe"));
+  EXPECT_TRUE(FileExists(data + "lock"));
+  EXPECT_FALSE(FolderExists(data.substr(0, data.size() - 1) + ".new"));
+  EXPECT_FALSE(FolderExists(data.substr(0, data.size() - 1) + ".old"));
+}
+
 TEST_F(InstallRun, SilentInstallRefusesWhileARestartIsPending) {
   MakeSuitePackage();
   {
