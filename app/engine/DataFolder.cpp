@@ -42,6 +42,8 @@ public:
            ::SetSecurityDescriptorDacl(&m_sd, TRUE, reinterpret_cast<PACL>(m_acl.data()), FALSE) &&
            ::SetSecurityDescriptorControl(&m_sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
            ::InitializeSecurityDescriptor(&m_ownerSd, SECURITY_DESCRIPTOR_REVISION) &&
+           ::SetSecurityDescriptorDacl(&m_ownerSd, TRUE, reinterpret_cast<PACL>(m_acl.data()), FALSE) &&
+           ::SetSecurityDescriptorControl(&m_ownerSd, SE_DACL_PROTECTED, SE_DACL_PROTECTED) &&
            ::SetSecurityDescriptorOwner(&m_ownerSd, m_admins.sid, FALSE);
     // Whoever owns the common application data folder could change anything below it anyway.
     PSID owner = nullptr;
@@ -74,9 +76,15 @@ public:
     return trusted ? Level::kOurs : Level::kForeign;
   }
 
-  // Creates the folder with the protected DACL; fails when anything is at path already.
+  // Creates the folder with the protected DACL, owned by Administrators where the token allows it (the
+  // default owner may be the user, whose folder the next look would take for someone else's); fails when
+  // anything is at path already.
   bool Create(const std::string& path) {
     if (!m_ok) return ::CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+    SECURITY_ATTRIBUTES owned = {sizeof owned, &m_ownerSd, FALSE};
+    if (::CreateDirectoryA(path.c_str(), &owned)) return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_PATH_NOT_FOUND) return false;
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, &m_sd, FALSE};
     return ::CreateDirectoryA(path.c_str(), &attributes) != FALSE;
   }
