@@ -10,6 +10,7 @@
 #include "engine/CommandLine.h"
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
+#include "system/DllSearch.h"
 #include "system/Assert.h"
 #include "system/DMI.h"
 #include "system/LogFile.h"
@@ -145,6 +146,9 @@ std::wstring CurrentExceptionText() {
 }  // namespace
 
 int SetupMain(HINSTANCE) {
+  // Before anything loads a library by name: nothing planted beside the program or in the current folder.
+  rook::RestrictDllSearch();
+
   const StartSwitches switches = ReadStartSwitches();
   // First of all, so that every step is told; the file outlives the forms.
   rook::LogFile log;

@@ -10,6 +10,7 @@
 
 #include "board/BoardInfo.h"
 #include "engine/SuiteKeys.h"
+#include "system/DllSearch.h"
 #include "system/LogSink.h"
 #include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
@@ -84,7 +85,7 @@ bool ReadMbifVersion(HMODULE library, uint32_t& version, AcpiGetItemFn& getItem,
 }
 
 bool DecideWithLibrary(const std::wstring& libraryPath, const ModelProbes& probes) {
-  rook::ScopedModule library(::LoadLibraryW(libraryPath.c_str()));
+  rook::ScopedModule library(rook::LoadLibraryFromPath(libraryPath));
   if (!library) {
     return Decided(false, "VnAcpi.dll not loading (system error " + std::to_string(::GetLastError()) + ")");
   }

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include "engine/SuiteKeys.h"
+#include "system/DllSearch.h"
 #include "system/LogSink.h"
 #include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
+#include "system/TextConv.h"
 #include "system/WinRegistry.h"
 
 namespace {
@@ -20,7 +22,7 @@ constexpr DWORD kModelTypeDevice = 0xA0000000;
 
 void WriteModelTypeWmiFrom(const std::string& dllPath) {
   // Never freed: the vendor library may keep state for the rest of the process.
-  const HMODULE module = ::LoadLibraryA(dllPath.c_str());
+  const HMODULE module = rook::LoadLibraryFromPath(ToWideString(dllPath));
   if (module == nullptr) {
     rook::Log("Model type WMI not recorded: " + dllPath + " did not load");
     return;

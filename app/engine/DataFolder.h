@@ -1,6 +1,19 @@
 #pragma once
 #include <string>
 
+// The system's common application data folder ending in a backslash; empty when the lookup failed.
+std::string GetCommonAppDataBase();
+
 // The common data folder: <common application data>\VINTRAL\Orvo Suite III\ (narrow, ending in a
-// backslash), created with every missing parent whenever it is asked for.
+// backslash), made ready whenever it is asked for. Neither level is followed when it is a link: a level
+// that is a link, no folder, or owned by someone else than Administrators, SYSTEM or the owner of the
+// common application data folder is moved aside and made anew. A level made here gets the protected DACL;
+// the suite's folder gets it also when it was there before, the vendor folder then stays as it is.
+// Empty when the lookup failed or a level cannot be made safe.
 std::string GetCommonDataFolder();
+
+// A new, empty folder at path (beside the data folder, no trailing backslash) with the data folder's
+// protected DACL. What was there goes first: a folder of ours is deleted, anything else moved aside.
+[[nodiscard]] bool CreateFreshDataFolder(const std::string& path);
+// Nothing left at path, as above; true when the name is free.
+[[nodiscard]] bool FreeDataFolderPath(const std::string& path);

@@ -5,9 +5,11 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <cctype>
 #include <vector>
 
 #include "system/FileExists.h"
+#include "system/UniqueHandle.h"
 
 namespace {
 
@@ -19,12 +21,76 @@ std::string FullPath(const std::string& path, DWORD limit) {
   return std::string(buffer.data(), length);
 }
 
+// "C:\..." or "\\server\...": nothing about it depends on the current folder.
+bool IsAbsolute(const std::string& path) {
+  if (path.size() < 3) return false;
+  if (path[0] == '\\' && path[1] == '\\') return true;
+  return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
+}
+
+// The full form ending in one backslash; empty when the path is not absolute or too long.
+std::string FolderForm(const std::string& path) {
+  if (!IsAbsolute(path)) return {};
+  std::string full = FullPath(path, MAX_PATH);
+  while (!full.empty() && full.back() == '\\') full.pop_back();
+  if (full.empty()) return {};
+  return full + '\\';
+}
+
+bool StartsWithFolder(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() &&
+         ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(folder.size()),
+                          folder.c_str(), static_cast<int>(folder.size())) == CSTR_EQUAL;
+}
+
+bool IsLinkOrMissing(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Deletes what folder (ending in a backslash) holds and then folder itself; links are removed as links.
+bool DeleteTree(const std::string& folder) {
+  WIN32_FIND_DATAA data;
+  {
+    const rook::ScopedFindHandle find(::FindFirstFileA((folder + "*").c_str(), &data));
+    if (find) {
+      do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + name;
+        const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (isFolder && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+          (void)DeleteTree(path + "\\");
+          continue;
+        }
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+          ::SetFileAttributesA(path.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+        // A folder link goes with RemoveDirectory, which removes the link and never what it leads to.
+        if (isFolder) {
+          ::RemoveDirectoryA(path.c_str());
+        } else {
+          ::DeleteFileA(path.c_str());
+        }
+      } while (::FindNextFileA(find.Get(), &data));
+    }
+  }
+  std::string self = folder;
+  self.pop_back();
+  ::SetFileAttributesA(self.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return ::RemoveDirectoryA(self.c_str()) != FALSE;
+}
+
 // The shell's file operations take lists ended by a second zero.
 std::string ShellList(const std::string& path) { return path + '\0'; }
 
 }  // namespace
 
 bool CopyFolderContents(const std::string& source, const std::string& target) {
+  // A relative target would land wherever the current folder happens to be.
+  if (!IsAbsolute(target)) return false;
+  // The shell reports success for a pattern that matches nothing: a missing package is no copy.
+  if (!rook::FolderExists(source)) return false;
   if (!rook::FolderExists(target)) ::CreateDirectoryA(target.c_str(), nullptr);
   std::string pattern = FullPath(source, MAX_PATH);
   if (pattern.empty()) return false;
@@ -44,19 +110,21 @@ bool CopyFolderContents(const std::string& source, const std::string& target) {
   return ::SHFileOperationA(&op) == 0 && !op.fAnyOperationsAborted;
 }
 
-bool DeleteFolder(const std::string& folder) {
-  if (folder.empty() || !rook::FolderExists(folder)) return false;
-  // Resolved before the trailing backslash goes: "C:\" cut to "C:" would name the current folder of
-  // drive C, and a drive root is never a folder of ours to delete.
-  std::string full = FullPath(folder, MAX_PATH);
-  if (full.empty() || ::PathIsRootA(full.c_str())) return false;
-  while (!full.empty() && full.back() == '\\') full.pop_back();
-  if (full.empty() || ::PathIsRootA((full + '\\').c_str())) return false;
+bool IsFolderBelow(const std::string& base, const std::string& folder) {
+  // Both taken as given, not resolved against the current folder: an empty base (a failed special-folder
+  // lookup) or a relative path would otherwise name the current folder or a drive root.
+  const std::string top = FolderForm(base);
+  const std::string full = FolderForm(folder);
+  if (top.empty() || full.empty() || !StartsWithFolder(full, top)) return false;
+  if (!rook::FolderExists(full)) return false;
+  // Every level below the base, the folder included, must be a folder of its own, not a link to one.
+  for (size_t end = full.find('\\', top.size()); end != std::string::npos; end = full.find('\\', end + 1)) {
+    if (IsLinkOrMissing(full.substr(0, end))) return false;
+  }
+  return true;
+}
 
-  const std::string from = ShellList(full);
-  SHFILEOPSTRUCTA op = {};
-  op.wFunc = FO_DELETE;
-  op.pFrom = from.c_str();
-  op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;  // never FOF_ALLOWUNDO: deletion is final
-  return ::SHFileOperationA(&op) == 0 && !op.fAnyOperationsAborted;
+bool DeleteFolder(const std::string& base, const std::string& folder) {
+  if (!IsFolderBelow(base, folder)) return false;
+  return DeleteTree(FolderForm(folder));
 }

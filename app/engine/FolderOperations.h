@@ -1,9 +1,15 @@
 #pragma once
-// Whole folders copied and deleted through the shell, silently.
+// Whole folders copied and deleted, silently.
 
 #include <string>
 
-// Copies everything in source (files and sub-folders) into target, silently.
+// Copies everything in source (files and sub-folders) into target, silently. target must be absolute.
 [[nodiscard]] bool CopyFolderContents(const std::string& source, const std::string& target);
-// Deletes a folder with its contents, permanently and silently. Refuses a drive root.
-[[nodiscard]] bool DeleteFolder(const std::string& folder);
+
+// Whether folder is one of base's to delete: base is an absolute path (empty when its lookup failed),
+// folder an existing folder strictly below it, and no level from base down to folder is a link.
+[[nodiscard]] bool IsFolderBelow(const std::string& base, const std::string& folder);
+
+// Deletes a folder with its contents, permanently and silently, when IsFolderBelow(base, folder). A link
+// inside is removed itself, never entered. True when the folder has gone.
+[[nodiscard]] bool DeleteFolder(const std::string& base, const std::string& folder);

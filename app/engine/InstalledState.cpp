@@ -27,6 +27,19 @@ std::string ReadAppRegValue(const std::string& appName, const std::string& value
   return std::string(text, ::strnlen(text, data.size()));
 }
 
+bool IsAnyAppInstalled() {
+  std::vector<std::string> names;
+  {
+    rook::RegAccessor suiteKey;
+    if (!suiteKey.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey)) return false;  // no suite key, no application
+    if (!suiteKey.SubKeyNames(names)) return true;
+  }
+  for (const std::string& name : names) {
+    if (!ReadAppRegValue(name, "AppSetup").empty() && !ReadAppRegValue(name, "Uninstall").empty()) return true;
+  }
+  return false;
+}
+
 bool DeleteRegistryTree(HKEY root, const std::string& path) {
   rook::RegAccessor base;
   base.Attach(root);

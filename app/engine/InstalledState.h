@@ -17,6 +17,10 @@ std::string ReadRootPath();
 // text without expansion; empty when the key or value is missing or the data is MAX_BUFFER bytes or more.
 std::string ReadAppRegValue(const std::string& appName, const std::string& valueName);
 
+// Whether a sub-key of the suite key still names an installed application (both "AppSetup" and
+// "Uninstall" there). Also true when the sub-keys cannot be listed: nothing then says they are gone.
+[[nodiscard]] bool IsAnyAppInstalled();
+
 // Removes the suite key with everything below it; a failure leaves what could not be deleted.
 void DeleteSuiteKey();
 

@@ -24,7 +24,6 @@ void RunProgram(const std::wstring& path, const std::wstring& params, bool wait,
   std::wstring commandLine = L"\"" + path + L"\" " + params;
   const size_t slash = path.find_last_of(L'\\');
   const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-  if (!folder.empty()) ::SetCurrentDirectoryW(folder.c_str());
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -34,7 +33,9 @@ void RunProgram(const std::wstring& path, const std::wstring& params, bool wait,
   std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
   buffer.push_back(L'\0');
   rook::Log(L"Starting " + commandLine + L" (working folder " + folder + L")");
-  if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+  // The child's working folder is given to it alone: this process's current folder stays where it was.
+  if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
     const DWORD error = ::GetLastError();
     rook::Trace("Failed to start %ls (%lu)", path.c_str(), error);
     rook::Log(L"Could not be started (system error " + std::to_wstring(error) + L"): " + path);

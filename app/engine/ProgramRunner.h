@@ -12,6 +12,6 @@ using StartFailureHandler = void (*)(const std::wstring& path, DWORD error);
 // thread may start a program.
 StartFailureHandler SetStartFailureHandler(StartFailureHandler handler);
 
-// Starts `"<path>" <params>` with the program's folder as the working folder (also made the current
-// folder of this process). A failed start goes to the start-failure handler; nothing is waited for then.
+// Starts `"<path>" <params>` with the program's folder as its working folder (this process's current
+// folder does not change). A failed start goes to the start-failure handler; nothing is waited for then.
 void RunProgram(const std::wstring& path, const std::wstring& params, bool wait, bool show);

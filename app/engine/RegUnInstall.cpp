@@ -60,9 +60,12 @@ bool CRegUnInstall::RemoveLegacyEntry() {
 
 bool CRegUnInstall::Register() {
   if (!RemoveLegacyEntry()) return false;
+  // An entry without the data folder would start a "Setup.exe" from wherever its caller stands.
+  const std::string dataFolder = GetCommonDataFolder();
+  if (dataFolder.empty()) return false;
   rook::RegAccessor entry;
   if (!entry.Open(HKEY_LOCAL_MACHINE, CurrentEntryKey(), true, false)) return false;
-  for (const auto& value : EntryValues(GetCommonDataFolder(), m_suiteVersion)) {
+  for (const auto& value : EntryValues(dataFolder, m_suiteVersion)) {
     if (!entry.WriteString(value.first, value.second)) return false;
   }
   entry.Flush();

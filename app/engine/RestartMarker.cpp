@@ -26,12 +26,20 @@ bool IsNtFamily() {
 
 }  // namespace
 
-std::string GetRestartMarkerPath() { return GetCommonDataFolder() + "lock"; }
+std::string GetRestartMarkerPath() {
+  // Without a data folder "lock" alone would name a file in the current folder.
+  const std::string folder = GetCommonDataFolder();
+  return folder.empty() ? std::string() : folder + "lock";
+}
 
-bool IsRestartPending() { return rook::FileExists(GetRestartMarkerPath()); }
+bool IsRestartPending() {
+  const std::string path = GetRestartMarkerPath();
+  return !path.empty() && rook::FileExists(path);
+}
 
 bool CreateRestartMarker() {
   const std::string path = GetRestartMarkerPath();
+  if (path.empty()) return false;
   if (rook::FileExists(path)) return true;
   {
     rook::ScopedHandle file(

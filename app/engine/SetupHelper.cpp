@@ -2,10 +2,10 @@
 
 #include <windows.h>
 // windows.h first
-#include <shlwapi.h>
 
 #include <vector>
 
+#include "engine/DataFolder.h"
 #include "engine/FolderOperations.h"
 #include "engine/InstalledState.h"
 #include "engine/RegUnInstall.h"
@@ -39,6 +39,28 @@ void CollectTree(const std::string& folder, std::vector<std::string>& files, std
   } while (::FindNextFileA(find.Get(), &data));
 }
 
+bool IsLink(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// What a run itself leaves in the data folder, carried into the new copy: the restart marker, whose
+// deletion at the restart is scheduled by its name, and the application setups' log.
+const char* const kRunFiles[] = {"lock", "install.log"};
+
+// Moves the run's files (plain files only) from one folder to another, both without a trailing backslash.
+void MoveRunFiles(const std::string& from, const std::string& to) {
+  for (const char* name : kRunFiles) {
+    const std::string source = from + "\\" + name;
+    const DWORD attributes = ::GetFileAttributesA(source.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      continue;
+    }
+    ::MoveFileExA(source.c_str(), (to + "\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+}
+
 bool IsBelow(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() &&
          ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(folder.size()),
@@ -57,6 +79,11 @@ void ScheduleForRestart(const std::string& folder, const std::string& skip, bool
   folders.push_back(top);
   for (const std::string& file : files) {
     if (::lstrcmpiA(file.c_str(), skip.c_str()) == 0) continue;
+    if (IsLink(file)) {
+      // Removing a link never touches what it leads to; left for the restart, it might be followed.
+      ::DeleteFileA(file.c_str());
+      continue;
+    }
     if (deleteNow) {
       ::SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
       if (::DeleteFileA(file.c_str())) continue;
@@ -64,6 +91,10 @@ void ScheduleForRestart(const std::string& folder, const std::string& skip, bool
     ::MoveFileExA(file.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
   for (const std::string& sub : folders) {
+    if (IsLink(sub)) {
+      ::RemoveDirectoryA(sub.c_str());
+      continue;
+    }
     if (deleteNow && ::RemoveDirectoryA(sub.c_str())) continue;
     ::MoveFileExA(sub.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   }
@@ -100,16 +131,60 @@ void CSetupHelper::UninstallComplete(const std::string& dataFolder) {
 }
 
 void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
-  const bool copied = CopyFolderContents(m_packageFolder, dataFolder);
-  rook::Log((copied ? "Uninstaller copy made: " : "Uninstaller copy incomplete: ") + m_packageFolder + " to " +
-            dataFolder);
+  std::string folder = dataFolder;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  const std::string base = GetCommonAppDataBase();
+  if (folder.empty() || base.empty()) {
+    rook::Log("Uninstaller copy not made: there is no data folder");
+    return;
+  }
+  // Built apart with the data folder's rules and put in place whole: a copy cut short never stands where
+  // the uninstall entry points, and nothing anyone else left in the old folder survives.
+  const std::string staging = folder + ".new";
+  if (!CreateFreshDataFolder(staging)) {
+    rook::Log("Uninstaller copy not made: no folder to build it in: " + staging);
+    return;
+  }
+  if (!CopyFolderContents(m_packageFolder, staging + "\\")) {
+    (void)DeleteFolder(base, staging);
+    rook::Log("Uninstaller copy could not be made from " + m_packageFolder + "; the data folder stays as it was");
+    return;
+  }
+  const std::string previous = folder + ".old";
+  const bool hadFolder = ::GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (hadFolder && (!FreeDataFolderPath(previous) || !::MoveFileExA(folder.c_str(), previous.c_str(), 0))) {
+    // Something in it is in use: the old copy stays as a whole rather than a mixture of both.
+    (void)DeleteFolder(base, staging);
+    rook::Log("Uninstaller copy not put in place: the data folder is in use: " + folder);
+    return;
+  }
+  if (hadFolder) MoveRunFiles(previous, staging);
+  if (!::MoveFileExA(staging.c_str(), folder.c_str(), 0)) {
+    if (hadFolder) {
+      MoveRunFiles(staging, previous);
+      ::MoveFileExA(previous.c_str(), folder.c_str(), 0);
+    }
+    (void)DeleteFolder(base, staging);
+    rook::Log("Uninstaller copy not put in place: " + staging + " could not be renamed to " + folder);
+    return;
+  }
+  rook::Log("Uninstaller copy made: " + m_packageFolder + " to " + dataFolder);
+  if (hadFolder && !DeleteFolder(base, previous) && rook::FolderExists(previous)) {
+    ScheduleForRestart(previous + "\\", std::string(), true);
+    rook::Log("The previous data folder is partly in use: the rest is left to the next restart: " + previous);
+  }
 }
 
 void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {
   if (dataFolder.empty()) return;
   std::string folder = dataFolder;
   if (folder.back() != '\\') folder += '\\';
-  if (!rook::FolderExists(folder) || ::PathIsRootA(folder.c_str())) return;
+  // Only the suite's own folder below the common application data, reached through no link.
+  const std::string base = GetCommonAppDataBase();
+  if (!IsFolderBelow(base, folder)) {
+    rook::Log("Data folder not removed: not a folder of ours below " + base + ": " + folder);
+    return;
+  }
   // Whenever deletions wait for the restart, the restart marker must stay until then too: a setup run
   // before the restart would install into the folder whose deletion is pending. The marker is left out
   // of the schedule because its own deletion was scheduled when it was made, ahead of the rest.
@@ -122,7 +197,7 @@ void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {
     rook::Log("Data folder left to the next restart (the running uninstaller lies in it): " + folder);
     return;
   }
-  if (DeleteFolder(folder) || !rook::FolderExists(folder)) {
+  if (DeleteFolder(base, folder) || !rook::FolderExists(folder)) {
     rook::Log("Data folder removed: " + folder);
     return;
   }

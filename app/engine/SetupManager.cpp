@@ -13,6 +13,7 @@
 #include "engine/SuiteKeys.h"
 #include "fileutl/WinFileFind.h"
 #include "system/Assert.h"
+#include "system/DllSearch.h"
 #include "system/FileExists.h"
 #include "system/IniAccess.h"
 #include "system/LogSink.h"
@@ -68,7 +69,7 @@ bool QuerySupportLibrary(const std::string& appSetupFolder, _ORVO_SUITE_APP_INFO
   if (!IsBareFileName(name)) return true;
   // No error box for a library that cannot be loaded.
   const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  rook::ScopedModule library(::LoadLibraryA((appSetupFolder + name).c_str()));
+  rook::ScopedModule library(rook::LoadLibraryFromPath(ToWideString(appSetupFolder + name)));
   ::SetErrorMode(oldMode);
   if (!library) return true;
   bool supported = true;

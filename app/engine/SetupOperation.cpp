@@ -24,6 +24,7 @@ constexpr DWORD kServicePollMs = 500;
 constexpr DWORD kServicePollLimitMs = 2000;
 constexpr DWORD kSettleMs = 3000;
 constexpr DWORD kHelperProcessLimitMs = 180000;
+constexpr DWORD kHelperPassPauseMs = 200;
 constexpr DWORD kAnswerFilePauseMs = 1000;
 constexpr int kAnswerFilePauses = 300;
 
@@ -108,7 +109,9 @@ void BasicSetupOperation::StopCompatibilityService() {
 
 bool BasicSetupOperation::WaitForSetupProcesses() {
   rook::GetClock().Sleep(kSettleMs);
-  for (;;) {
+  for (bool firstPass = true;; firstPass = false) {
+    // Whatever a pass met, the next one does not follow at full speed.
+    if (!firstPass) rook::GetClock().Sleep(kHelperPassPauseMs);
     std::vector<DWORD> ids;
     if (!rook::ListProcessIds(ids)) return true;
     bool found = false;
@@ -116,6 +119,8 @@ bool BasicSetupOperation::WaitForSetupProcesses() {
       if (pid == 0) continue;
       rook::ScopedHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
       if (!process) continue;
+      // An ended process stays listed while any program holds a handle to it; it is no helper at work.
+      if (::WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) continue;
       const std::wstring name = rook::GetProcessBaseName(process.Get());
       if (!IsTemporarySetupName(name.c_str())) continue;
       found = true;

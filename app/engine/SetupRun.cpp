@@ -42,7 +42,7 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
   const bool hasKeystone = keystone.szSetupPath[0] != L'\0';
   rook::Log(L"Install run: central application " + std::wstring(hasKeystone ? L"included" : L"not included") +
             L"; selected: " + CheckedNames(m_manager, request));
-  if (!CloseRunningApps()) {
+  if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
   }
@@ -99,7 +99,7 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
   const bool allSelected = checkedCount == rows;
   rook::Log(L"Uninstall run: selected: " + CheckedNames(m_manager, request) +
             (allSelected ? L"; then the central application" : L"; the central application stays"));
-  if (!CloseRunningApps()) {
+  if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
   }
@@ -119,8 +119,16 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
 
   observer.OnComplete();
 
-  // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes.
-  if (request.allChecked) m_helper.UninstallComplete(GetCommonDataFolder());
+  // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes, but only
+  // once every application really has gone: the suite key, the entry and the uninstaller are what a
+  // second try needs to find and remove one that failed.
+  if (request.allChecked) {
+    if (!IsAnyAppInstalled()) {
+      m_helper.UninstallComplete(GetCommonDataFolder());
+    } else {
+      rook::Log("Suite key, uninstall entry and uninstaller kept: an application is still registered");
+    }
+  }
 
   rook::TraceW(L"Complete();");
   return End(observer);

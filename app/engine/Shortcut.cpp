@@ -14,13 +14,21 @@ namespace {
 const char kVendorFolder[] = "VINTRAL\\";
 const char kShortcutSubFolder[] = "Orvo Suite 3\\";
 
+// The all-users Programs folder ending in a backslash; empty when the lookup failed.
+std::string ProgramsFolder() {
+  char base[MAX_PATH] = {};
+  if (!::SHGetSpecialFolderPathA(nullptr, base, CSIDL_COMMON_PROGRAMS, FALSE) || base[0] == '\0') return {};
+  std::string folder = base;
+  if (folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
 }  // namespace
 
 std::string CShortCut::GetShortcutFolder() {
-  char base[MAX_PATH] = {};
-  if (!::SHGetSpecialFolderPathA(nullptr, base, CSIDL_COMMON_PROGRAMS, FALSE)) base[0] = '\0';
-  std::string folder = base;
-  folder += '\\';
+  // Without the Programs folder the levels would be made relative to the current folder.
+  std::string folder = ProgramsFolder();
+  if (folder.empty()) return {};
   folder += kVendorFolder;
   ::CreateDirectoryA(folder.c_str(), nullptr);
   folder += kShortcutSubFolder;
@@ -32,8 +40,10 @@ void CShortCut::CreateShortcuts(const std::string& installFolder, const std::str
   // The run's worker thread calls this; COM stays initialised for the thread's remaining life.
   ::CoInitialize(nullptr);
   const std::string folder = GetShortcutFolder();
+  if (folder.empty()) return;
   CreateLink(folder + "Orvo Suite 3.lnk", installFolder + "OrvoSuite3.exe", "", "");
-  CreateLink(folder + "Uninstall Orvo Suite 3.lnk", dataFolder + "Setup.exe", "", "-u");
+  // Without a data folder there is no uninstaller to link to.
+  if (!dataFolder.empty()) CreateLink(folder + "Uninstall Orvo Suite 3.lnk", dataFolder + "Setup.exe", "", "-u");
 }
 
 void CShortCut::CreateLink(const std::string& linkPath, const std::string& target, const std::string& description,
@@ -54,12 +64,11 @@ void CShortCut::CreateLink(const std::string& linkPath, const std::string& targe
 }
 
 void CShortCut::RemoveShortcuts() {
+  const std::string base = ProgramsFolder();
   const std::string folder = GetShortcutFolder();
-  (void)DeleteFolder(folder);
+  (void)DeleteFolder(base, folder);
   rook::GetClock().Sleep(100);
-  std::string vendor = folder;
-  while (!vendor.empty() && vendor.back() == '\\') vendor.pop_back();
-  vendor.erase(vendor.find_last_of('\\') + 1);
-  // Fails, as wanted, while other shortcuts of the maker remain.
-  if (!vendor.empty()) ::RemoveDirectoryA(vendor.c_str());
+  // Fails, as wanted, while other shortcuts of the maker remain; a link there is not ours to remove.
+  const std::string vendor = base + kVendorFolder;
+  if (!base.empty() && IsFolderBelow(base, vendor)) ::RemoveDirectoryA(vendor.c_str());
 }

@@ -3,9 +3,6 @@
 
 #include <windows.h>
 // windows.h first
-#include <objidl.h>
-// objidl.h before gdiplus.h: the lean Windows headers leave out what GDI+ needs
-#include <gdiplus.h>
 #include <shellapi.h>
 
 #include <cwchar>
@@ -20,6 +17,7 @@
 #include "engine/SetupManager.h"
 #include "engine/SetupOperation.h"
 #include "engine/SuiteKeys.h"
+#include "gui/graphics/ImageLoader.h"
 #include "system/Clock.h"
 #include "system/LogSink.h"
 #include "system/ProgramPath.h"
@@ -81,8 +79,7 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
   std::swprintf(language, 8, L"%04X", gs::VnMultiLang::GetInstance().GetLangId());
   rook::Log(std::wstring(L"Language: ") + language + (langId.empty() ? L" (the system's)" : L" (version.ini)"));
 
-  Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread, external codecs
-  Gdiplus::GdiplusStartup(&m_GdiplusToken, &gdiplusInput, nullptr);
+  (void)gs::StartImageDecoder();  // from the system folder: version 1, no callback, background thread, codecs
 
   StartDriverThread();
 
@@ -177,6 +174,30 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
     case WM_SETUP_APPRUNNING:
       OnAppsRunning();
       msg.Result = 0;
+      return;
+    // A run cut short leaves an application half done and the suite unregistered: Alt+F4, the task
+    // bar's Close and other programs wait for the completion handlers, which close the window themselves.
+    case WM_CLOSE:
+      if (m_RunPhase != RunPhase::kNone) {
+        msg.Result = 0;
+        return;
+      }
+      vcl::TForm::WndProc(msg);
+      return;
+    case WM_SYSCOMMAND:
+      if ((msg.WParam & 0xFFF0) == SC_CLOSE && m_RunPhase != RunPhase::kNone) {
+        msg.Result = 0;
+        return;
+      }
+      vcl::TForm::WndProc(msg);
+      return;
+    // The restart question comes after the work: our own restart must not be refused.
+    case WM_QUERYENDSESSION:
+      if (m_RunPhase == RunPhase::kWorking) {
+        msg.Result = FALSE;
+        return;
+      }
+      vcl::TForm::WndProc(msg);
       return;
     default:
       vcl::TForm::WndProc(msg);

@@ -78,6 +78,10 @@ private:
   void ShowPreparing();
   void ShowComplete();
   void Complete();
+  // The run's work is over (ended, stopped or failed): the session may end again.
+  void EndRunWork();
+  // Ends a run whose worker met an exception: says so, then closes the window.
+  void FailRun(const std::string& what);
   void AdvanceProgress();
   void SetCell(int row, int subItem, const std::wstring& text);
   void SetStatus(const std::wstring& status, const std::wstring& percent);
@@ -128,6 +132,10 @@ private:
   bool m_bSelectAll = false;
   bool m_bAllChecked = false;
   bool m_bRunning = false;
+  // Where a started run is. From the start of a run until a completion handler closes the window, close
+  // requests are refused; while its work goes on, the end of the session is too.
+  enum class RunPhase { kNone, kWorking, kCompleting };
+  RunPhase m_RunPhase = RunPhase::kNone;
   rook::ScopedHandle m_hDriverThread;
   std::unique_ptr<CSetupHelper> m_SetupHelper;
   std::unique_ptr<CSetupManager> m_SetupManager;
@@ -137,7 +145,6 @@ private:
   RunRequest m_RunRequest;  // taken on the window thread before the worker starts; the worker only reads it
   rook::ScopedHandle m_hRunThread;
   vcl::TWndMethod m_OldListWndProc;
-  ULONG_PTR m_GdiplusToken = 0;
   FormDrag m_Drag;
 };
 

@@ -17,6 +17,7 @@ int TMainForm::Popup(const std::wstring& title, const std::wstring& message, int
 }
 
 void TMainForm::OnSetupComplete() {
+  EndRunWork();
   rook::Trace("m_bSilent");
   if (m_bSilent) return;  // a silent run shows nothing
   Popup(TranslateText(L"MissionComplete"), TranslateText(m_bUninstallMode ? L"UninstallFinish" : L"InstallFinish"), 0);
@@ -31,9 +32,14 @@ void TMainForm::OnSetupComplete() {
   ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
 }
 
-void TMainForm::OnSetupClose() { CloseWindow(); }
+void TMainForm::OnSetupClose() {
+  m_RunPhase = RunPhase::kNone;
+  CloseWindow();
+}
 
 void TMainForm::OnAppsRunning() {
+  EndRunWork();
   if (!m_bSilent) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
+  m_RunPhase = RunPhase::kNone;
   ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
 }

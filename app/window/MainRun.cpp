@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "board/ModelTypeWmi.h"
@@ -11,6 +12,7 @@
 #include "engine/SetupManager.h"
 #include "system/Assert.h"
 #include "system/Clock.h"
+#include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "text/VersionIni.h"
@@ -38,16 +40,48 @@ void TMainForm::StartRun() {
   // Every control is disabled for good by now, so the list cannot change while the run goes.
   m_RunRequest = TakeRunRequest();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
+  m_RunPhase = RunPhase::kWorking;
+  // What the system shows when the session is asked to end meanwhile.
+  ::ShutdownBlockReasonCreate(Handle(), TranslateText(m_bUninstallMode ? L"Uninstalling" : L"Installing...").c_str());
   // The log hears of each event before the window shows it: a box that waits for the user does not hold
   // back the line.
   m_RunLog = std::make_unique<RunLogObserver>(m_bUninstallMode);
   m_RunObservers = std::make_unique<RunObserverList>(std::initializer_list<RunObserver*>{m_RunLog.get(), this});
   m_hRunThread.Reset(::CreateThread(nullptr, 0, &RunThreadProc, this, 0, nullptr));
+  if (!m_hRunThread) FailRun("the run could not be started (" + std::to_string(::GetLastError()) + ")");
 }
 
 DWORD WINAPI TMainForm::RunThreadProc(LPVOID form) {
   TMainForm* self = static_cast<TMainForm*>(form);
-  return self->m_bUninstallMode ? self->UninstallWorker() : self->InstallWorker();
+  // No exception leaves the thread: the run ends with what happened told, not with the process torn down.
+  try {
+    return self->m_bUninstallMode ? self->UninstallWorker() : self->InstallWorker();
+  } catch (const std::exception& e) {
+    self->FailRun(e.what());
+  } catch (...) {
+    self->FailRun("unknown exception");
+  }
+  return 1;
+}
+
+void TMainForm::EndRunWork() {
+  if (m_RunPhase != RunPhase::kWorking) return;
+  m_RunPhase = RunPhase::kCompleting;
+  ::ShutdownBlockReasonDestroy(Handle());
+}
+
+void TMainForm::FailRun(const std::string& what) {
+  rook::Trace("The run stopped: %s", what.c_str());
+  rook::Log("The run stopped before it had finished: " + what);
+  const std::string text = "Setup stopped before it had finished: " + what;
+  Display([&] {
+    EndRunWork();
+    // Whatever the engine had done, the run did not go through.
+    m_Outcome = StartOutcome::kUnexpectedError;
+    ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    m_RunPhase = RunPhase::kNone;
+    CloseWindow();
+  });
 }
 
 DWORD TMainForm::InstallWorker() {
@@ -62,7 +96,7 @@ DWORD TMainForm::UninstallWorker() {
 
 StartOutcome TMainForm::FinishOutcome() {
   if (m_Outcome != StartOutcome::kShowWindow) return m_Outcome;
-  // The window may have gone while its worker went on.
+  // The worker has ended by the time the window closes; waited for all the same before its result is read.
   if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
   if (!m_RunResult) return StartOutcome::kLeftWithoutRun;
   switch (*m_RunResult) {

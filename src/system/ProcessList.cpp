@@ -26,4 +26,23 @@ std::wstring GetProcessBaseName(HANDLE process) {
   return std::wstring(name, length < MAX_PATH ? length : 0);
 }
 
+std::wstring GetProcessImagePath(HANDLE process) {
+  std::vector<wchar_t> path(MAX_PATH);
+  for (;;) {
+    DWORD length = static_cast<DWORD>(path.size());
+    if (::QueryFullProcessImageNameW(process, 0, path.data(), &length)) {
+      path.resize(length + 1);
+      break;
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= 0x8000) return {};
+    path.resize(path.size() * 2);
+  }
+  // A program started by its short name reports that name: the long form is the one to compare.
+  const DWORD longLength = ::GetLongPathNameW(path.data(), nullptr, 0);
+  if (longLength == 0) return path.data();
+  std::vector<wchar_t> longPath(longLength);
+  const DWORD got = ::GetLongPathNameW(path.data(), longPath.data(), longLength);
+  return got == 0 || got >= longLength ? std::wstring(path.data()) : std::wstring(longPath.data(), got);
+}
+
 }  // namespace rook

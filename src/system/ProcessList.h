@@ -15,4 +15,8 @@ namespace rook {
 // File name of the process's program ("Setup.exe"); empty when it cannot be read.
 std::wstring GetProcessBaseName(HANDLE process);
 
+// Full path of the process's program file, long names throughout; empty when it cannot be read. The
+// handle needs PROCESS_QUERY_LIMITED_INFORMATION only.
+std::wstring GetProcessImagePath(HANDLE process);
+
 }  // namespace rook

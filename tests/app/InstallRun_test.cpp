@@ -157,6 +157,42 @@ TEST_F(InstallRun, AnsweringYesRestartsAndCloses) {
   EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma"}), SetupsRun());
 }
 
+// Alt+F4, the task bar's Close, another program or the end of the session must not cut a run short: the
+// window stays until the run has finished and registered the suite.
+TEST_F(InstallRun, CloseRequestsDuringARunAreRefused) {
+  MakeSuitePackage(1500);
+  SetupRun run;
+  ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+  HWND form = run.WaitForMainWindow(kStartMs);
+  ASSERT_NE(nullptr, form);
+  ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kInstall)));
+  HWND status = FindChildById(form, ctlid::kStatus);
+  ASSERT_TRUE(WaitUntil([&] { return WindowText(status) == L"Installing Keystone ... "; }, kRunMs));
+
+  DWORD_PTR mayEnd = 1;
+  ASSERT_NE(0, ::SendMessageTimeoutW(form, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 5000, &mayEnd));
+  EXPECT_EQ(0u, mayEnd) << "the session may end in the middle of a run";
+  for (const auto& request : {std::make_pair(WM_CLOSE, 0), std::make_pair(WM_SYSCOMMAND, SC_CLOSE)}) {
+    ::PostMessageW(form, request.first, static_cast<WPARAM>(request.second), 0);
+    ::Sleep(300);
+    ASSERT_TRUE(::IsWindow(form) && IsVisible(form)) << "message " << request.first << " closed the window";
+  }
+
+  HWND popup = run.WaitForPopup(kInstallFinish, kRunMs);
+  ASSERT_NE(nullptr, popup);
+  ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+  popup = run.WaitForPopup(kRebootQuestion, kRunMs);
+  ASSERT_NE(nullptr, popup);
+  ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
+  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_TRUE(run.Boxes().empty());
+
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma"}), SetupsRun());
+  EXPECT_EQ("Orvo Suite 3", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayName"));
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+  EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+}
+
 TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
   MakeSuitePackage();
   {
@@ -193,6 +229,25 @@ TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
   EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Keystone", "Alpha", "Beta",
                                       "Gamma"}),
             SetupsRun());
+}
+
+// The elevated uninstaller runs from the data folder: a library someone put there before is gone after
+// the install, and the uninstaller copy stands whole in its place.
+TEST_F(InstallRun, ALibraryPlantedInTheDataFolderIsGoneAfterAnInstall) {
+  MakeSuitePackage();
+  const std::string data = SuiteDataFolder();
+  MakeFolders(data);
+  WriteTextFile(data + "version.dll", "planted");
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  }
+  EXPECT_FALSE(FileExists(data + "version.dll"));
+  EXPECT_TRUE(FileExists(data + "Setup.exe"));
+  EXPECT_TRUE(FileExists(data + "lock"));
+  EXPECT_FALSE(FolderExists(data.substr(0, data.size() - 1) + ".new"));
+  EXPECT_FALSE(FolderExists(data.substr(0, data.size() - 1) + ".old"));
 }
 
 TEST_F(InstallRun, SilentInstallRefusesWhileARestartIsPending) {

@@ -157,6 +157,34 @@ TEST_F(UninstallRun, SilentUninstallRemovesEverythingWithoutAWindow) {
   ExpectSuiteGoneAfterRestart();
 }
 
+// An application that could not be removed must stay removable: the suite's key with its sub-key, the
+// installed-programs entry and the uninstaller stay for another try.
+TEST_F(UninstallRun, AFailedUninstallKeepsWhatTheNextTryNeeds) {
+  InstallSuite();
+  ASSERT_TRUE(::DeleteFileA((m_root + "Beta\\Uninstall.exe").c_str()));
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u -s"));
+    // Silently: no box, the exit code and the log tell.
+    EXPECT_EQ(1603, run.WaitForExit(kRunMs));
+    EXPECT_TRUE(run.Boxes().empty());
+    const RunLogFile log = FindRunLog(run.Pid());
+    EXPECT_TRUE(log.Has("Beta: uninstall failed: ")) << log.All();
+    EXPECT_TRUE(log.Has("Suite key, uninstall entry and uninstaller kept: an application is still registered"))
+        << log.All();
+  }
+  EXPECT_EQ((std::vector<std::string>{"-Alpha", "-Gamma+removeall", "-Keystone"}), UninstallsRun());
+  EndProcessesBelow(SuiteDataFolder(), 5000);
+  ASSERT_TRUE(SimulateRestart());
+  const std::string beta = std::string(suite::kSuiteKey) + "Beta";
+  EXPECT_FALSE(RegReadString(beta, "Uninstall").empty());
+  EXPECT_FALSE(RegReadString(beta, "AppSetup").empty());
+  EXPECT_FALSE(RegKeyExists(std::string(suite::kSuiteKey) + "Alpha"));
+  EXPECT_EQ("Orvo Suite 3", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayName"));
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+  EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+}
+
 TEST_F(UninstallRun, AnApplicationThatLeavesItsAnswerFileIsReportedAndTheRunGoesOn) {
   InstallSuite("Beta");
   {

@@ -37,4 +37,13 @@ TEST(ProcessList, BaseNameIsTheProgramsFileName) {
   EXPECT_EQ(L"", rook::GetProcessBaseName(nullptr));
 }
 
+TEST(ProcessList, ImagePathIsTheProgramsFullPath) {
+  orvotest::SuiteAppProcess child;
+  ASSERT_TRUE(child.Start(orvotest::BinDir() + "SuiteWindow.exe", "/nowindow /linger=30000"));
+  EXPECT_EQ(::lstrcmpiW(orvotest::Widen(orvotest::BinDir() + "SuiteWindow.exe").c_str(),
+                        rook::GetProcessImagePath(child.Handle()).c_str()),
+            0);
+  EXPECT_EQ(L"", rook::GetProcessImagePath(nullptr));
+}
+
 }  // namespace

@@ -65,7 +65,15 @@ std::vector<DWORD> Waits(const QuickClock& clock) {
 
 class AppCloserTest : public ::testing::Test {
 protected:
-  std::string Exe(const char* name) const { return orvotest::BinDir() + name; }
+  // The substitute as installed: a copy in the suite's install folder.
+  std::string Exe(const char* name) const {
+    const std::string installed = Install() + name;
+    if (!orvotest::FileExists(installed)) {
+      EXPECT_TRUE(orvotest::CopyFileTo(orvotest::BinDir() + name, installed));
+    }
+    return installed;
+  }
+  const std::string& Install() const { return m_install.Path(); }
 
   // Starts a substitute and waits until it is fully up (its window exists, or its start is recorded).
   void StartWithWindow(SuiteAppProcess& app, const char* exe, const std::string& args, const char* className,
@@ -85,6 +93,7 @@ protected:
   }
 
   orvotest::TempDir m_temp;
+  orvotest::TempDir m_install;
   std::string m_log = m_temp.Path() + "tools.log";
   orvotest::ScopedEnvVar m_logVar{"ORVO_TOOL_LOG", m_log};
 };
@@ -92,7 +101,7 @@ protected:
 TEST_F(AppCloserTest, NothingRunningSucceedsWithoutPausing) {
   QuickClock clock;
   ScopedClock scope(&clock);
-  EXPECT_TRUE(CloseRunningApps());
+  EXPECT_TRUE(CloseRunningApps(Install()));
   EXPECT_TRUE(clock.Requests().empty());
 }
 
@@ -117,7 +126,7 @@ TEST_F(AppCloserTest, PostsEachSuiteWindowItsMessageAndPausesOnce) {
     GraceClock clock;
     clock.Watch(app.Handle());
     ScopedClock scope(&clock);
-    EXPECT_TRUE(CloseRunningApps());
+    EXPECT_TRUE(CloseRunningApps(Install()));
     EXPECT_EQ(std::vector<DWORD>{3000}, clock.Recorded().Sleeps());
     EXPECT_EQ(0, app.WaitForExit(20000)) << "closed itself, not terminated";
     EXPECT_TRUE(LogHas("message " + std::to_string(c.message)));
@@ -139,7 +148,7 @@ TEST_F(AppCloserTest, TerminatesProgramsIgnoringTheirMessage) {
     const std::string received = "message " + std::to_string(c.message);
     clock.Until([&] { return LogHas(received); });
     ScopedClock scope(&clock);
-    EXPECT_TRUE(CloseRunningApps());
+    EXPECT_TRUE(CloseRunningApps(Install()));
     EXPECT_EQ(std::vector<DWORD>{3000}, clock.Recorded().Sleeps());
     EXPECT_EQ(9, app.WaitForExit(20000));
     EXPECT_TRUE(LogHas("message " + std::to_string(c.message)));
@@ -165,19 +174,48 @@ TEST_F(AppCloserTest, TerminatesTheOtherSuiteWindowsWithoutPausing) {
                     c.title);
     QuickClock clock;
     ScopedClock scope(&clock);
-    EXPECT_TRUE(CloseRunningApps());
+    EXPECT_TRUE(CloseRunningApps(Install()));
     EXPECT_TRUE(clock.Sleeps().empty());
     EXPECT_EQ(9, app.WaitForExit(20000));
   }
 }
 
+// A window of another program that happens to carry a suite window's title (an Explorer window on a folder
+// named so, any program's splash screen) is no reason to end that program.
+TEST_F(AppCloserTest, ProgramsOutsideTheInstallFolderAreNeverTerminated) {
+  const WindowCase cases[] = {
+      {"CabinetWClass", "CoolantHelper"},
+      {"TMainForm", "Splash"},
+      {"TMainForm", "TriloAwayMode"},
+  };
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    SuiteAppProcess app;
+    ASSERT_TRUE(app.Start(orvotest::BinDir() + "SuiteWindow.exe",
+                          std::string("/ignore /class=") + c.className + " /title=" + c.title));
+    ASSERT_TRUE(orvotest::WaitForTopWindow(c.className, c.title)) << c.title;
+    QuickClock clock;
+    ScopedClock scope(&clock);
+    EXPECT_TRUE(CloseRunningApps(Install()));
+    EXPECT_EQ(-1, app.WaitForExit(500)) << "terminated";
+  }
+}
+
 TEST_F(AppCloserTest, TerminateByWindowReportsWhetherItEndedAProcess) {
-  EXPECT_FALSE(TerminateByWindow("TMainForm", "NoSuchSuiteWindow"));
+  EXPECT_FALSE(TerminateByWindow("TMainForm", "NoSuchSuiteWindow", Install()));
 
   SuiteAppProcess app;
   StartWithWindow(app, "SuiteWindow.exe", "/class=HelperClass /title=CoolantHelper", "HelperClass", "CoolantHelper");
-  // The empty class name matches a window of any class.
-  EXPECT_TRUE(TerminateByWindow("", "CoolantHelper"));
+  // Without an install folder to compare with (none, a relative one, a drive root), every program would
+  // count as the suite's.
+  for (const char* folder : {"", "Orvo Suite III\\", "\\"}) {
+    EXPECT_FALSE(TerminateByWindow("", "CoolantHelper", folder)) << folder;
+  }
+  EXPECT_EQ(-1, app.WaitForExit(0));
+  // The empty class name matches a window of any class; the folder is compared without case.
+  std::wstring upper = orvotest::Widen(Install());
+  ::CharUpperW(&upper[0]);
+  EXPECT_TRUE(TerminateByWindow("", "CoolantHelper", orvotest::Narrow(upper)));
   EXPECT_EQ(9, app.WaitForExit(20000));
 }
 
@@ -186,7 +224,7 @@ TEST_F(AppCloserTest, FailsWhenMainProgramOutlivesTheWait) {
   StartWithoutWindow(app, "OrvoSuite3.exe", "/linger=60000");
   QuickClock clock;
   ScopedClock scope(&clock);
-  EXPECT_FALSE(CloseRunningApps());
+  EXPECT_FALSE(CloseRunningApps(Install()));
   EXPECT_EQ(std::vector<DWORD>{10000}, Waits(clock));
   EXPECT_TRUE(app.IsRunning());
 }
@@ -201,7 +239,7 @@ TEST_F(AppCloserTest, SucceedsWhenMainProgramEndsWithinTheWait) {
   clock.ReleaseOnWait(release);
   {
     ScopedClock scope(&clock);
-    EXPECT_TRUE(CloseRunningApps());
+    EXPECT_TRUE(CloseRunningApps(Install()));
   }
   EXPECT_EQ(std::vector<DWORD>{10000}, Waits(clock.Recorded()));
   EXPECT_EQ(0, app.WaitForExit(20000));
@@ -220,7 +258,7 @@ TEST_F(AppCloserTest, WaitsForMainProgramStillEndingAfterItsWindowClosed) {
   clock.ReleaseOnWait(release);
   {
     ScopedClock scope(&clock);
-    EXPECT_TRUE(CloseRunningApps());
+    EXPECT_TRUE(CloseRunningApps(Install()));
   }
   EXPECT_EQ(std::vector<DWORD>{3000}, clock.Recorded().Sleeps());
   EXPECT_EQ(std::vector<DWORD>{10000}, Waits(clock.Recorded()));
@@ -233,7 +271,7 @@ TEST_F(AppCloserTest, FailsAtOnceWhileShortcutProgramRuns) {
   StartWithoutWindow(app, "WattlineShortcut.exe", "/linger=60000");
   QuickClock clock;
   ScopedClock scope(&clock);
-  EXPECT_FALSE(CloseRunningApps());
+  EXPECT_FALSE(CloseRunningApps(Install()));
   EXPECT_TRUE(clock.Requests().empty());
   EXPECT_TRUE(app.IsRunning());
 }

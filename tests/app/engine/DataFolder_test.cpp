@@ -7,6 +7,7 @@
 
 #include "engine/DataFolder.h"
 #include "engine/DataFolderAcl.h"
+#include "support/FolderLink.h"
 #include "support/TestUtil.h"
 
 using namespace orvotest;
@@ -125,7 +126,10 @@ protected:
     if (!FileSystemKeepsDacls()) GTEST_SKIP() << "this file system does not keep DACLs as set";
     RemoveTree(AppDataFolder() + "VINTRAL");
   }
-  void TearDown() override { RemoveTree(AppDataFolder() + "VINTRAL"); }
+  void TearDown() override {
+    RemoveTree(AppDataFolder() + "VINTRAL");
+    RemoveTree(AppDataFolder() + "VINTRAL.moved1");
+  }
 };
 
 }  // namespace
@@ -139,11 +143,48 @@ TEST(DataFolderAcl, AllowsChangesToAdministratorsAndSystemOnly) {
 }
 
 TEST(DataFolder, IsTheVendorFolderUnderTheCommonApplicationData) {
+  RemoveTree(AppDataFolder() + "VINTRAL");
   const std::string folder = GetCommonDataFolder();
   EXPECT_EQ(AppDataFolder() + "VINTRAL\\Orvo Suite III\\", folder);
+  EXPECT_EQ(AppDataFolder(), GetCommonAppDataBase());
   EXPECT_TRUE(FolderExists(folder));
+  // The folders made here are ours the next time: what is inside stays, nothing is moved aside.
+  WriteTextFile(folder + "lock", "");
   EXPECT_EQ(folder, GetCommonDataFolder());
+  EXPECT_TRUE(FileExists(folder + "lock"));
+  EXPECT_FALSE(FolderExists(AppDataFolder() + "VINTRAL.moved1"));
+  EXPECT_FALSE(FolderExists(folder.substr(0, folder.size() - 1) + ".moved1"));
   RemoveTree(AppDataFolder() + "VINTRAL");
+}
+
+// A link at either level is moved aside as a link and a folder made in its place: nothing is created in,
+// copied into or changed on what it leads to.
+TEST(DataFolder, ALinkAtEitherLevelIsMovedAsideNeverFollowed) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  const std::string levels[] = {vendor, vendor + "\\Orvo Suite III"};
+  for (const std::string& level : levels) {
+    RemoveTree(vendor);
+    TempDir temp;
+    const std::string outside = temp.Path() + "outside";
+    MakeFolders(outside + "\\");
+    WriteTextFile(outside + "\\kept.txt", "x");
+    if (level != vendor) MakeFolders(vendor + "\\");
+    if (!MakeFolderLink(level, outside)) {
+      GTEST_SKIP() << "this file system cannot make a folder link (Wine has no junctions)";
+    }
+    const std::string folder = GetCommonDataFolder();
+    EXPECT_EQ(AppDataFolder() + "VINTRAL\\Orvo Suite III\\", folder) << level;
+    EXPECT_TRUE(FolderExists(folder)) << level;
+    EXPECT_FALSE(IsLink(level)) << level;
+    EXPECT_TRUE(IsLink(level + ".moved1")) << level;
+    WriteTextFile(folder + "lock", "");
+    EXPECT_FALSE(FolderExists(outside + "\\Orvo Suite III")) << level;
+    EXPECT_FALSE(FileExists(outside + "\\lock")) << level;
+    EXPECT_TRUE(FileExists(outside + "\\kept.txt")) << level;
+    // The link goes as a link before anything below the vendor folder is removed.
+    ::RemoveDirectoryA((level + ".moved1").c_str());
+  }
+  RemoveTree(vendor);
 }
 
 TEST_F(DataFolderTest, IsCreatedWithEveryLevelOnlyAdministratorsMayChange) {
@@ -155,7 +196,9 @@ TEST_F(DataFolderTest, IsCreatedWithEveryLevelOnlyAdministratorsMayChange) {
   EXPECT_EQ(folder, GetCommonDataFolder());
 }
 
-TEST_F(DataFolderTest, AnOpenFolderLeftBeforeIsRepairedWithWhatIsInside) {
+// An existing vendor folder may hold other products': its rules are not ours to change. The suite's own
+// folder gets its rules back (what is inside is replaced by the next install).
+TEST_F(DataFolderTest, AnOpenFolderLeftBeforeIsRepairedTheVendorFolderKeptAsItIs) {
   const std::string vendor = AppDataFolder() + "VINTRAL\\";
   MakeOpenFolder(vendor);
   MakeOpenFolder(vendor + "Orvo Suite III");
@@ -164,12 +207,27 @@ TEST_F(DataFolderTest, AnOpenFolderLeftBeforeIsRepairedWithWhatIsInside) {
   ASSERT_TRUE(ReadDacl(vendor + "Orvo Suite III").allowed.count(kEveryone));
 
   const std::string folder = GetCommonDataFolder();
-  ExpectDataFolderDacl(vendor);
   ExpectDataFolderDacl(folder);
-  const Dacl file = ReadDacl(folder + "Setup.exe");
-  ASSERT_TRUE(file.read);
-  EXPECT_EQ(0u, file.allowed.count(kEveryone));
-  EXPECT_EQ(1u, file.allowed.count(kUsers));
-  // Another product's folder of the maker is not ours to change.
+  EXPECT_EQ(1u, ReadDacl(vendor).allowed.count(kEveryone));
+  EXPECT_FALSE(ReadDacl(vendor).isProtected && ReadDacl(vendor).allowed.count(kUsers) == 1);
   EXPECT_EQ(1u, ReadDacl(vendor + "Other Product").allowed.count(kEveryone));
+}
+
+// A level some user made (and so may change at will) is moved aside with what is in it, and made anew.
+TEST_F(DataFolderTest, ALevelOwnedByAUserIsMovedAsideAndMadeAnew) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  const std::string levels[] = {vendor, vendor + "\\Orvo Suite III"};
+  for (const std::string& level : levels) {
+    RemoveTree(vendor);
+    MakeFolders(vendor + "\\Orvo Suite III\\");
+    WriteTextFile(level + "\\version.dll", "planted");
+    if (!SetOwner(level, kUsers)) GTEST_SKIP() << "this file system keeps no owner as set";
+
+    const std::string folder = GetCommonDataFolder();
+    EXPECT_EQ(AppDataFolder() + "VINTRAL\\Orvo Suite III\\", folder) << level;
+    EXPECT_NE(kUsers, OwnerOf(level)) << level;
+    EXPECT_FALSE(FileExists(level + "\\version.dll")) << level;
+    EXPECT_EQ("planted", ReadTextFile(level + ".moved1\\version.dll")) << level;
+    ExpectDataFolderDacl(folder);
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/FolderOperations.h"
+#include "support/FolderLink.h"
 #include "support/TestUtil.h"
 
 using namespace orvotest;
@@ -44,21 +45,73 @@ TEST(Folders, DeleteFolderRemovesTheTreeForGood) {
   MakeFolders(folder + "LangFiles\\English\\");
   WriteTextFile(folder + "Setup.exe", "x");
   WriteTextFile(folder + "LangFiles\\English\\English.ini", "y");
-  ASSERT_TRUE(DeleteFolder(folder));
+  ::SetFileAttributesA((folder + "Setup.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(DeleteFolder(temp.Path(), folder));
   EXPECT_FALSE(FolderExists(folder));
   EXPECT_TRUE(FolderExists(temp.Path()));
 }
 
 TEST(Folders, DeleteFolderRefusesWhatIsNotOneOfOurFolders) {
   TempDir temp;
-  WriteTextFile(temp.Path() + "file.txt", "x");
-  // With the current folder inside the temp folder, a drive root cut to "C:" would name it.
+  const std::string base = temp.Path() + "base\\";
+  MakeFolders(base + "ours\\");
+  MakeFolders(temp.Path() + "other\\");
+  WriteTextFile(base + "file.txt", "x");
+  WriteTextFile(base + "ours\\kept.txt", "x");
+  WriteTextFile(temp.Path() + "other\\kept.txt", "x");
+  // With the current folder inside the base, a relative path or a drive root cut to "C:" would name it.
   char cwd[MAX_PATH] = {};
   ::GetCurrentDirectoryA(MAX_PATH, cwd);
-  ::SetCurrentDirectoryA(temp.Path().c_str());
-  const std::string cases[] = {"", temp.Path() + "missing\\", temp.Path() + "file.txt", "C:\\", "C:\\\\"};
-  for (const auto& path : cases) EXPECT_FALSE(DeleteFolder(path)) << path;
+  ::SetCurrentDirectoryA(base.c_str());
+  const struct {
+    std::string base;
+    std::string folder;
+  } cases[] = {
+      {base, ""},                          // nothing named
+      {base, base + "missing\\"},          // not there
+      {base, base + "file.txt"},           // not a folder
+      {base, "ours\\"},                    // relative
+      {base, "ours"},                      // relative, no backslash
+      {"", "ours\\"},                      // the base lookup failed: relative
+      {"", base + "ours\\"},               // the base lookup failed: absolute
+      {"base\\", base + "ours\\"},         // a relative base
+      {base, temp.Path() + "other\\"},     // outside the base
+      {base, base + "..\\other\\"},        // leaves the base on the way
+      {base + "ours\\", base + "ours\\"},  // the base itself
+      {base, base},                        // the base itself
+      {"C:\\", "C:\\"},                    // a drive root
+      {"C:\\", "C:\\\\"},                  // a drive root
+  };
+  for (const auto& c : cases) EXPECT_FALSE(DeleteFolder(c.base, c.folder)) << "[" << c.base << "] " << c.folder;
   ::SetCurrentDirectoryA(cwd);
-  EXPECT_TRUE(FileExists(temp.Path() + "file.txt"));
+  EXPECT_TRUE(FileExists(base + "file.txt"));
+  EXPECT_TRUE(FileExists(base + "ours\\kept.txt"));
+  EXPECT_TRUE(FileExists(temp.Path() + "other\\kept.txt"));
   EXPECT_TRUE(FolderExists("C:\\windows"));
+}
+
+// A link inside goes as a link: what it leads to stays. A folder that is a link, or lies below one below
+// the base, is refused.
+TEST(Folders, DeleteFolderNeverFollowsALink) {
+  TempDir temp;
+  const std::string base = temp.Path() + "base\\";
+  const std::string outside = temp.Path() + "outside\\";
+  MakeFolders(base + "ours\\");
+  MakeFolders(outside);
+  WriteTextFile(outside + "kept.txt", "x");
+  if (!MakeFolderLink(base + "ours\\link", outside)) {
+    GTEST_SKIP() << "this file system cannot make a folder link (Wine has no junctions)";
+  }
+  ASSERT_TRUE(MakeFolderLink(base + "linked", outside));
+  EXPECT_FALSE(DeleteFolder(base, base + "linked\\"));
+  EXPECT_FALSE(DeleteFolder(base, base + "linked"));
+  ASSERT_TRUE(MakeFolderLink(temp.Path() + "via", base));
+  EXPECT_FALSE(DeleteFolder(temp.Path(), temp.Path() + "via\\ours\\"));
+  EXPECT_TRUE(FolderExists(base + "ours\\link"));
+
+  EXPECT_TRUE(DeleteFolder(base, base + "ours\\"));
+  EXPECT_FALSE(FolderExists(base + "ours"));
+  EXPECT_TRUE(FileExists(outside + "kept.txt"));
+  ::RemoveDirectoryA((base + "linked").c_str());
+  ::RemoveDirectoryA((temp.Path() + "via").c_str());
 }

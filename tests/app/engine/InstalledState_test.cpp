@@ -56,6 +56,18 @@ TEST_F(InstalledState, ReadAppRegValueTakesAnyTypeAsNarrowText) {
   }
 }
 
+// Only a sub-key that still holds both values names an application an uninstall can find again.
+TEST_F(InstalledState, AnyAppInstalledNeedsBothValuesInOneSubKey) {
+  EXPECT_FALSE(IsAnyAppInstalled()) << "no suite key";
+  const std::string key = suite::kSuiteKey;
+  CreateKey(key + "3.00.12");
+  SetValue(key + "Alpha", "AppSetup", REG_SZ, std::string("C:\\Alpha\\AppSetup") + '\0');
+  SetValue(key + "Beta", "Uninstall", REG_SZ, std::string("C:\\Beta\\Uninstall.exe") + '\0');
+  EXPECT_FALSE(IsAnyAppInstalled()) << "the version key and half-removed applications";
+  SetValue(key + "Beta", "AppSetup", REG_SZ, std::string("C:\\Beta\\AppSetup") + '\0');
+  EXPECT_TRUE(IsAnyAppInstalled());
+}
+
 TEST_F(InstalledState, ReadAppRegValueMissingKeyOrValueIsEmpty) {
   EXPECT_EQ("", ReadAppRegValue("NoSuchApp", "AppSetup"));
   SetValue(std::string(suite::kSuiteKey) + "StateMissing", "Uninstall", REG_SZ, std::string("C:\\u.exe") + '\0');

@@ -8,6 +8,7 @@ using namespace orvotest;
 TEST_F(OutsideProgramTest, RunProgramQuotesThePathAndWorksInTheProgramsFolder) {
   DriverPackage package;
   const std::string exe = package.Folder() + "DrvResource\\VNIO2\\InstDrv.exe";
+  const std::string before = CurrentFolder();
   RunProgram(Widen(exe), L" -i", true, false);
 
   const auto starts = m_log.Starts();
@@ -15,7 +16,8 @@ TEST_F(OutsideProgramTest, RunProgramQuotesThePathAndWorksInTheProgramsFolder) {
   EXPECT_EQ("\"" + exe + "\"  -i", starts[0].commandLine);
   EXPECT_EQ(NoSlash(package.Folder() + "DrvResource\\VNIO2\\"), starts[0].folder);
   EXPECT_EQ(std::vector<std::string>{"install"}, m_log.Notes("InstDrv.exe"));
-  EXPECT_EQ(starts[0].folder, CurrentFolder());
+  // The child got its folder; this process's current folder, where libraries could be looked for, stays.
+  EXPECT_EQ(before, CurrentFolder());
   EXPECT_TRUE(Failures().empty());
   // The pause after the start, then a wait without limit.
   ASSERT_EQ(2u, m_clock.Requests().size());

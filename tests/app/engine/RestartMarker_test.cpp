@@ -119,15 +119,27 @@ TEST_F(RestartMarkerTest, ExistingMarkerIsLeftAlone) {
   EXPECT_EQ(0, MarkerEntries());
 }
 
+// A file in the way of the data folder is moved aside; one that cannot be moved leaves no data folder,
+// and no marker anywhere else.
 TEST_F(RestartMarkerTest, NoMarkerWhenTheDataFolderCannotBeCreated) {
   const std::string folder = GetDataFolderPath();
   const std::string asFile = folder.substr(0, folder.size() - 1);
   ASSERT_TRUE(orvotest::RemoveTree(asFile) || !orvotest::FolderExists(asFile));
   ASSERT_TRUE(orvotest::WriteTextFile(asFile, "in the way"));
-  EXPECT_FALSE(CreateRestartMarker());
-  EXPECT_FALSE(IsRestartPending());
-  EXPECT_EQ(0, MarkerEntries());
-  ASSERT_TRUE(::DeleteFileA(asFile.c_str()));
+  {
+    // Held without leave to delete or rename it.
+    rook::ScopedHandle held(::CreateFileA(asFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(CreateRestartMarker());
+    EXPECT_FALSE(IsRestartPending());
+    EXPECT_EQ(0, MarkerEntries());
+    EXPECT_FALSE(orvotest::FileExists("lock"));
+  }
+  EXPECT_TRUE(CreateRestartMarker());
+  EXPECT_TRUE(orvotest::FileExists(folder + "lock"));
+  EXPECT_EQ("in the way", orvotest::ReadTextFile(asFile + ".moved1"));
+  ASSERT_TRUE(::DeleteFileA((asFile + ".moved1").c_str()));
 }
 
 // A marker the system will never delete would keep the setup program from starting for good.

@@ -2,6 +2,9 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/DataFolder.h"
 #include "engine/RegUnInstall.h"
 #include "engine/SetupHelper.h"
@@ -30,6 +33,21 @@ bool NothingHolds(const std::string& file) {
   if (handle == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
   ::CloseHandle(handle);
   return true;
+}
+
+// The names of the folders and files in folder (ending in a backslash), sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = ::FindFirstFileA((folder + "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (::FindNextFileA(find, &data));
+  ::FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A small package: the setup program, its icon and a sub-folder tree.
@@ -80,6 +98,30 @@ TEST_F(SetupHelperTest, InstallCompleteLeavesUninstallerShortcutsAndEntry) {
   EXPECT_EQ("3.00.12", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayVersion"));
 }
 
+// The elevated uninstaller runs from the data folder: whatever someone put there before the install,
+// a library beside the program above all, is gone after it; what the run itself left there stays.
+TEST_F(SetupHelperTest, InstallCompleteLeavesNothingPlantedBeforeIt) {
+  const std::string data = GetCommonDataFolder();
+  MakeFolders(data + "LangFiles\\");
+  WriteTextFile(data + "Setup.exe", "old setup program");
+  WriteTextFile(data + "version.dll", "planted");
+  WriteTextFile(data + "LangFiles\\version.dll", "planted");
+  WriteTextFile(data + "lock", "");
+  WriteTextFile(data + "install.log", "the setups' log");
+  CSetupHelper helper(m_package, "3.00.12");
+  helper.InstallComplete(m_install, data);
+
+  EXPECT_EQ("setup program", ReadTextFile(data + "Setup.exe"));
+  EXPECT_EQ("[Lang]\r\n", ReadTextFile(data + "LangFiles\\English\\English.ini"));
+  EXPECT_FALSE(FileExists(data + "version.dll"));
+  EXPECT_FALSE(FileExists(data + "LangFiles\\version.dll"));
+  EXPECT_TRUE(FileExists(data + "lock"));
+  EXPECT_EQ("the setups' log", ReadTextFile(data + "install.log"));
+  // Nothing of the building is left beside it.
+  EXPECT_EQ(std::vector<std::string>{"Orvo Suite III"}, FolderNames(data + "..\\"));
+}
+
+// A copy that cannot be made leaves the previous uninstaller as it was, whole, and nothing beside it.
 TEST_F(SetupHelperTest, InstallCompleteStillRegistersWhenTheCopyFails) {
   const std::string data = GetCommonDataFolder();
   CSetupHelper helper(m_temp.Path() + "no such package\\", "3.00.12");
@@ -87,6 +129,13 @@ TEST_F(SetupHelperTest, InstallCompleteStillRegistersWhenTheCopyFails) {
   EXPECT_FALSE(FileExists(data + "Setup.exe"));
   EXPECT_TRUE(FileExists(CShortCut::GetShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
   EXPECT_TRUE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+
+  WriteTextFile(data + "Setup.exe", "previous setup program");
+  WriteTextFile(data + "Setup.ico", "previous icon");
+  helper.InstallComplete(m_install, data);
+  EXPECT_EQ("previous setup program", ReadTextFile(data + "Setup.exe"));
+  EXPECT_EQ("previous icon", ReadTextFile(data + "Setup.ico"));
+  EXPECT_EQ(std::vector<std::string>{"Orvo Suite III"}, FolderNames(data + "..\\"));
 }
 
 TEST_F(SetupHelperTest, UninstallCompleteRemovesEverythingTheSuiteLeft) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/DataFolder.h"
@@ -202,6 +203,8 @@ TEST_F(SetupOperation, UninstallWaitsForAHelperProcessThatEndsInTime) {
   EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
                           [](const orvotest::QuickClock::Request& r) { return r.isWait && r.ms == 180000; }));
   EXPECT_TRUE(StartsOf("Uninstall.exe").size() == 1u);
+  // Once the helper has ended, the next look at the process list comes after a pause, not at full speed.
+  EXPECT_EQ(1u, CountOf(clock.Sleeps(), 200));
 }
 
 TEST_F(SetupOperation, OnlySetFourCharactersTmpCountsAsAHelperProcess) {
@@ -230,6 +233,74 @@ TEST_F(SetupOperation, OnlySetFourCharactersTmpCountsAsAHelperProcess) {
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
   }
+}
+
+// A helper copy that has ended is still listed while another program holds its handle: the wait must not
+// take it for a running one (the test holds the handle, as an antivirus or a debugger would).
+TEST_F(SetupOperation, AHelperProcessThatHasEndedIsNotWaitedFor) {
+  orvotest::TempDir dir;
+  const std::string exe = dir.Path() + "SetABCD.tmp";
+  ASSERT_TRUE(orvotest::CopyFileTo(orvotest::BinDir() + orvotest::kAppSetupSubExe, exe));
+  std::string cmd = "\"" + exe + "\" -linger 0";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(::CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  rook::ScopedHandle thread(pi.hThread);
+  rook::ScopedHandle process(pi.hProcess);
+  ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(process.Get(), 10000));
+  std::vector<DWORD> ids;
+  ASSERT_TRUE(rook::ListProcessIds(ids));
+  if (std::find(ids.begin(), ids.end(), pi.dwProcessId) == ids.end()) {
+    GTEST_SKIP() << "this system drops an ended process from the process list even while a handle to it is "
+                    "open (Wine does), so the case cannot arise here";
+  }
+
+  orvotest::QuickClock clock;
+  orvotest::ScopedClock scope(&clock);
+  ProbeOperation probe;
+  HANDLE done = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(nullptr, done);
+  bool result = false;
+  std::thread waiter([&] {
+    result = probe.WaitForSetupProcesses();
+    ::SetEvent(done);
+  });
+  const bool returned = ::WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+  // Letting the ended process go releases a wait that went on spinning.
+  process.Reset();
+  thread.Reset();
+  waiter.join();
+  ::CloseHandle(done);
+  EXPECT_TRUE(returned) << "still waiting 10 s after the helper had ended";
+  EXPECT_TRUE(result);
+  // No pass without its pause.
+  EXPECT_GE(clock.Sleeps().size() + 1, clock.Requests().size());
+}
+
+// The longest path the system lets a program have: 259 characters and the terminating zero.
+TEST_F(SetupOperation, UninstallStartsAnUninstallerWhosePathHasFullLength) {
+  std::string folder = m_root.Path() + "Long";
+  folder.resize(MAX_PATH - 1 - sizeof "\\Uninstall.exe" + 1, 'x');
+  folder += '\\';
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  const std::string uninstaller = folder + "Uninstall.exe";
+  ASSERT_EQ(static_cast<size_t>(MAX_PATH - 1), uninstaller.size());
+  ASSERT_TRUE(orvotest::CopyFileTo(orvotest::BinDir() + orvotest::kAppSetupSubExe, uninstaller));
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "Long").c_str(), 0,
+                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ::RegSetValueExA(key, "Uninstall", 0, REG_SZ, reinterpret_cast<const BYTE*>(uninstaller.c_str()),
+                   static_cast<DWORD>(uninstaller.size() + 1));
+  ::RegCloseKey(key);
+
+  orvotest::QuickClock clock;
+  orvotest::ScopedClock scope(&clock);
+  UnInstallOperation uninstall;
+  EXPECT_EQ(kSetupDone, uninstall.Execute(L"Long", false));
+  const auto starts = StartsOf("Uninstall.exe");
+  ASSERT_EQ(1u, starts.size());
+  EXPECT_EQ("\"" + uninstaller + "\" -s -u -f1\"" + folder + "setup.iss\"", starts[0].commandLine);
 }
 
 TEST_F(SetupOperation, FailuresThatMustNotLookLikeSuccess) {
