@@ -68,6 +68,15 @@ if [ $silent = 1 ]; then
   echo "Silent run finished. Look at: $WINEPREFIX/drive_c/ProgramData/VINTRAL/Orvo Suite III/ (install.log,"
   echo "the uninstaller copy), the install folder under drive_c/Program Files/VINTRAL/, and the registry:"
   echo "  WINEPREFIX=$WINEPREFIX $W reg query 'HKLM\\SOFTWARE\\VINTRAL\\ORVO-SUITE_II' /s"
+  # Linux sees only the low byte of the exit code; the log's last line names the whole one.
+  log=""
+  for f in "$WINEPREFIX"/drive_c/users/*/Temp/"Orvo Suite III Setup_"*.log; do
+    if [ -f "$f" ] && { [ -z "$log" ] || [ "$f" -nt "$log" ]; }; then log=$f; fi
+  done
+  if [ -n "$log" ]; then
+    echo "Run log: $log"
+    echo "  $(tail -n 1 "$log" | cut -c25- | tr -d '\r')"
+  fi
 elif [ $xvfb_started = 1 ]; then
   # Wait for the window to be mapped, then give it a moment to paint.
   for _ in $(seq 1 600); do

@@ -10,6 +10,7 @@
 
 #include "board/BoardInfo.h"
 #include "engine/SuiteKeys.h"
+#include "system/LogSink.h"
 #include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
 #include "system/Trace.h"
@@ -34,6 +35,12 @@ using AcpiFirstArgFn = void*(WINAPI*)(void* buffer);
 using AcpiGetArgDataFn = void*(WINAPI*)(void* argument);
 using AcpiGetItemFn = int(WINAPI*)(uint32_t item, uint32_t* value);
 
+// The decision and the rule that made it, for the log. Only the rule: never the registry data.
+bool Decided(bool supported, const std::string& rule) {
+  rook::Log(std::string("Model support: ") + (supported ? "supported" : "not supported") + ", decided by " + rule);
+  return supported;
+}
+
 bool IsForcedByRegistry() {
   rook::RegAccessor key;
   if (!key.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) return false;
@@ -41,56 +48,72 @@ bool IsForcedByRegistry() {
   return key.ReadString(kForceInstallValue, data) && data == kForceInstallSentence;
 }
 
-// Steps of the MBIF query; false as soon as the library cannot describe the board.
-bool ReadMbifVersion(HMODULE library, uint32_t& version, AcpiGetItemFn& getItem) {
+// Steps of the MBIF query; false as soon as the library cannot describe the board, with the step that
+// failed in failure.
+bool ReadMbifVersion(HMODULE library, uint32_t& version, AcpiGetItemFn& getItem, std::string& failure) {
   const auto init = rook::GetExport<AcpiInitFn>(library, "AcpiInit");
   const auto mbif = rook::GetExport<AcpiMbifFn>(library, "AcpiMbif");
   const auto argCount = rook::GetExport<AcpiGetArgCountFn>(library, "AcpiGetArgCount");
   const auto firstArg = rook::GetExport<AcpiFirstArgFn>(library, "AcpiFirstArg");
   const auto argData = rook::GetExport<AcpiGetArgDataFn>(library, "AcpiGetArgData");
   getItem = rook::GetExport<AcpiGetItemFn>(library, "AcpiGetItem");
+  failure = "VnAcpi.dll lacking one of its exports";
   if (!init || !mbif || !argCount || !firstArg || !argData || !getItem) return false;
 
+  failure = "AcpiInit failing";
   if (init() == 0) return false;
   uint8_t buffer[kMbifBufferSize] = {};
   uint32_t size = kMbifBufferSize;
+  failure = "AcpiMbif failing";
   if (mbif(buffer, &size) == 0) return false;
+  failure = "an MBIF package without arguments";
   if (argCount(buffer) < 1) return false;
   void* argument = firstArg(buffer);
+  failure = "AcpiFirstArg failing";
   if (!argument) return false;
   const uint8_t* data = static_cast<const uint8_t*>(argData(argument));
+  failure = "AcpiGetArgData failing";
   if (!data) return false;
   // Data inside our buffer must leave room for the version; data elsewhere is the library's own.
+  failure = "MBIF data outside the buffer";
   if (data >= buffer && data < buffer + kMbifBufferSize && data + sizeof(version) > buffer + kMbifBufferSize)
     return false;
   std::memcpy(&version, data, sizeof(version));
+  failure.clear();
   return true;
 }
 
 bool DecideWithLibrary(const std::wstring& libraryPath, const ModelProbes& probes) {
   rook::ScopedModule library(::LoadLibraryW(libraryPath.c_str()));
-  if (!library) return false;
+  if (!library) {
+    return Decided(false, "VnAcpi.dll not loading (system error " + std::to_string(::GetLastError()) + ")");
+  }
   uint32_t version = 0;
   AcpiGetItemFn getItem = nullptr;
-  if (!ReadMbifVersion(library.Get(), version, getItem)) return false;
+  std::string failure;
+  if (!ReadMbifVersion(library.Get(), version, getItem, failure)) return Decided(false, failure);
 
   bool supported = version == kSupportedMbifVersion;
   if (supported) rook::Trace("MBIF version = 3");
+  std::string rule = "MBIF version " + std::to_string(version) + " (3 is supported)";
   uint32_t item = 0;
   // The flag overrides the version: a flagged board needs a matching processor or board name.
   if (getItem(kSuiteItem, &item) != 0 && (item & kOrvoSuite2Flag) != 0) {
     rook::Trace("Orvo Suite II flag is set");
     supported = false;
+    rule = "the board's flag 0x40 with neither a supported processor nor a supported board name";
     if (probes.isSupportedCpu && probes.isSupportedCpu()) {
       rook::Trace("IsIntel8And9XXCpu");
       supported = true;
+      rule = "the board's flag 0x40 and a supported processor";
     } else if (probes.isSupportedBoard && probes.isSupportedBoard()) {
       rook::Trace("IsTOVA");
       supported = true;
+      rule = "the board's flag 0x40 and a supported board name";
     }
   }
   rook::Trace("bSupportOrvo_Suite_III = %d", supported ? 1 : 0);
-  return supported;
+  return Decided(supported, rule);
 }
 
 std::wstring LibraryBesideProgram() {
@@ -124,8 +147,9 @@ bool IsSupportedBoardName(const std::string& product) {
 bool IsSupportedBoard() { return IsSupportedBoardName(ReadBaseBoardProduct()); }
 
 bool IsModelSupported(const std::wstring& libraryPath, const ModelProbes& probes) {
-  if (IsForcedByRegistry()) return true;
-  return !libraryPath.empty() && DecideWithLibrary(libraryPath, probes);
+  if (IsForcedByRegistry()) return Decided(true, "the forcing registry value " + std::string(kForceInstallValue));
+  if (libraryPath.empty()) return Decided(false, "no path for VnAcpi.dll");
+  return DecideWithLibrary(libraryPath, probes);
 }
 
 bool IsModelSupported() {

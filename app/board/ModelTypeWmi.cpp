@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "engine/SuiteKeys.h"
+#include "system/LogSink.h"
 #include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
 #include "system/WinRegistry.h"
@@ -20,20 +21,30 @@ constexpr DWORD kModelTypeDevice = 0xA0000000;
 void WriteModelTypeWmiFrom(const std::string& dllPath) {
   // Never freed: the vendor library may keep state for the rest of the process.
   const HMODULE module = ::LoadLibraryA(dllPath.c_str());
-  if (module == nullptr) return;
+  if (module == nullptr) {
+    rook::Log("Model type WMI not recorded: " + dllPath + " did not load");
+    return;
+  }
   const auto open = rook::GetExport<OpenFn>(module, "RiZUD_Open");
   const auto close = rook::GetExport<CloseFn>(module, "RiZUD_Close");
   const auto getDeviceStatus = rook::GetExport<GetDeviceStatusFn>(module, "RiZUD_GetDeviceStatus");
-  if (open == nullptr || open() != 1) return;
+  if (open == nullptr || open() != 1) {
+    rook::Log("Model type WMI not recorded: RiZUD_Open missing or failing");
+    return;
+  }
+  bool recorded = false;
   if (getDeviceStatus != nullptr) {
     DWORD value = 0;
     if (getDeviceStatus(kModelTypeDevice, &value) == 1) {
       rook::RegAccessor key;
       if (key.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {
-        if (key.WriteDword("Model Type WMI", value)) key.Flush();
+        recorded = key.WriteDword("Model Type WMI", value);
+        if (recorded) key.Flush();
       }
+      if (recorded) rook::Log("Model type WMI recorded: " + std::to_string(value));
     }
   }
+  if (!recorded) rook::Log("Model type WMI not recorded: no value from the library or no suite key");
   if (close != nullptr) close();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "system/Clock.h"
+#include "system/LogSink.h"
 #include "system/Trace.h"
 #include "system/UniqueHandle.h"
 
@@ -32,9 +33,11 @@ void RunProgram(const std::wstring& path, const std::wstring& params, bool wait,
   PROCESS_INFORMATION info = {};
   std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
   buffer.push_back(L'\0');
+  rook::Log(L"Starting " + commandLine + L" (working folder " + folder + L")");
   if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
     const DWORD error = ::GetLastError();
     rook::Trace("Failed to start %ls (%lu)", path.c_str(), error);
+    rook::Log(L"Could not be started (system error " + std::to_wstring(error) + L"): " + path);
     if (g_startFailureHandler != nullptr) g_startFailureHandler(path, error);
     return;
   }
@@ -44,6 +47,11 @@ void RunProgram(const std::wstring& path, const std::wstring& params, bool wait,
   if (wait) {
     rook::GetClock().Wait(process.Get(), INFINITE);
     DWORD exitCode = 0;
-    ::GetExitCodeProcess(process.Get(), &exitCode);
+    // Told, not judged: the installers' exit codes mean nothing to the start-up.
+    if (::GetExitCodeProcess(process.Get(), &exitCode)) {
+      rook::Log(L"Ended with exit code " + std::to_wstring(exitCode) + L": " + path);
+    }
+  } else {
+    rook::Log(L"Started, not waited for: " + path);
   }
 }

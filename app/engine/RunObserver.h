@@ -12,7 +12,17 @@
 // How a run ended.
 enum class RunResult {
   kCompleted,    // every selected application handled and the post-run work done
+  kAppsFailed,   // the same, but the install or uninstall of at least one application failed
   kAppsRunning,  // the suite's programs could not be closed: nothing was changed
+};
+
+// Why an application's install or uninstall counts as failed. The setup programs' own exit codes are not
+// reliable enough to judge by; what they leave behind is.
+enum class AppFailure {
+  kNone,
+  kNotStarted,       // install: its setup program could not be started
+  kNotRegistered,    // install: its setup ended, but its sub-key of the suite key lacks "AppSetup" or "Uninstall"
+  kUninstallResult,  // uninstall: the operation's result was not kSetupDone
 };
 
 // What a run does to one row of the application list.
@@ -24,6 +34,8 @@ struct AppResult {
   std::wstring name;  // internal name, also its registry sub-key ("Keystone" for the central application)
   SetupResult result = kSetupNothingToDo;
   DWORD lastError = 0;  // the thread's last system error right after the setup program's run
+  AppFailure failure = AppFailure::kNone;
+  std::wstring missingValues;  // kNotRegistered: the values the sub-key lacks ("AppSetup", "Uninstall" or both)
 };
 
 // Events arrive on the run's thread, in the order of the run.

@@ -12,6 +12,7 @@
 #include "engine/RestartMarker.h"
 #include "engine/Shortcut.h"
 #include "system/FileExists.h"
+#include "system/LogSink.h"
 #include "system/ProgramPath.h"
 #include "system/UniqueHandle.h"
 
@@ -80,18 +81,28 @@ CSetupHelper::~CSetupHelper() = default;
 void CSetupHelper::InstallComplete(const std::string& installFolder, const std::string& dataFolder) {
   CopySetupFiles(dataFolder);
   m_ShortCut->CreateShortcuts(installFolder, dataFolder);
-  (void)m_RegUnInstall->Register();
+  const std::string shortcuts = CShortCut::GetShortcutFolder();
+  const bool made =
+      rook::FileExists(shortcuts + "Orvo Suite 3.lnk") && rook::FileExists(shortcuts + "Uninstall Orvo Suite 3.lnk");
+  rook::Log((made ? "Start-menu shortcuts made in " : "Start-menu shortcuts incomplete in ") + shortcuts);
+  rook::Log(m_RegUnInstall->Register() ? "Installed-programs entry registered"
+                                       : "Installed-programs entry could not be registered");
 }
 
 void CSetupHelper::UninstallComplete(const std::string& dataFolder) {
   m_ShortCut->RemoveShortcuts();
-  (void)m_RegUnInstall->Unregister();
+  rook::Log("Start-menu shortcuts removed");
+  rook::Log(m_RegUnInstall->Unregister() ? "Installed-programs entry removed"
+                                         : "Installed-programs entry could not be removed");
   DeleteSuiteKey();
+  rook::Log("Suite key removed");
   RemoveDataFolder(dataFolder);
 }
 
 void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
-  (void)CopyFolderContents(m_packageFolder, dataFolder);
+  const bool copied = CopyFolderContents(m_packageFolder, dataFolder);
+  rook::Log((copied ? "Uninstaller copy made: " : "Uninstaller copy incomplete: ") + m_packageFolder + " to " +
+            dataFolder);
 }
 
 void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {
@@ -108,10 +119,15 @@ void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {
     // folder goes at the restart.
     (void)CreateRestartMarker();
     ScheduleForRestart(folder, GetRestartMarkerPath(), false);
+    rook::Log("Data folder left to the next restart (the running uninstaller lies in it): " + folder);
     return;
   }
-  if (DeleteFolder(folder) || !rook::FolderExists(folder)) return;
+  if (DeleteFolder(folder) || !rook::FolderExists(folder)) {
+    rook::Log("Data folder removed: " + folder);
+    return;
+  }
   // Something in use stays (a program started from the folder). The marker went with the rest.
   (void)CreateRestartMarker();
   ScheduleForRestart(folder, GetRestartMarkerPath(), true);
+  rook::Log("Data folder partly in use: the rest is left to the next restart: " + folder);
 }

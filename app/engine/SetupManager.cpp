@@ -15,6 +15,7 @@
 #include "system/Assert.h"
 #include "system/FileExists.h"
 #include "system/IniAccess.h"
+#include "system/LogSink.h"
 #include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
 #include "system/TextConv.h"
@@ -38,6 +39,11 @@ void CopyField(wchar_t (&field)[MAX_PATH], const std::wstring& text) {
 }
 
 void CopyField(wchar_t (&field)[MAX_PATH], const std::string& narrow) { CopyField(field, ToWideString(narrow)); }
+
+void LogApp(const wchar_t* what, const _ORVO_SUITE_APP_INFOW& info) {
+  rook::Log(std::wstring(what) + info.szName + L" (" + info.szDisplayName + L"): package version " + info.szVersion +
+            L", installed version " + (info.szInstalledVersion[0] != L'\0' ? info.szInstalledVersion : L"none"));
+}
 
 // "120MB", "MB120", "12.5 MB": M and B stripped from both ends, the rest read as megabytes.
 double ParseSize(const std::string& text) {
@@ -105,10 +111,12 @@ void CSetupManager::Init(const std::string& packageRoot) {
   } else {
     m_rootPath = ProgramFilesFolder() + "\\VINTRAL\\" + suite::kProductFolder + "\\";
   }
+  rook::Log("Install folder: " + m_rootPath + (m_bRootFromRegistry ? " (recorded by an earlier install)" : ""));
   if (m_bUninstallMode) {
     m_bLoaded = LoadInstalledApps();
     m_operation = std::make_unique<UnInstallOperation>();
   } else {
+    rook::Log("Package: " + packageRoot);
     ScanPackage(packageRoot);
     m_operation = std::make_unique<InstallOperation>();
   }
@@ -146,16 +154,23 @@ void CSetupManager::ScanPackage(const std::string& root) {
     const std::string appSetupFolder = root + entry + "\\AppSetup\\";
     _ORVO_SUITE_APP_INFOW info = {};
     if (!ReadAppSetupIni(appSetupFolder + "AppSetup.ini", info)) continue;
-    if (!QuerySupportLibrary(appSetupFolder, info)) continue;
+    if (!QuerySupportLibrary(appSetupFolder, info)) {
+      rook::Log(L"Left out, its support library says it does not run here: " + std::wstring(info.szName));
+      continue;
+    }
     std::wstring setupPath = ToWideString(appSetupFolder + "Setup.exe");
     if (setupPath.size() >= MAX_PATH) setupPath.resize(MAX_PATH - 1);
     std::wcscpy(info.szSetupPath, setupPath.c_str());
 
     if (std::wcscmp(info.szName, suite::kKeystoneNameW) != 0) {
+      LogApp(L"Application ", info);
       m_apps.push_back(info);
     } else if (std::wcscmp(info.szVersion, info.szInstalledVersion) >= 0) {
       // By code units: a "3.0.10" package sorts below an installed "3.0.9" and leaves the slot empty.
+      LogApp(L"Central application, to be installed: ", info);
       m_keystone = info;
+    } else {
+      LogApp(L"Central application, older than the installed one, left alone: ", info);
     }
   }
 }
@@ -201,10 +216,14 @@ bool CSetupManager::ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INF
 
 bool CSetupManager::LoadInstalledApps() {
   m_apps.clear();
+  m_registeredApps = 0;
   std::vector<std::string> names;
   {
     rook::RegAccessor suiteKey;
-    if (!suiteKey.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey)) return false;
+    if (!suiteKey.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey)) {
+      rook::Log("No suite key HKEY_LOCAL_MACHINE\\" + std::string(suite::kSuiteKey));
+      return false;
+    }
     // A key whose sub-keys cannot be listed holds no application we could uninstall.
     if (!suiteKey.SubKeyNames(names)) names.clear();
   }
@@ -212,9 +231,11 @@ bool CSetupManager::LoadInstalledApps() {
     std::string folder = ReadAppRegValue(name, "AppSetup");
     if (folder.empty()) continue;
     if (ReadAppRegValue(name, "Uninstall").empty()) continue;
+    ++m_registeredApps;
     if (folder.back() != '\\') folder += '\\';
     _ORVO_SUITE_APP_INFOW info = {};
     if (!ReadAppSetupIni(folder + "AppSetup.ini", info)) continue;
+    LogApp(L"Installed: ", info);
     if (std::wcscmp(info.szName, suite::kKeystoneNameW) != 0) {
       m_apps.push_back(info);
     } else {

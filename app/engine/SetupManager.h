@@ -38,6 +38,10 @@ public:
   // False only in uninstall mode when the suite key could not be opened (the suite is not installed):
   // the caller tells the user and goes no further.
   [[nodiscard]] bool IsLoaded() const { return m_bLoaded; }
+  // Uninstall mode: how many sub-keys of the suite key name an installed application, the central one
+  // included ("AppSetup" and "Uninstall" both set), whether or not its description could be read. None
+  // means the suite is not installed: the suite key alone is made by every start. 0 in install mode.
+  [[nodiscard]] int RegisteredAppCount() const { return m_registeredApps; }
 
   // Copies the application's package "Setup.ini" over the InstallShield information of the suite.
   void CopySetupIni(int32_t index);
@@ -58,4 +62,5 @@ private:
   std::string m_rootPath;
   bool m_bRootFromRegistry = false;
   bool m_bLoaded = true;
+  int m_registeredApps = 0;
 };

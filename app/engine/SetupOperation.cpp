@@ -11,6 +11,7 @@
 #include "engine/SuiteKeys.h"
 #include "system/Clock.h"
 #include "system/FileExists.h"
+#include "system/LogSink.h"
 #include "system/ProcessList.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
@@ -29,6 +30,7 @@ constexpr int kAnswerFilePauses = 300;
 // Starts the program hidden and waits for it to end. False when it could not be started. A start that
 // yields no process handle (the shell handed the file to a running program) is not waited for.
 bool RunHiddenAndWait(const std::wstring& file, const std::wstring& params) {
+  rook::Log(L"Starting \"" + file + L"\" " + params);
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
   // No error box from the shell: a silent run must not stop on a missing setup program.
@@ -38,11 +40,21 @@ bool RunHiddenAndWait(const std::wstring& file, const std::wstring& params) {
   info.lpParameters = params.c_str();
   info.nShow = SW_HIDE;
   if (!::ShellExecuteExW(&info)) {
-    rook::Trace("Failed to start %ls (%lu)", file.c_str(), ::GetLastError());
+    const DWORD error = ::GetLastError();
+    rook::Trace("Failed to start %ls (%lu)", file.c_str(), error);
+    rook::Log(L"Could not be started (system error " + std::to_wstring(error) + L"): " + file);
     return false;
   }
   rook::ScopedHandle process(info.hProcess);
-  if (process) rook::GetClock().Wait(process.Get(), INFINITE);
+  if (!process) {
+    rook::Log(L"Started without a process to wait for: " + file);
+    return true;
+  }
+  rook::GetClock().Wait(process.Get(), INFINITE);
+  DWORD exitCode = 0;
+  if (::GetExitCodeProcess(process.Get(), &exitCode)) {
+    rook::Log(L"Ended with exit code " + std::to_wstring(exitCode) + L": " + file);
+  }
   return true;
 }
 
@@ -76,8 +88,12 @@ BasicSetupOperation::~BasicSetupOperation() = default;
 
 void BasicSetupOperation::StopCompatibilityService() {
   rook::ScopedScHandle manager(::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
-  if (!manager) return;
+  if (!manager) {
+    rook::Log("Compatibility service PcaSvc: the service control manager could not be opened");
+    return;
+  }
   rook::ScopedScHandle service(::OpenServiceA(manager.Get(), "PcaSvc", SERVICE_ALL_ACCESS));
+  rook::Log(service ? "Compatibility service PcaSvc: stopping" : "Compatibility service PcaSvc: not present");
   SERVICE_STATUS status = {};
   if (service) ::ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
   for (DWORD polled = 0; status.dwCurrentState != SERVICE_STOPPED && polled < kServicePollLimitMs;
@@ -100,9 +116,14 @@ bool BasicSetupOperation::WaitForSetupProcesses() {
       if (pid == 0) continue;
       rook::ScopedHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
       if (!process) continue;
-      if (!IsTemporarySetupName(rook::GetProcessBaseName(process.Get()).c_str())) continue;
+      const std::wstring name = rook::GetProcessBaseName(process.Get());
+      if (!IsTemporarySetupName(name.c_str())) continue;
       found = true;
-      if (rook::GetClock().Wait(process.Get(), kHelperProcessLimitMs) == WAIT_TIMEOUT) return false;
+      rook::Log(L"Waiting for the temporary setup process " + name + L" (process " + std::to_wstring(pid) + L")");
+      if (rook::GetClock().Wait(process.Get(), kHelperProcessLimitMs) == WAIT_TIMEOUT) {
+        rook::Log(L"Still running after 180 s: " + name + L" (process " + std::to_wstring(pid) + L")");
+        return false;
+      }
     }
     if (!found) return true;
   }
@@ -111,10 +132,15 @@ bool BasicSetupOperation::WaitForSetupProcesses() {
 bool BasicSetupOperation::WaitForFileRemoval(const std::string& path) {
   int pauses = 0;
   while (rook::FileExists(path)) {
+    if (pauses == 0) rook::Log("Waiting for the answer file to go: " + path);
     ++pauses;
     rook::GetClock().Sleep(kAnswerFilePauseMs);
-    if (pauses >= kAnswerFilePauses) return false;
+    if (pauses >= kAnswerFilePauses) {
+      rook::Log("Answer file still there after 300 pauses of 1 s: " + path);
+      return false;
+    }
   }
+  if (pauses > 0) rook::Log("Answer file gone after " + std::to_string(pauses) + " pause(s) of 1 s: " + path);
   return true;
 }
 
@@ -137,10 +163,14 @@ SetupResult UnInstallOperation::Execute(const std::wstring& target, bool removeA
     // Wide: an uninstaller below a folder the ANSI code page cannot spell still starts.
     if (!key.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey + ToAnsiString(target)) ||
         !key.ReadStringW(L"Uninstall", path)) {
+      rook::Log(L"No uninstaller registered for " + target);
       return kSetupUninstallerUnknown;
     }
   }
-  if (path.empty()) return kSetupUninstallerUnknown;
+  if (path.empty()) {
+    rook::Log(L"No uninstaller registered for " + target);
+    return kSetupUninstallerUnknown;
+  }
 
   const std::wstring answerFile = path.substr(0, path.find_last_of(L'\\') + 1) + L"setup.iss";
   std::wstring params = L"-s -u ";

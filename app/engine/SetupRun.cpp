@@ -4,35 +4,64 @@
 
 #include "engine/AppCloser.h"
 #include "engine/DataFolder.h"
+#include "engine/InstalledState.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
 #include "engine/SuiteKeys.h"
+#include "system/LogSink.h"
+#include "system/TextConv.h"
 #include "system/Trace.h"
 #include "system/WinRegistry.h"
+
+namespace {
+
+// The names of the checked rows, for the log.
+std::wstring CheckedNames(const CSetupManager& manager, const RunRequest& request) {
+  std::wstring names;
+  for (size_t i = 0; i < request.checkedRows.size(); ++i) {
+    if (!request.checkedRows[i]) continue;
+    names += (names.empty() ? L"" : L", ") + std::wstring(manager.GetAppInfo(static_cast<int32_t>(i)).szName);
+  }
+  return names.empty() ? L"none" : names;
+}
+
+void LogMarker(bool created) {
+  rook::Log(created ? "Restart marker in place: " + GetRestartMarkerPath()
+                    : "Restart marker could not be made: " + GetRestartMarkerPath());
+}
+
+}  // namespace
 
 CSetupRun::CSetupRun(CSetupManager& manager, CSetupHelper& helper, std::function<void()> storeModelType)
     : m_manager(manager), m_helper(helper), m_storeModelType(std::move(storeModelType)) {}
 
 RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
+  m_failures = 0;
+  const _ORVO_SUITE_APP_INFOW keystone = m_manager.GetKeystoneInfo();
+  const bool hasKeystone = keystone.szSetupPath[0] != L'\0';
+  rook::Log(L"Install run: central application " + std::wstring(hasKeystone ? L"included" : L"not included") +
+            L"; selected: " + CheckedNames(m_manager, request));
   if (!CloseRunningApps()) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
   }
   // A failed marker only means the next start is not refused: the run goes on.
-  (void)CreateRestartMarker();
+  LogMarker(CreateRestartMarker());
 
   {
     rook::RegAccessor suiteKey;
     if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {
-      (void)suiteKey.WriteString("RootPath", m_manager.GetRootPath());
+      const bool written = suiteKey.WriteString("RootPath", m_manager.GetRootPath());
       suiteKey.Flush();
+      rook::Log((written ? "Install folder recorded: RootPath = " : "Install folder could not be recorded: ") +
+                m_manager.GetRootPath());
+    } else {
+      rook::Log("Install folder not recorded: the suite key could not be opened");
     }
   }
   if (m_storeModelType) m_storeModelType();
 
-  const _ORVO_SUITE_APP_INFOW keystone = m_manager.GetKeystoneInfo();
-  const bool hasKeystone = keystone.szSetupPath[0] != L'\0';
   int steps = hasKeystone ? 1 : 0;
   for (const bool checked : request.checkedRows) steps += checked ? 1 : 0;
   observer.OnPreparing(steps);
@@ -58,22 +87,24 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
   m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder());
 
   rook::TraceW(L"Complete();");
-  observer.OnEnd(RunResult::kCompleted);
-  return RunResult::kCompleted;
+  return End(observer);
 }
 
 RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer) {
-  if (!CloseRunningApps()) {
-    observer.OnEnd(RunResult::kAppsRunning);
-    return RunResult::kAppsRunning;
-  }
-  (void)CreateRestartMarker();
-
+  m_failures = 0;
   const int rows = static_cast<int>(request.checkedRows.size());
   int checkedCount = 0;
   for (const bool checked : request.checkedRows) checkedCount += checked ? 1 : 0;
   // Also true for an empty list: the central application goes then.
   const bool allSelected = checkedCount == rows;
+  rook::Log(L"Uninstall run: selected: " + CheckedNames(m_manager, request) +
+            (allSelected ? L"; then the central application" : L"; the central application stays"));
+  if (!CloseRunningApps()) {
+    observer.OnEnd(RunResult::kAppsRunning);
+    return RunResult::kAppsRunning;
+  }
+  LogMarker(CreateRestartMarker());
+
   observer.OnPreparing(checkedCount + (allSelected ? 1 : 0));
 
   for (int i = 0; i < rows; ++i) {
@@ -92,8 +123,13 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
   if (request.allChecked) m_helper.UninstallComplete(GetCommonDataFolder());
 
   rook::TraceW(L"Complete();");
-  observer.OnEnd(RunResult::kCompleted);
-  return RunResult::kCompleted;
+  return End(observer);
+}
+
+RunResult CSetupRun::End(RunObserver& observer) {
+  const RunResult result = m_failures == 0 ? RunResult::kCompleted : RunResult::kAppsFailed;
+  observer.OnEnd(result);
+  return result;
 }
 
 void CSetupRun::InstallOneApp(int row, const _ORVO_SUITE_APP_INFOW& info, const std::wstring& shownName,
@@ -104,6 +140,21 @@ void CSetupRun::InstallOneApp(int row, const _ORVO_SUITE_APP_INFOW& info, const 
   result.name = info.szName;
   result.result = m_manager.Execute(info.szSetupPath, false);
   result.lastError = ::GetLastError();
+  if (result.result == kSetupNotStarted) {
+    result.failure = AppFailure::kNotStarted;
+  } else {
+    // What the application's setup program leaves when it has installed: the uninstall run needs both.
+    const std::string name = ToAnsiString(result.name);
+    const bool hasAppSetup = !ReadAppRegValue(name, "AppSetup").empty();
+    const bool hasUninstall = !ReadAppRegValue(name, "Uninstall").empty();
+    if (!hasAppSetup || !hasUninstall) {
+      result.failure = AppFailure::kNotRegistered;
+      result.missingValues = !hasAppSetup && !hasUninstall ? L"\"AppSetup\" and \"Uninstall\""
+                             : !hasAppSetup                ? L"\"AppSetup\""
+                                                           : L"\"Uninstall\"";
+    }
+  }
+  if (result.failure != AppFailure::kNone) ++m_failures;
   observer.OnAppFinished(result);
 }
 
@@ -115,6 +166,10 @@ void CSetupRun::UninstallOneApp(int row, const std::wstring& name, const std::ws
   result.name = name;
   result.result = m_manager.Execute(name, removeAll);
   result.lastError = ::GetLastError();
+  if (result.result != kSetupDone) {
+    result.failure = AppFailure::kUninstallResult;
+    ++m_failures;
+  }
   observer.OnAppFinished(result);
 }
 
@@ -129,5 +184,6 @@ void CSetupRun::ResetVersionKey(const std::string& version) {
   }
   if (version.empty()) return;
   rook::RegAccessor versionKey;
-  (void)versionKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey + version, true, false);
+  const bool made = versionKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey + version, true, false);
+  rook::Log((made ? "Version key: " : "Version key could not be made: ") + version);
 }

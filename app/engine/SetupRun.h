@@ -27,7 +27,7 @@ public:
   CSetupRun(CSetupManager& manager, CSetupHelper& helper, std::function<void()> storeModelType);
 
   // The install run: the central application first (when the package has one to install), then every
-  // checked row in list order.
+  // checked row in list order. A failed application does not stop the run; it makes the result kAppsFailed.
   [[nodiscard]] RunResult Install(const RunRequest& request, RunObserver& observer);
   // The uninstall run: every checked row in list order, then the central application when all were
   // checked.
@@ -40,8 +40,11 @@ private:
                        RunObserver& observer);
   // Leaves the version's sub-key as the suite key's only digit-led one.
   void ResetVersionKey(const std::string& version);
+  // Reports the end of a run that went through: completed, or with failed applications.
+  RunResult End(RunObserver& observer);
 
   CSetupManager& m_manager;
   CSetupHelper& m_helper;
   std::function<void()> m_storeModelType;
+  int m_failures = 0;  // applications of the current run whose install or uninstall failed
 };

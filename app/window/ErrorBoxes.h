@@ -1,6 +1,7 @@
 #pragma once
 // The plain system message boxes that report a failure, in English as they always were: an outside
-// program that did not start, an application whose uninstall failed.
+// program that did not start, an application whose uninstall failed. Window mode only: a silent run logs
+// them.
 
 #include <windows.h>
 
@@ -16,5 +17,5 @@ void ShowStartFailure(const std::wstring& path, DWORD error);
 
 // "Uninstall <name> fail! Error code = (<result>, <system error>)", cut to 1049 characters.
 std::wstring UninstallFailureText(const AppResult& result);
-// Shows it (title "Error", no owner): an uninstall whose result is not kSetupDone, in silent runs too.
+// Shows it (title "Error", no owner): an uninstall whose result is not kSetupDone.
 void ShowUninstallFailure(const AppResult& result);

@@ -21,6 +21,7 @@
 #include "engine/SetupOperation.h"
 #include "engine/SuiteKeys.h"
 #include "system/Clock.h"
+#include "system/LogSink.h"
 #include "system/ProgramPath.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
@@ -62,16 +63,25 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
   }
 
   if (IsRestartPending()) {
-    // Looked up before the version.ini language applies: this warning is always in the system language.
-    ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(), MB_OK);
+    rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
+    // A silent run has nobody to tell: the log and the exit code do.
+    if (!ReadStartSwitches().silent) {
+      // Looked up before the version.ini language applies: this warning is always in the system language.
+      ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(),
+                    MB_OK);
+    }
     m_Outcome = StartOutcome::kRestartPending;
     return;
   }
+  rook::Log("Pending restart: none");
 
   const std::wstring langId = ReadVersionIni(L"common", L"langid");
   if (!langId.empty()) {
     gs::VnMultiLang::GetInstance().SetLangId(static_cast<uint16_t>(std::wcstoul(langId.c_str(), nullptr, 16)));
   }
+  wchar_t language[8];
+  std::swprintf(language, 8, L"%04X", gs::VnMultiLang::GetInstance().GetLangId());
+  rook::Log(std::wstring(L"Language: ") + language + (langId.empty() ? L" (the system's)" : L" (version.ini)"));
 
   Gdiplus::GdiplusStartupInput gdiplusInput;  // version 1, no callback, background thread, external codecs
   Gdiplus::GdiplusStartup(&m_GdiplusToken, &gdiplusInput, nullptr);
@@ -84,8 +94,11 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
   }
 
   m_SetupManager = std::make_unique<CSetupManager>();
-  if (!m_SetupManager->IsLoaded()) {
-    ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
+  // Nothing to uninstall: refused before the run would leave a restart marker for nothing.
+  if (!m_SetupManager->IsLoaded() || (m_bUninstallMode && m_SetupManager->RegisteredAppCount() == 0)) {
+    rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
+              std::string(suite::kSuiteKey));
+    if (!m_bSilent) ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
     m_Outcome = StartOutcome::kSuiteNotInstalled;
     return;
   }
@@ -126,16 +139,20 @@ bool TMainForm::CheckStartConditions() {
   EnsureHelperService();
 
   if (IsModelSupported()) return true;
-  ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
+  if (!m_bSilent) ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
   return false;
 }
 
 void TMainForm::EnsureHelperService() {
   bool available = IsHelperServiceAvailable();
+  rook::Log(available ? "Helper service: available" : "Helper service: not available");
   for (int retry = 0; !available && retry < kHelperServiceRetries; ++retry) {
+    rook::Log("Helper service: round " + std::to_string(retry + 1) + " of " + std::to_string(kHelperServiceRetries) +
+              ", starting its program again");
     rook::GetClock().Sleep(kHelperServicePauseMs);
     RunProgram(GetKprtExePath(), L"", true, false);
     available = IsHelperServiceAvailable();
+    rook::Log(available ? "Helper service: available" : "Helper service: not available");
   }
   // Start-up goes on either way: the suite's own programs report a missing service themselves.
 }

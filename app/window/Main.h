@@ -6,10 +6,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/AppInfo.h"
+#include "engine/RunLogObserver.h"
 #include "engine/RunObserver.h"
+#include "engine/RunObserverList.h"
 #include "engine/SetupRun.h"
 #include "system/UniqueHandle.h"
 #include "vcl/Vcl.h"
@@ -24,14 +27,19 @@ class MyProgressBar;
 class CSetupManager;
 class CSetupHelper;
 
-// How the start-up sequence of the main window ended. The entry function turns it into the exit code.
+// How the start-up sequence of the main window ended and, once the window has closed, how the program's
+// work ended. The entry function turns it into the exit code.
 enum class StartOutcome {
-  kShowWindow,          // start-up done: the window waits for the user
-  kRestartPending,      // refused: Windows must restart first
-  kModelUnsupported,    // refused: the motherboard does not support the suite
-  kSuiteNotInstalled,   // refused: uninstall mode without an installed suite
-  kSilentRunCompleted,  // -s: the run went through
-  kSilentAppsRunning,   // -s: the run stopped because suite programs could not be closed
+  kShowWindow,         // start-up done: the window waits for the user
+  kRestartPending,     // refused: Windows must restart first
+  kModelUnsupported,   // refused: the motherboard does not support the suite
+  kSuiteNotInstalled,  // refused: uninstall mode without an installed suite
+  kLeftWithoutRun,     // the window was closed before any run
+  kRunCompleted,       // a run did everything asked
+  kRestartStarted,     // a run did everything asked, and the restart the user asked for was started
+  kAppsFailed,         // a run went through, but the install or uninstall of an application failed
+  kAppsRunning,        // a run stopped because suite programs could not be closed
+  kUnexpectedError,    // an exception reached the entry function
 };
 
 // The window is also the observer of its runs: every display change is carried to the window thread.
@@ -42,7 +50,10 @@ public:
 
   void WndProc(vcl::TMessage& msg) override;
 
+  // How the start-up sequence ended (kShowWindow: the window is to be shown).
   [[nodiscard]] StartOutcome Outcome() const { return m_Outcome; }
+  // How the program's work ended, once the window has closed: waits for a run that still goes on.
+  [[nodiscard]] StartOutcome FinishOutcome();
 
 protected:
   // The keyboard goes on to the list, the window's one control that takes it.
@@ -130,6 +141,8 @@ private:
   vcl::TImage* m_SkinImage = nullptr;
 
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
+  std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
+  bool m_bRestartStarted = false;
   bool m_bUninstallMode = false;
   bool m_bSilent = false;
   bool m_bSelectAll = false;
@@ -139,6 +152,8 @@ private:
   std::unique_ptr<CSetupHelper> m_SetupHelper;
   std::unique_ptr<CSetupManager> m_SetupManager;
   std::unique_ptr<CSetupRun> m_SetupRun;
+  std::unique_ptr<RunLogObserver> m_RunLog;
+  std::unique_ptr<RunObserverList> m_RunObservers;  // the log, then the window
   RunRequest m_RunRequest;  // taken on the window thread before the worker starts; the worker only reads it
   rook::ScopedHandle m_hRunThread;
   vcl::TWndMethod m_OldListWndProc;

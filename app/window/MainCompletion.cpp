@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "engine/RestartMarker.h"
+#include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "text/VnMultiLang.h"
@@ -20,7 +21,13 @@ void TMainForm::OnSetupComplete() {
   if (m_bSilent) return;  // a silent run shows nothing
   Popup(TranslateText(L"MissionComplete"), TranslateText(m_bUninstallMode ? L"UninstallFinish" : L"InstallFinish"), 0);
   const std::wstring question = TranslateText(L"RebootTips1") + L"\n" + TranslateText(L"RebootTips2");
-  if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) (void)RestartWindows();
+  if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) {
+    m_bRestartStarted = RestartWindows();
+    rook::Log(m_bRestartStarted ? "Restart: the user chose it; started"
+                                : "Restart: the user chose it, but Windows refused to restart");
+  } else {
+    rook::Log("Restart: the user chose to restart later");
+  }
   ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "gui/widget/GsLabel.h"
 #include "gui/widget/MyProgressBar.h"
 #include "system/Assert.h"
+#include "system/Clock.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "text/VersionIni.h"
@@ -20,7 +21,6 @@
 #include "window/ErrorBoxes.h"
 #include "window/Main.h"
 #include "window/Messages.h"
-#include "window/SilentRunObserver.h"
 
 namespace {
 constexpr int kStateColumn = 0;
@@ -41,6 +41,10 @@ void TMainForm::StartRun() {
   // Every control is disabled for good by now, so the list cannot change while the run goes.
   m_RunRequest = TakeRunRequest();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
+  // The log hears of each event before the window shows it: a box that waits for the user does not hold
+  // back the line.
+  m_RunLog = std::make_unique<RunLogObserver>(m_bUninstallMode);
+  m_RunObservers = std::make_unique<RunObserverList>(std::initializer_list<RunObserver*>{m_RunLog.get(), this});
   m_hRunThread.Reset(::CreateThread(nullptr, 0, &RunThreadProc, this, 0, nullptr));
 }
 
@@ -50,13 +54,29 @@ DWORD WINAPI TMainForm::RunThreadProc(LPVOID form) {
 }
 
 DWORD TMainForm::InstallWorker() {
-  (void)m_SetupRun->Install(m_RunRequest, *this);
+  m_RunResult = m_SetupRun->Install(m_RunRequest, *m_RunObservers);
   return 0;
 }
 
 DWORD TMainForm::UninstallWorker() {
-  (void)m_SetupRun->Uninstall(m_RunRequest, *this);
+  m_RunResult = m_SetupRun->Uninstall(m_RunRequest, *m_RunObservers);
   return 0;
+}
+
+StartOutcome TMainForm::FinishOutcome() {
+  if (m_Outcome != StartOutcome::kShowWindow) return m_Outcome;
+  // The window may have gone while its worker went on.
+  if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
+  if (!m_RunResult) return StartOutcome::kLeftWithoutRun;
+  switch (*m_RunResult) {
+    case RunResult::kCompleted:
+      return m_bRestartStarted ? StartOutcome::kRestartStarted : StartOutcome::kRunCompleted;
+    case RunResult::kAppsFailed:
+      return StartOutcome::kAppsFailed;
+    case RunResult::kAppsRunning:
+      return StartOutcome::kAppsRunning;
+  }
+  return StartOutcome::kAppsFailed;
 }
 
 void TMainForm::RunSilent() {
@@ -68,10 +88,21 @@ void TMainForm::RunSilent() {
   }
   m_RunRequest = TakeRunRequest();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
-  SilentRunObserver silent(m_bUninstallMode);
+  // Nobody watches a silent run: the log alone tells it, failures included.
+  RunLogObserver log(m_bUninstallMode);
   const RunResult result =
-      m_bUninstallMode ? m_SetupRun->Uninstall(m_RunRequest, silent) : m_SetupRun->Install(m_RunRequest, silent);
-  m_Outcome = result == RunResult::kCompleted ? StartOutcome::kSilentRunCompleted : StartOutcome::kSilentAppsRunning;
+      m_bUninstallMode ? m_SetupRun->Uninstall(m_RunRequest, log) : m_SetupRun->Install(m_RunRequest, log);
+  switch (result) {
+    case RunResult::kCompleted:
+      m_Outcome = StartOutcome::kRunCompleted;
+      break;
+    case RunResult::kAppsFailed:
+      m_Outcome = StartOutcome::kAppsFailed;
+      break;
+    case RunResult::kAppsRunning:
+      m_Outcome = StartOutcome::kAppsRunning;
+      break;
+  }
 }
 
 void TMainForm::Display(const std::function<void()>& fn) {
@@ -127,8 +158,8 @@ void TMainForm::OnAppStarting(int, const std::wstring& shownName) {
 }
 
 void TMainForm::OnAppFinished(const AppResult& result) {
-  // An install's result is not examined; a failed uninstall is told even when the window is gone.
-  if (m_bUninstallMode && result.result != kSetupDone) ShowUninstallFailure(result);
+  // A failed install shows nothing; a failed uninstall is told even when the window is gone.
+  if (result.failure == AppFailure::kUninstallResult) ShowUninstallFailure(result);
   AdvanceProgress();
 }
 
@@ -136,7 +167,8 @@ void TMainForm::OnComplete() { ShowComplete(); }
 
 void TMainForm::OnEnd(RunResult result) {
   if (!HandleAllocated()) return;
-  if (result == RunResult::kCompleted) {
+  // Failed applications change the exit code, not the window's completion.
+  if (result != RunResult::kAppsRunning) {
     Complete();
   } else {
     ::SendMessageW(Handle(), WM_SETUP_APPRUNNING, m_bUninstallMode ? 1 : 0, 0);

@@ -109,7 +109,7 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
   {
     SetupRun again;
     ASSERT_TRUE(again.Start(Package().SetupExe(), ""));
-    EXPECT_EQ(0, again.WaitForExit(kStartMs));
+    EXPECT_EQ(3017, again.WaitForExit(kStartMs));  // a restart is pending: nothing was done
     ASSERT_EQ(1u, again.Boxes().size());
     EXPECT_EQ(L"Warning", again.Boxes()[0].title);
     EXPECT_EQ(
@@ -132,7 +132,7 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
     EXPECT_FALSE(rows.Checked(0));  // Alpha is up to date now
     EXPECT_TRUE(rows.Checked(1));   // Beta is still missing
     ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kLeave)));
-    EXPECT_EQ(0, afterRestart.WaitForExit(kRunMs));
+    EXPECT_EQ(1602, afterRestart.WaitForExit(kRunMs));  // left without a run
   }
   EXPECT_EQ(3u, SetupsRun().size());  // leaving ran nothing
 }
@@ -150,9 +150,9 @@ TEST_F(InstallRun, AnsweringYesRestartsAndCloses) {
   popup = run.WaitForPopup(kRebootQuestion, kRunMs);
   ASSERT_NE(nullptr, popup);
   EXPECT_EQ(L"Yes", WindowText(FindChildById(popup, ctlid::kPopupOk)));
-  // The restart itself is a harmless stub here: the program asks for it and closes.
+  // The restart itself is a harmless stub here: the program asks for it and closes, telling that it did.
   ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
-  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_EQ(1641, run.WaitForExit(kRunMs));
   EXPECT_TRUE(run.Boxes().empty());
   EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma"}), SetupsRun());
 }
@@ -202,11 +202,11 @@ TEST_F(InstallRun, SilentInstallRefusesWhileARestartIsPending) {
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
     EXPECT_EQ(0, run.WaitForExit(kRunMs));
   }
+  // Silently: no warning box that nobody could answer, only the exit code.
   SetupRun again;
   ASSERT_TRUE(again.Start(Package().SetupExe(), "-s -a"));
-  EXPECT_EQ(0, again.WaitForExit(kStartMs));
-  ASSERT_EQ(1u, again.Boxes().size());
-  EXPECT_EQ(L"Warning", again.Boxes()[0].title);
+  EXPECT_EQ(3017, again.WaitForExit(kStartMs));
+  EXPECT_TRUE(again.Boxes().empty());
   EXPECT_EQ(4u, SetupsRun().size());
 }
 
@@ -225,7 +225,7 @@ TEST_F(InstallRun, ASuiteProgramThatWillNotCloseStopsTheRunBeforeAnyChange) {
     EXPECT_EQ(L"Error", ControlText(popup, ctlid::kPopupTitle));
     EXPECT_FALSE(IsVisible(FindChildById(popup, ctlid::kPopupCancel)));
     ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(1603, run.WaitForExit(kRunMs));
   }
   EXPECT_TRUE(wattline.IsRunning());
   EXPECT_TRUE(SetupsRun().empty());
@@ -239,5 +239,5 @@ TEST_F(InstallRun, ASuiteProgramThatWillNotCloseStopsTheRunBeforeAnyChange) {
   ASSERT_NE(nullptr, form);
   EXPECT_TRUE(again.Boxes().empty());
   ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kLeave)));
-  EXPECT_EQ(0, again.WaitForExit(kRunMs));
+  EXPECT_EQ(1602, again.WaitForExit(kRunMs));
 }

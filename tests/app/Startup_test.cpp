@@ -34,7 +34,7 @@ TEST_F(Startup, SecondInstanceEndsAtOnceButIsCounted) {
 
   SetupRun& second = NewRun();
   ASSERT_TRUE(second.Start(Package().SetupExe(), ""));
-  EXPECT_EQ(second.WaitForExit(20000), 0);
+  EXPECT_EQ(second.WaitForExit(20000), 1618);
   EXPECT_EQ(Starts(), 2u);
   // The second start neither installed drivers nor showed anything; the first one still runs.
   EXPECT_EQ(CountStarts("SetupHelper.exe"), 1);
@@ -63,7 +63,7 @@ TEST_P(PendingRestart, WarnsAndEndsWithoutDoingAnything) {
   EXPECT_EQ(DialogStaticText(box), message);
   EXPECT_EQ(run.WaitForMainWindow(0), nullptr);
   PressDialogButton(box, IDOK);
-  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_EQ(run.WaitForExit(), 3017);
 
   EXPECT_TRUE(m_log.Starts().empty()) << "an installer ran: " << m_log.Starts().front().exe;
   EXPECT_EQ(RegReadString(kSuiteKeyPath, "ExeName"), "");
@@ -85,7 +85,7 @@ TEST_F(Startup, UnsupportedBoardIsRefusedBeforeAnyWindow) {
   EXPECT_EQ(run.WaitForMainWindow(0), nullptr);
   EXPECT_EQ(CountStarts("SetupHelper.exe"), 1) << "the board is checked after the installers ran";
   PressDialogButton(box, IDOK);
-  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_EQ(run.WaitForExit(), 1633);
 }
 
 TEST_F(Startup, AnInstallerThatDoesNotStartIsShownAndStartUpGoesOn) {

@@ -4,6 +4,7 @@
 
 #include "engine/RegUnInstall.h"
 #include "engine/SuiteKeys.h"
+#include "support/RunLogFile.h"
 #include "support/SetupProgramTest.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
@@ -159,15 +160,15 @@ TEST_F(UninstallRun, SilentUninstallRemovesEverythingWithoutAWindow) {
 TEST_F(UninstallRun, AnApplicationThatLeavesItsAnswerFileIsReportedAndTheRunGoesOn) {
   InstallSuite("Beta");
   {
+    // Silently: no box, the exit code and the log tell.
     SetupRun run;
     ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u -s"));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
-    const std::vector<SeenBox> boxes = run.Boxes();
-    ASSERT_EQ(1u, boxes.size());
-    EXPECT_EQ(L"Error", boxes[0].title);
-    const std::wstring prefix = L"Uninstall Beta fail! Error code = (3, ";
-    EXPECT_EQ(prefix, boxes[0].text.substr(0, prefix.size())) << Narrow(boxes[0].text);
-    EXPECT_EQ(L')', boxes[0].text.back());
+    EXPECT_EQ(1603, run.WaitForExit(kRunMs));
+    EXPECT_TRUE(run.Boxes().empty());
+    const RunLogFile log = FindRunLog(run.Pid());
+    EXPECT_TRUE(log.Has("Beta: uninstall failed: its answer file setup.iss was still there after 300 s (result 3, "))
+        << log.All();
+    EXPECT_TRUE(log.Has("Run ended: 4 application(s) handled, 1 failed: Beta")) << log.All();
   }
   EXPECT_EQ(kEverythingRemoved, UninstallsRun());
   EXPECT_TRUE(FileExists(m_root + "Beta\\setup.iss"));

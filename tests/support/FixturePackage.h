@@ -20,7 +20,7 @@ inline constexpr wchar_t kSupportDisplayName[] = L"Orvo Name From Library";
 
 // Text of an AppSetup.ini: [Setup] with Name and Version (each left out when empty) and the extra lines
 // given ("Key=Value\r\n..."), then, when substituteLines is not empty, a [Substitute] section with the
-// setup substitute's knobs (RunMs, ExitCode, LingerMs, KeepAnswerFile).
+// setup substitute's knobs (RunMs, ExitCode, LingerMs, KeepAnswerFile, NoRegistration).
 std::string AppSetupIniText(const std::string& name, const std::string& version, const std::string& setupLines = "",
                             const std::string& substituteLines = "");
 

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "support/RunLogFile.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
@@ -131,7 +132,11 @@ int ProgressPosition(HWND bar) { return static_cast<int>(::SendMessageW(bar, PBM
 
 int ProgressMax(HWND bar) { return static_cast<int>(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0)); }
 
-void SetupProgramTest::SetUp() { RemoveSuiteTraces(); }
+void SetupProgramTest::SetUp() {
+  RemoveSuiteTraces();
+  // Each test reads only the logs of its own runs.
+  for (const std::string& path : RunLogPaths()) ::DeleteFileA(path.c_str());
+}
 
 void SetupProgramTest::TearDown() {
   for (auto& run : m_runs) run->End();

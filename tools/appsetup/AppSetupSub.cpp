@@ -8,7 +8,7 @@
 // deletes setup.iss last of its files.
 // Knobs in section [Substitute] of its AppSetup.ini (the installed copy for an uninstall):
 //   RunMs=<ms it runs>  ExitCode=<n>  LingerMs=<ms a Set????.tmp copy of itself lives in %TEMP%>
-//   KeepAnswerFile=1 (uninstall leaves setup.iss)
+//   KeepAnswerFile=1 (uninstall leaves setup.iss)  NoRegistration=1 (install writes neither registry value)
 // Other command lines are recorded and end with exit code 87.
 #include <windows.h>
 // windows.h first
@@ -31,6 +31,7 @@ struct Knobs {
   DWORD lingerMs = 0;
   int exitCode = 0;
   bool keepAnswerFile = false;
+  bool noRegistration = false;
 };
 
 std::wstring IniString(const std::wstring& ini, const wchar_t* section, const wchar_t* key) {
@@ -47,6 +48,7 @@ Knobs ReadKnobs(const std::wstring& ini) {
   k.lingerMs = ::GetPrivateProfileIntW(L"Substitute", L"LingerMs", 0, ini.c_str());
   k.exitCode = static_cast<int>(::GetPrivateProfileIntW(L"Substitute", L"ExitCode", 0, ini.c_str()));
   k.keepAnswerFile = ::GetPrivateProfileIntW(L"Substitute", L"KeepAnswerFile", 0, ini.c_str()) == 1;
+  k.noRegistration = ::GetPrivateProfileIntW(L"Substitute", L"NoRegistration", 0, ini.c_str()) == 1;
   return k;
 }
 
@@ -184,8 +186,8 @@ int Install(const std::wstring& logPath) {
   WriteFileBytes(installDir + L"setup.iss", "[InstallShield Silent]\r\nVersion=v7.00\r\nFile=Response File\r\n", false);
 
   HKEY key = nullptr;
-  if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kSuiteKey + k.name).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                        nullptr) == ERROR_SUCCESS) {
+  if (!k.noRegistration && ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kSuiteKey + k.name).c_str(), 0, nullptr, 0, KEY_WRITE,
+                                             nullptr, &key, nullptr) == ERROR_SUCCESS) {
     const std::wstring uninstaller = installDir + L"Uninstall.exe";
     ::RegSetValueExW(key, L"AppSetup", 0, REG_SZ, reinterpret_cast<const BYTE*>(appSetup.c_str()),
                      static_cast<DWORD>((appSetup.size() + 1) * sizeof(wchar_t)));

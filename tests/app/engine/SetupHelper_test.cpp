@@ -11,6 +11,7 @@
 #include "support/SuiteAppProcess.h"
 #include "support/SuiteState.h"
 #include "support/TestUtil.h"
+#include "support/WindowProbe.h"
 
 using namespace orvotest;
 
@@ -20,6 +21,15 @@ std::string ProgramsVendorFolder() {
   char base[MAX_PATH] = {};
   ::SHGetSpecialFolderPathA(nullptr, base, CSIDL_COMMON_PROGRAMS, FALSE);
   return std::string(base) + "\\VINTRAL";
+}
+
+// True once nothing holds the file any more: a program's image stays held for a moment after its end is
+// signalled, and a restart that comes in that moment cannot delete it.
+bool NothingHolds(const std::string& file) {
+  HANDLE handle = ::CreateFileA(file.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  ::CloseHandle(handle);
+  return true;
 }
 
 // A small package: the setup program, its icon and a sub-folder tree.
@@ -121,6 +131,7 @@ TEST(RemoveDataFolder, WhatIsInUseGoesAtTheNextRestart) {
     EXPECT_FALSE(FileExists(data + "Tools\\notes.txt"));
     EXPECT_TRUE(FileExists(data + "lock"));
   }
+  ASSERT_TRUE(WaitUntil([&] { return NothingHolds(data + "Tools\\Deep\\Setup.exe"); }));
   ASSERT_TRUE(SimulateRestart());
   EXPECT_FALSE(FolderExists(data));
   RemoveSuiteTraces();

@@ -285,6 +285,8 @@ TEST_F(SetupManager, UninstallModeListsRegisteredApplications) {
   CSetupManager engine(pkg.Root(), true);
   ASSERT_TRUE(engine.IsLoaded());
   EXPECT_TRUE(engine.IsUninstallMode());
+  // Alpha, the Keystone and NoCopy (registered, though its description is gone); not NoUninstaller.
+  EXPECT_EQ(3, engine.RegisteredAppCount());
   ASSERT_EQ(1u, engine.GetAppCount());
   const _ORVO_SUITE_APP_INFOW alpha = engine.GetAppInfo(0);
   EXPECT_STREQ(L"Alpha", alpha.szName);
@@ -304,6 +306,7 @@ TEST_F(SetupManager, UninstallModeWithoutApplicationsListsNothing) {
     CSetupManager engine(pkg.Root(), true);
     EXPECT_TRUE(engine.IsLoaded());
     EXPECT_EQ(0u, engine.GetAppCount());
+    EXPECT_EQ(0, engine.RegisteredAppCount());  // the suite is not installed
   }
   HKEY version = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + "3.00.12").c_str(), 0,

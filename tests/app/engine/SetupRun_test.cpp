@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,16 @@ public:
   void OnAppFinished(const AppResult& result) override {
     m_events.push_back("done " + std::to_string(result.row) + " " + Narrow(result.name) + " " +
                        std::to_string(static_cast<int>(result.result)));
+    static const char* const kFailures[] = {"", "not started", "not registered", "uninstall result"};
+    if (result.failure != AppFailure::kNone) {
+      m_events.push_back("failed " + Narrow(result.name) + ": " + kFailures[static_cast<int>(result.failure)] +
+                         (result.missingValues.empty() ? "" : " " + Narrow(result.missingValues)));
+    }
   }
   void OnComplete() override { m_events.push_back("complete"); }
   void OnEnd(RunResult result) override {
-    m_events.push_back(result == RunResult::kCompleted ? "end completed" : "end apps running");
+    static const char* const kEnds[] = {"end completed", "end apps failed", "end apps running"};
+    m_events.push_back(kEnds[static_cast<int>(result)]);
   }
   const std::vector<std::string>& Events() const { return m_events; }
 
@@ -174,21 +181,77 @@ TEST_F(SetupRunTest, UninstallOfEverythingReportsEachResultAndRemovesTheSuite) {
   ASSERT_EQ(3u, engine.GetAppCount());
   RecordingObserver observer;
 
-  EXPECT_EQ(RunResult::kCompleted, run.Uninstall(Request({true, true, true}, true), observer));
+  EXPECT_EQ(RunResult::kAppsFailed, run.Uninstall(Request({true, true, true}, true), observer));
 
   std::vector<std::string> expected = {"preparing 4"};
   for (int row = 0; row < 3; ++row) {
     const std::string r = std::to_string(row);
     const std::string name = Narrow(engine.GetAppInfo(row).szName);
-    // Beta leaves its answer file: the uninstall reports kSetupAnswerFileLeft, the row is done anyway.
-    const std::string result = name == "Beta" ? "3" : "1";
-    expected.insert(expected.end(), {"row " + r + " uninstalling", "start " + r + " Orvo " + name,
-                                     "done " + r + " " + name + " " + result, "row " + r + " uninstalled"});
+    // Beta leaves its answer file: the uninstall reports kSetupAnswerFileLeft and fails; the row is done
+    // anyway and the run goes on.
+    expected.insert(expected.end(), {"row " + r + " uninstalling", "start " + r + " Orvo " + name});
+    if (name == "Beta") {
+      expected.insert(expected.end(), {"done " + r + " Beta 3", "failed Beta: uninstall result"});
+    } else {
+      expected.push_back("done " + r + " " + name + " 1");
+    }
+    expected.push_back("row " + r + " uninstalled");
   }
-  expected.insert(expected.end(), {"start -1 Keystone", "done -1 Keystone 1", "complete", "end completed"});
+  expected.insert(expected.end(), {"start -1 Keystone", "done -1 Keystone 1", "complete", "end apps failed"});
   EXPECT_EQ(expected, observer.Events());
   EXPECT_FALSE(RegKeyExists(kSuiteKeyPath));
   EXPECT_FALSE(FolderExists(SuiteShortcutFolder()));
+}
+
+// An application's install fails when its setup program cannot be started or leaves its sub-key of the
+// suite key without "AppSetup" or "Uninstall", whatever its exit code says. The run goes on as ever.
+TEST_F(SetupRunTest, InstallFailuresAreJudgedByWhatTheSetupLeftAndTheRunGoesOn) {
+  m_package.AddStandardApps([](const std::string& name) {
+    if (name == "Gamma") return std::string("NoRegistration=1\r\n");
+    if (name == "Alpha") return std::string("ExitCode=1603\r\n");  // says it failed, but registered
+    return std::string();
+  });
+  ASSERT_TRUE(::DeleteFileA((m_package.Root() + "Beta\\AppSetup\\Setup.exe").c_str()));
+  CSetupManager engine(m_package.Root(), false);
+  CSetupHelper helper(m_package.Root(), "3.00.12");
+  CSetupRun run(engine, helper, nullptr);
+  RecordingObserver observer;
+
+  EXPECT_EQ(RunResult::kAppsFailed, run.Install(Request({true, true, true}, true), observer));
+
+  std::vector<std::string> failures;
+  for (const std::string& event : observer.Events()) {
+    if (event.rfind("failed ", 0) == 0) failures.push_back(event);
+  }
+  EXPECT_EQ((std::vector<std::string>{"failed Beta: not started",
+                                      "failed Gamma: not registered \"AppSetup\" and \"Uninstall\""}),
+            failures);
+  // Every application was handled and the post-run work done.
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Gamma"}), [&] {
+    std::vector<std::string> ran;
+    for (const ScopedToolLog::Start& start : m_log.Starts()) {
+      const size_t end = start.commandLine.find("\\AppSetup\\Setup.exe");
+      if (end == std::string::npos) continue;
+      const size_t begin = start.commandLine.rfind('\\', end - 1);
+      ran.push_back(start.commandLine.substr(begin + 1, end - begin - 1));
+    }
+    return ran;
+  }());
+  EXPECT_EQ("complete", observer.Events()[observer.Events().size() - 2]);
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+
+  // Run again with Gamma's values in place but one of them gone: still failed.
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(kSuiteKeyPath) + "\\Gamma").c_str(), 0,
+                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExA(key, "AppSetup", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\x"), 5));
+  ::RegCloseKey(key);
+  std::vector<bool> onlyGamma(3, false);
+  onlyGamma[static_cast<size_t>(RowOf(engine, L"Gamma"))] = true;
+  RecordingObserver again;
+  EXPECT_EQ(RunResult::kAppsFailed, run.Install(Request(onlyGamma, false), again));
+  EXPECT_NE(std::find(again.Events().begin(), again.Events().end(), "failed Gamma: not registered \"Uninstall\""),
+            again.Events().end());
 }
 
 TEST_F(SetupRunTest, UninstallOfSomeKeepsTheCentralApplicationAndTheSuite) {

@@ -131,9 +131,9 @@ TEST_F(MainWindow, CheckBoxesAndSelectionButtonsDriveTheInstallButton) {
     for (int id : {ctlid::kSelectAll, ctlid::kClearAll, ctlid::kLeave, ctlid::kBrowse}) EXPECT_TRUE(Enabled(run, id));
   }
 
-  // Leave closes the window and ends the program cleanly.
+  // Leave closes the window and ends the program cleanly, telling that nothing was run.
   ClickButton(run.Control(ctlid::kLeave));
-  EXPECT_EQ(run.WaitForExit(), 0);
+  EXPECT_EQ(run.WaitForExit(), 1602);
 }
 
 TEST_F(MainWindow, FolderBrowserChangesTheDestinationOnlyWhenConfirmed) {

@@ -1,0 +1,80 @@
+#include "engine/RunLogObserver.h"
+
+#include "engine/SetupOperation.h"
+#include "engine/SuiteKeys.h"
+#include "system/LogSink.h"
+#include "system/TextConv.h"
+
+namespace {
+
+std::wstring UninstallResultMeaning(SetupResult result) {
+  switch (result) {
+    case kSetupNothingToDo:
+      return L"no application name";
+    case kSetupHelperTimeout:
+      return L"a temporary setup process was still running after 180 s";
+    case kSetupAnswerFileLeft:
+      return L"its answer file setup.iss was still there after 300 s";
+    case kSetupUninstallerUnknown:
+      return L"no \"Uninstall\" value under its sub-key of the suite key";
+    case kSetupNotStarted:
+      return L"its uninstaller could not be started";
+    default:
+      return L"unexpected result";
+  }
+}
+
+}  // namespace
+
+std::wstring AppFailureReason(const AppResult& result) {
+  switch (result.failure) {
+    case AppFailure::kNone:
+      return {};
+    case AppFailure::kNotStarted:
+      return L"its setup program could not be started (system error " + std::to_wstring(result.lastError) + L")";
+    case AppFailure::kNotRegistered:
+      return L"its setup program ended, but HKEY_LOCAL_MACHINE\\" + ToWideString(suite::kSuiteKey) + result.name +
+             L" lacks " + result.missingValues;
+    case AppFailure::kUninstallResult:
+      return UninstallResultMeaning(result.result) + L" (result " + std::to_wstring(static_cast<int>(result.result)) +
+             L", system error " + std::to_wstring(result.lastError) + L")";
+  }
+  return {};
+}
+
+void RunLogObserver::OnPreparing(int steps) {
+  rook::Log(std::wstring(m_bUninstallRun ? L"Uninstall" : L"Install") + L" of " + std::to_wstring(steps) +
+            L" application(s) begins");
+}
+
+void RunLogObserver::OnAppStarting(int, const std::wstring& shownName) {
+  rook::Log((m_bUninstallRun ? L"Uninstalling " : L"Installing ") + shownName);
+}
+
+void RunLogObserver::OnAppFinished(const AppResult& result) {
+  ++m_handled;
+  const wchar_t* operation = m_bUninstallRun ? L"uninstall" : L"install";
+  if (result.failure == AppFailure::kNone) {
+    rook::Log(result.name + L": " + operation + L" succeeded");
+    return;
+  }
+  m_failed.push_back(result.name);
+  rook::Log(result.name + L": " + operation + L" failed: " + AppFailureReason(result));
+}
+
+void RunLogObserver::OnComplete() { rook::Log(L"Every selected application handled; the post-run work follows"); }
+
+void RunLogObserver::OnEnd(RunResult result) {
+  if (result == RunResult::kAppsRunning) {
+    rook::Log(L"Run stopped before any change: the suite's running programs could not be closed");
+    return;
+  }
+  if (m_failed.empty()) {
+    rook::Log(L"Run ended: " + std::to_wstring(m_handled) + L" application(s) handled, none failed");
+    return;
+  }
+  std::wstring names;
+  for (const std::wstring& name : m_failed) names += (names.empty() ? L"" : L", ") + name;
+  rook::Log(L"Run ended: " + std::to_wstring(m_handled) + L" application(s) handled, " +
+            std::to_wstring(m_failed.size()) + L" failed: " + names);
+}

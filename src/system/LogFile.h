@@ -1,0 +1,42 @@
+#pragma once
+// A log written as it goes: a UTF-8 text file, one line per event, each line led by the local time to the
+// millisecond. A file that cannot be created or written costs nothing: the lines are dropped.
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+#include "system/LogSink.h"
+#include "system/UniqueHandle.h"
+
+namespace rook {
+
+class LogFile : public LogSink {
+public:
+  LogFile() = default;
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  // Creates a new file <folder><prefix><yyyyMMddHHmmss of now>.log in folder (ending in a backslash); when
+  // that name is taken, "_2", "_3"... go before the extension. An existing file is never opened. False when
+  // no file could be made; the log then drops every line.
+  [[nodiscard]] bool Create(const std::wstring& folder, const std::wstring& prefix, const SYSTEMTIME& now);
+  // The file's full path; empty when none was made.
+  const std::wstring& Path() const { return m_path; }
+
+  // "yyyy-MM-dd HH:mm:ss.fff <line>" and a line end. After a failed write the file is given up.
+  void Write(const std::wstring& line) override;
+
+private:
+  std::mutex m_lock;
+  ScopedHandle m_file;
+  std::wstring m_path;
+};
+
+// The name part of a log file's name for this moment: yyyyMMddHHmmss.
+std::wstring LogFileStamp(const SYSTEMTIME& time);
+// The stamp that leads a line: yyyy-MM-dd HH:mm:ss.fff.
+std::wstring LogLineStamp(const SYSTEMTIME& time);
+
+}  // namespace rook

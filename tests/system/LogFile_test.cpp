@@ -1,0 +1,113 @@
+// The run log's file: its name, its lines, and that a log that cannot be written costs the program nothing.
+#include "system/LogFile.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/RunLogFile.h"
+#include "support/TestUtil.h"
+#include "system/LogSink.h"
+
+using namespace orvotest;
+
+namespace {
+
+SYSTEMTIME At(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD ms) {
+  SYSTEMTIME t = {};
+  t.wYear = year;
+  t.wMonth = month;
+  t.wDay = day;
+  t.wHour = hour;
+  t.wMinute = minute;
+  t.wSecond = second;
+  t.wMilliseconds = ms;
+  return t;
+}
+
+std::string FileName(const std::wstring& path) { return Narrow(path.substr(path.find_last_of(L'\\') + 1)); }
+
+TEST(LogFile, RunsInTheSameSecondEachGetAFileOfTheirOwn) {
+  TempDir dir;
+  const SYSTEMTIME now = At(2024, 3, 7, 9, 5, 2, 999);
+  rook::LogFile first, second, third;
+  ASSERT_TRUE(first.Create(dir.PathW(), L"Orvo Suite III Setup_", now));
+  ASSERT_TRUE(second.Create(dir.PathW(), L"Orvo Suite III Setup_", now));
+  ASSERT_TRUE(third.Create(dir.PathW(), L"Orvo Suite III Setup_", now));
+  EXPECT_EQ("Orvo Suite III Setup_20240307090502.log", FileName(first.Path()));
+  EXPECT_EQ("Orvo Suite III Setup_20240307090502_2.log", FileName(second.Path()));
+  EXPECT_EQ("Orvo Suite III Setup_20240307090502_3.log", FileName(third.Path()));
+
+  // An existing file is never taken over: its content stays.
+  first.Write(L"first run");
+  rook::LogFile fourth;
+  ASSERT_TRUE(fourth.Create(dir.PathW(), L"Orvo Suite III Setup_", now));
+  EXPECT_EQ("Orvo Suite III Setup_20240307090502_4.log", FileName(fourth.Path()));
+  EXPECT_EQ((std::vector<std::string>{"first run"}), ReadRunLog(Narrow(first.Path())).lines);
+}
+
+TEST(LogFile, WritesUtf8LinesLedByTheLocalTimeToTheMillisecond) {
+  TempDir dir;
+  rook::LogFile log;
+  ASSERT_TRUE(log.Create(dir.PathW(), L"x_", At(2024, 12, 31, 23, 59, 59, 0)));
+  SYSTEMTIME before;
+  ::GetLocalTime(&before);
+  log.Write(L"Installing Orvo \u00C4lpha \u0416");
+  log.Write(L"CreateProcess failed (2).\n");  // a system text with its own line end: still one line
+  log.Write(L"two\r\nlines");
+
+  const RunLogFile read = ReadRunLog(Narrow(log.Path()));
+  EXPECT_TRUE(read.hasBom);
+  EXPECT_EQ(
+      (std::vector<std::string>{"Installing Orvo \xC3\x84lpha \xD0\x96", "CreateProcess failed (2).", "two  lines"}),
+      read.lines);
+  ASSERT_EQ(3u, read.stamps.size());
+  // yyyy-MM-dd HH:mm:ss.fff of today.
+  char today[16];
+  std::snprintf(today, sizeof today, "%04u-%02u-%02u ", before.wYear, before.wMonth, before.wDay);
+  for (const std::string& stamp : read.stamps) {
+    ASSERT_EQ(23u, stamp.size()) << stamp;
+    EXPECT_EQ(today, stamp.substr(0, 11));
+    EXPECT_EQ(':', stamp[13]);
+    EXPECT_EQ(':', stamp[16]);
+    EXPECT_EQ('.', stamp[19]);
+  }
+  EXPECT_EQ("2024-01-02 03:04:05.006", Narrow(rook::LogLineStamp(At(2024, 1, 2, 3, 4, 5, 6))));
+}
+
+// Records what reaches the sink, and the last error each line found.
+class RecordingSink : public rook::LogSink {
+public:
+  void Write(const std::wstring& line) override {
+    lines.push_back(line);
+    ::SetLastError(ERROR_DISK_FULL);  // a sink may change it; the caller must not see that
+  }
+  std::vector<std::wstring> lines;
+};
+
+TEST(LogFile, ALogThatCannotBeWrittenDropsItsLinesAndChangesNothingForTheCaller) {
+  rook::LogFile nowhere;
+  EXPECT_FALSE(nowhere.Create(L"C:\\no such folder\\deeper\\", L"Orvo Suite III Setup_", At(2024, 1, 1, 0, 0, 0, 0)));
+  EXPECT_TRUE(nowhere.Path().empty());
+  nowhere.Write(L"dropped");
+
+  // No sink: nothing happens. A sink gets the line, narrow text converted, and the last error survives.
+  rook::LogSink* previous = rook::SetLogSink(nullptr);
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  rook::Log(L"to nowhere");
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ::GetLastError());
+  RecordingSink sink;
+  rook::SetLogSink(&sink);
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  rook::Log(L"wide");
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ::GetLastError());
+  rook::Log(std::string("narrow \xC4"));  // code page 1252
+  EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ::GetLastError());
+  rook::SetLogSink(previous);
+  EXPECT_EQ((std::vector<std::wstring>{L"wide", L"narrow \u00C4"}), sink.lines);
+}
+
+}  // namespace
