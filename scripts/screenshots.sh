@@ -59,7 +59,8 @@ language() {
     ${langid:+--langid "$langid"} >/dev/null
   (
     export WINEPREFIX=$pfx
-    [ -n "$locale" ] && export LC_ALL=$locale
+    # Only Wine needs the locale: bash itself has no such locale built and would say so.
+    [ -n "$locale" ] && { export LC_ALL=$locale; } 2>/dev/null
     start_xvfb "$run"
     DISPLAY=$(cat "$run/display")
     export DISPLAY
