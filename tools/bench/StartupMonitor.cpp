@@ -122,7 +122,9 @@ int main() {
     memory.cb = sizeof(memory);
     if (::GetProcessMemoryInfo(process.hProcess, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory))) {
       std::printf("memory.peak_mb %.1f\n", static_cast<double>(memory.PeakWorkingSetSize) / 1048576.0);
-      std::printf("memory.private_mb %.1f\n", static_cast<double>(memory.PrivateUsage) / 1048576.0);
+      // Wine leaves PrivateUsage at 0; PagefileUsage is the same commit charge on Windows.
+      const SIZE_T committed = memory.PrivateUsage != 0 ? memory.PrivateUsage : memory.PagefileUsage;
+      std::printf("memory.private_mb %.1f\n", static_cast<double>(committed) / 1048576.0);
     } else {
       rc = 1;
     }
