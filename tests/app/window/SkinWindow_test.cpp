@@ -298,6 +298,36 @@ TEST_F(SkinWindow, AButtonShowsHoverPressAndReleaseAsItsImagesSay) {
   EXPECT_GT(Look(form).InkOf(RECT{473, 506, 473 + size.cx, 506 + size.cy}, RGB(48, 48, 48)).count, 20);
 }
 
+TEST_F(SkinWindow, TheKeyboardGoesToTheListWhoseSpaceTogglesARow) {
+  MakePackage().AddStandardApps();
+  SetupRun& run = StartWindow();
+  HWND form = run.Main();
+  ASSERT_NE(form, nullptr);
+  HWND list = run.Control(ctlid::kAppList);
+  // The skinned buttons take no focus: the active window's keyboard is the list's.
+  auto focus = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(form, nullptr), &info) ? info.hwndFocus : nullptr;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return focus() == list; }, 5000));
+  // A click on a button leaves it there.
+  ASSERT_TRUE(PointerAt(form, 174 + 30, 402 + 15));  // Select All
+  ASSERT_TRUE(m_pointer.Press(1));
+  ASSERT_TRUE(m_pointer.Release(1));
+  ASSERT_TRUE(m_pointer.MoveTo(2, 2));
+  EXPECT_EQ(list, focus());
+
+  RemoteListView rows(list);
+  ASSERT_GT(rows.ItemCount(), 0);
+  ASSERT_TRUE(rows.Checked(0));
+  ASSERT_TRUE(m_pointer.Key("Home"));
+  ASSERT_TRUE(m_pointer.Key("space"));
+  EXPECT_TRUE(WaitUntil([&] { return !rows.Checked(0); }, 5000));
+  ASSERT_TRUE(m_pointer.Key("space"));
+  EXPECT_TRUE(WaitUntil([&] { return rows.Checked(0); }, 5000));
+}
+
 TEST_F(SkinWindow, ProgressBarFillsAsTheRunGoes) {
   MakeSuitePackage(1500);
   SetupRun& run = StartWindow();
