@@ -1,23 +1,14 @@
 #include "system/Assert.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "system/Trace.h"
+#include "system/AssertReport.h"
 
 namespace rook {
 namespace {
 
-void DefaultHandler(const char* message) {
-  Trace("%s", message);
-  ::MessageBoxA(nullptr, message, "Assertion failed", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-  ::ExitProcess(3);
-}
-
-AssertHandler g_handler = &DefaultHandler;
+AssertHandler g_handler = &DefaultAssertReport;
 
 const char* BaseName(const char* path) {
   const char* name = path;
@@ -38,7 +29,7 @@ void AssertFailed(const char* expression, const char* file, int line) {
 
 AssertHandler SetAssertHandler(AssertHandler handler) {
   AssertHandler old = g_handler;
-  g_handler = handler != nullptr ? handler : &DefaultHandler;
+  g_handler = handler != nullptr ? handler : &DefaultAssertReport;
   return old;
 }
 
