@@ -360,15 +360,27 @@ TEST_F(SkinWindow, ProgressBarFillsAsTheRunGoes) {
   while (popup == nullptr && ::GetTickCount() - start < kRunMs) {
     const int position = ProgressPosition(bar);
     max = ProgressMax(bar);
-    Picture look = Look(form);
-    if (position == ProgressPosition(bar) && max > 0 && (seen.empty() || seen.back() != position)) {
+    if (max > 0 && (seen.empty() || seen.back() != position)) {
       // Rounded half up; any fill at all shows both caps.
       const int expected = (position * 2 * track + max) / (2 * max);
+      const int want = expected > 0 ? std::max(expected, caps) : 0;
       SCOPED_TRACE("position " + std::to_string(position) + " of " + std::to_string(max));
-      if (expected > 0) {
-        EXPECT_NEAR(std::max(expected, caps), fillEnd(look), 2);
+      // The bar repaints after its position changes: the screen catches up a moment later. A position
+      // that moves on meanwhile is not checked.
+      int shown = -1;
+      bool movedOn = false;
+      WaitUntil(
+          [&] {
+            Picture look = Look(form);
+            shown = fillEnd(look);
+            movedOn = ProgressPosition(bar) != position;
+            return movedOn || std::abs(shown - want) <= 2;
+          },
+          5000);
+      if (!movedOn) {
+        EXPECT_NEAR(want, shown, 2);
+        seen.push_back(position);
       }
-      seen.push_back(position);
     }
     popup = run.WaitForPopup(L"The selected applications have been installed.", 0);
     ::Sleep(50);
