@@ -3,7 +3,9 @@
 #  1. launch to visible window, beside its floor: the start-up's fixed pauses (4 x 200 ms after each
 #     installer start, 100 ms between the driver installers) plus the installers' own run times and the
 #     helper-service probe's own time, each measured alone in the same warm prefix;
-#  2. a silent install's wall time, beside its floor: the start-up floor plus, per application, the fixed
+#  2. the skin's build time (its images loaded, its controls made) and the process's memory with the window
+#     shown, from the program's own traces (tools/bench/StartupMonitor.cpp);
+#  3. a silent install's wall time, beside its floor: the start-up floor plus, per application, the fixed
 #     pauses (stopping the compatibility service: 4 x 500 ms + 500 ms when it is missing, as under Wine;
 #     3000 ms before looking for helper processes) and the application setup's own run time.
 # Figures only: nothing here passes or fails.
@@ -104,6 +106,24 @@ awk -v s="$startup" -v f="$startup_floor" -v c="$child" 'BEGIN {
   printf "launch to visible window: %d ms (median of runs)\n", s
   printf "  floor: %d ms = 900 ms fixed pauses + %d ms installers and service probe on their own\n", f, c
   printf "  ratio to floor: %.3f (target: 1.15 at most)\n", s / f }'
+
+# The skin's share of the start-up and the memory of the shown window, from the program's own traces
+# (tools/bench/StartupMonitor.cpp), each a median of runs in a fresh prefix.
+cp "$root/build/x64/bin/StartupMonitor.exe" "$run/"
+skins=(); peaks=(); privates=()
+for _ in $(seq 1 "$runs"); do
+  fresh_prefix
+  figures=$("$W" "$run/StartupMonitor.exe" "$pkg/Setup.exe" 2>/dev/null | tr -d '\r' || true)
+  skins+=("$(awk '$1 == "skin.build_ms" {print $2}' <<<"$figures")")
+  peaks+=("$(awk '$1 == "memory.peak_mb" {print $2}' <<<"$figures")")
+  privates+=("$(awk '$1 == "memory.private_mb" {print $2}' <<<"$figures")")
+  "$WINESERVER" -k 2>/dev/null || true
+done
+median_real() { sort -g | awk 'NF {a[++n]=$1} END {if (n) print a[int((n+1)/2)]; else print "none"}'; }
+printf 'skin build (images loaded, controls made): %s ms (median of runs)\n' "$(printf '%s\n' "${skins[@]}" | median_real)"
+printf 'memory with the window shown: peak working set %s MB, private %s MB (median of runs)\n' \
+  "$(printf '%s\n' "${peaks[@]}" | median_real)" "$(printf '%s\n' "${privates[@]}" | median_real)"
+fresh_prefix
 
 # Silent install of every application of the demo package.
 apps=$(grep -l '^Name=' "$pkg"/*/AppSetup/AppSetup.ini | wc -l)

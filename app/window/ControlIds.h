@@ -1,6 +1,7 @@
 #pragma once
 // Control identifiers of the main window and the popup, so that tests and accessibility tools can find
-// each control without relying on its (translated) text.
+// each control without relying on its (translated) text: a button's or the list's window ID, a label's
+// own number (labels have no window; the form gives their texts through vcl::ControlTextMessage).
 
 namespace ctlid {
 
@@ -20,6 +21,10 @@ constexpr int kPercent = 114;
 constexpr int kProgress = 115;
 constexpr int kVersion = 116;
 constexpr int kDescription = 117;
+constexpr int kSelectApp = 118;
+constexpr int kDestFolderLabel = 119;
+constexpr int kRequirementLabel = 120;
+constexpr int kAvailableLabel = 121;
 
 constexpr int kPopupClose = 201;
 constexpr int kPopupOk = 202;

@@ -5,8 +5,14 @@
 
 class FormDrag {
 public:
-  // Makes `surface` (the form itself or its background image) drag `form`.
-  void Attach(vcl::TControl& surface, vcl::TControl& form);
+  // Makes `surface` (the form itself, its background image or a text on it) drag `form`.
+  void Attach(vcl::TControl& surface, vcl::TWinControl& form);
+
+  // The mouse events of every surface: a press of any button starts the drag, moves carry the window
+  // with the cursor, the release ends it.
+  void FormMouseDown(vcl::TWinControl& form);
+  void FormMouseMove(vcl::TWinControl& form);
+  void FormMouseUp(vcl::TWinControl& form);
 
   bool m_bDragging = false;
   int m_DragCursorX = 0;  // screen position of the cursor when the drag began

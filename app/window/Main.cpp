@@ -44,6 +44,8 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
   // The stored layout: a borderless form with the application list.
   SetCaption(L"Orvo Suite 3 Setup");
   SetClientSize(556, 538);
+  // Every repaint is composed off-screen: the labels are drawn over the background without a flash.
+  SetDoubleBuffered(true);
   OnCreate = [this](vcl::TObject* sender) { FormCreate(sender); };
   m_Drag.Attach(*this, *this);
   AppListView = new vcl::TListView(this);
@@ -155,10 +157,22 @@ void TMainForm::EnsureHelperService() {
 void TMainForm::FormCreate(vcl::TObject*) {
   // A refused start or a silent run shows no window: nothing to build.
   if (m_Outcome != StartOutcome::kShowWindow) return;
-  BuildControls();
+  rook::TraceW(L"BuildSkinBackground();");
+  BuildSkinBackground();
+  SetColumnCaptions();
+  BuildProgressBar();
+  BuildButtons();
+  BuildLabels();
   AppListView->SetBounds(22, 92, 707, 306);
+  BuildListLook();
+  rook::TraceW(L"UpdateSelectionInfo();");
   UpdateSelectionInfo();
   BringToFront();
+}
+
+void TMainForm::DoEnter() {
+  vcl::TForm::DoEnter();
+  if (AppListView != nullptr && AppListView->Enabled() && AppListView->HandleAllocated()) AppListView->SetFocus();
 }
 
 void TMainForm::WndProc(vcl::TMessage& msg) {

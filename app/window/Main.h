@@ -18,6 +18,12 @@
 #include "vcl/Vcl.h"
 #include "window/FormDrag.h"
 
+namespace gs {
+class GsButton;
+class GsLabel;
+class MyProgressBar;
+}  // namespace gs
+
 class CSetupManager;
 class CSetupHelper;
 
@@ -49,14 +55,25 @@ public:
   // How the program's work ended, once the window has closed: waits for a run that still goes on.
   [[nodiscard]] StartOutcome FinishOutcome();
 
+protected:
+  // The keyboard goes on to the list, the window's one control that takes it.
+  void DoEnter() override;
+
 private:
   // Start-up
   void StartDriverThread();
   [[nodiscard]] bool CheckStartConditions();
   void EnsureHelperService();
   void FormCreate(vcl::TObject* sender);
-  void BuildControls();
+
+  // The skin, built by FormCreate in this order.
+  void BuildSkinBackground();
   void SetColumnCaptions();
+  void BuildProgressBar();
+  void BuildButtons();
+  void BuildLabels();
+  // The list in the skin's colours, inside the frame the background draws around it.
+  void BuildListLook();
 
   // Application list and selection
   void FillAppList();
@@ -102,27 +119,30 @@ private:
   void OnAppsRunning();
   int Popup(const std::wstring& title, const std::wstring& message, int style);
 
-  // Controls the workflow drives. Only AppListView exists before FormCreate (and in silent mode).
+  // Controls the workflow drives, all owned by the form. Only AppListView exists before FormCreate (and
+  // in silent mode).
   vcl::TListView* AppListView = nullptr;
-  vcl::TButton* m_CloseButton = nullptr;
-  vcl::TButton* m_MinimizeButton = nullptr;
-  vcl::TButton* m_ClearAllButton = nullptr;
-  vcl::TButton* m_SelectAllButton = nullptr;
-  vcl::TButton* m_InstallButton = nullptr;
-  vcl::TButton* m_LeaveButton = nullptr;
-  vcl::TButton* m_BrowseButton = nullptr;
-  vcl::TLabel* m_SelectAppLabel = nullptr;
-  vcl::TLabel* m_DescriptionLabel = nullptr;
-  vcl::TLabel* m_DestFolderLabel = nullptr;
-  vcl::TLabel* m_RequirementLabel = nullptr;
-  vcl::TLabel* m_AvailableLabel = nullptr;
-  vcl::TLabel* m_DestFolderValue = nullptr;
-  vcl::TLabel* m_RequirementValue = nullptr;
-  vcl::TLabel* m_AvailableValue = nullptr;
-  vcl::TLabel* m_VersionLabel = nullptr;
-  vcl::TLabel* m_StatusLabel = nullptr;
-  vcl::TLabel* m_PercentLabel = nullptr;
-  vcl::TProgressBar* SetupProgressBar = nullptr;
+  gs::GsButton* m_CloseButton = nullptr;
+  gs::GsButton* m_MinimizeButton = nullptr;
+  gs::GsButton* m_ClearAllButton = nullptr;
+  gs::GsButton* m_SelectAllButton = nullptr;
+  gs::GsButton* m_InstallButton = nullptr;
+  gs::GsButton* m_LeaveButton = nullptr;
+  gs::GsButton* m_BrowseButton = nullptr;
+  gs::GsLabel* m_SelectAppLabel = nullptr;
+  gs::GsLabel* m_DescriptionLabel = nullptr;
+  gs::GsLabel* m_DestFolderLabel = nullptr;
+  gs::GsLabel* m_RequirementLabel = nullptr;
+  gs::GsLabel* m_AvailableLabel = nullptr;
+  gs::GsLabel* m_DestFolderValue = nullptr;
+  gs::GsLabel* m_RequirementValue = nullptr;
+  gs::GsLabel* m_AvailableValue = nullptr;
+  gs::GsLabel* m_VersionLabel = nullptr;
+  vcl::TCustomLabel* m_StatusLabel = nullptr;
+  gs::GsLabel* m_PercentLabel = nullptr;
+  gs::MyProgressBar* SetupProgressBar = nullptr;
+  // The background beneath everything; its picture is every skinned control's InputBkgnd.
+  vcl::TImage* m_SkinImage = nullptr;
 
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended

@@ -9,6 +9,9 @@
 
 #include "engine/SetupManager.h"
 #include "engine/SuiteKeys.h"
+#include "gui/widget/GsButton.h"
+#include "gui/widget/GsLabel.h"
+#include "gui/widget/MyProgressBar.h"
 #include "system/Assert.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"

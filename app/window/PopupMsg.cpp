@@ -2,29 +2,37 @@
 
 #include <windows.h>
 
+#include "gui/graphics/ImageLoader.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"
 #include "window/ControlIds.h"
+#include "window/SkinFactory.h"
 
 TMsgDlg* MsgDlg = nullptr;
 
 namespace {
 
-constexpr int kClientWidth = 380;
-constexpr int kClientHeight = 200;
+// The stored layout's client size, taken when the background image cannot be loaded.
+constexpr int kLayoutWidth = 347;
+constexpr int kLayoutHeight = 240;
 constexpr int kFirstButtonLeft = 113;
 constexpr int kSecondButtonLeft = 245;
 constexpr int kButtonTop = 156;
+// Six lines of the 15-pixel font: the message ends above the command bar that the buttons stand on,
+// and a longer one is cut between two lines.
+constexpr int kMessageHeight = 90;
 
 }  // namespace
 
 TMsgDlg::TMsgDlg(vcl::TComponent* owner) : vcl::TForm(owner, L"TMsgDlg") {
   SetCaption(L"MsgDlg");
-  SetClientSize(kClientWidth, kClientHeight);
-  // Asking for the handle creates the window here, so the main window must exist already.
-  ::SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  SetBounds((vcl::ScreenWidth() - Width()) / 2, (vcl::ScreenHeight() - Height()) / 2, Width(), Height());
+  SetClientSize(kLayoutWidth, kLayoutHeight);
+  SetDoubleBuffered(true);
   m_Drag.Attach(*this, *this);
+  // Asking for the handle creates the window here, so the main window must exist already. Hidden, it
+  // must not take the activation from the main window.
+  ::SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  BuildPopupBackground();
   BuildPopupButtons();
   BuildPopupLabels();
 }
@@ -45,50 +53,80 @@ TMsgDlg::~TMsgDlg() {
 void TMsgDlg::CreateParams(vcl::TCreateParams& params) {
   vcl::TForm::CreateParams(params);
   params.Style |= WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  params.ExStyle |= WS_EX_TOOLWINDOW;  // no task-bar button of its own
+  params.ExStyle |= WS_EX_TOOLWINDOW;
   if (vcl::Application->MainForm() != nullptr) params.WndParent = vcl::Application->MainForm()->Handle();
 }
 
+void TMsgDlg::WndProc(vcl::TMessage& msg) {
+  // A key held down repeats its key-down: only the first one counts, so that the Enter that closed one
+  // popup cannot answer the next.
+  const bool firstPress = (msg.LParam & (1 << 30)) == 0;
+  if (msg.Msg == WM_KEYDOWN && firstPress && (msg.WParam == VK_RETURN || msg.WParam == VK_ESCAPE)) {
+    gs::GsButton* button = msg.WParam == VK_RETURN ? m_OkButton : m_CloseButton;
+    ::SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+    msg.Result = 0;
+    return;
+  }
+  vcl::TForm::WndProc(msg);
+}
+
+void TMsgDlg::BuildPopupBackground() {
+  vcl::TBitmap loaded;
+  loaded.SetPixelFormat(vcl::pf32bit);
+  gs::LoadPng(GetImageResourcePath() + L"popup\\popup_01.png", &loaded);
+  if (loaded.Empty()) MakePlainBackground(loaded, kLayoutWidth, kLayoutHeight);
+  Background = new vcl::TImage(this);
+  Background->SetParent(this);
+  Background->SetAutoSize(true);
+  Background->Picture()->SetBitmap(&loaded);
+  m_Drag.Attach(*Background, *this);
+  Background->SetLeft(0);
+  Background->SetTop(0);
+  SetClientSize(Background->Width(), Background->Height());
+  SetBounds((vcl::ScreenWidth() - Width()) / 2, (vcl::ScreenHeight() - Height()) / 2, Width(), Height());
+}
+
 void TMsgDlg::BuildPopupButtons() {
-  auto make = [this](int id, int left, const std::wstring& caption, const std::wstring& hint, int result) {
-    auto* button = new vcl::TButton(this);
-    button->SetParent(this);
-    button->SetControlId(id);
-    button->SetBounds(left, kButtonTop, 110, 30);
-    button->SetCaption(caption);
-    button->SetHint(hint);
-    button->SetShowHint(true);
-    button->OnClick = [this, result](vcl::TObject*) { SetModalResult(result); };
-    button->SetVisible(true);
-    return button;
-  };
-  m_CloseButton = make(ctlid::kPopupClose, kClientWidth - 30, L"\u00D7", TranslateText(L"Close"), vcl::mrCancel);
-  m_CloseButton->SetBounds(kClientWidth - 30, 4, 26, 22);
-  m_OkButton = make(ctlid::kPopupOk, kFirstButtonLeft, TranslateText(L"OK"), TranslateText(L"OK"), vcl::mrOk);
-  m_CancelButton =
-      make(ctlid::kPopupCancel, kSecondButtonLeft, TranslateText(L"Cancel"), TranslateText(L"Cancel"), vcl::mrCancel);
+  vcl::TBitmap* background = Background->Picture()->Bitmap();
+  const std::wstring x = GetImageResourcePath() + L"x\\";
+  const std::wstring button = GetImageResourcePath() + L"button\\";
+  const std::vector<std::wstring> close = {x + L"x_n.png", x + L"x_d.png", x + L"x_o.png", x + L"x_n.png"};
+  const std::vector<std::wstring> action = {button + L"n.png", button + L"d.png", button + L"o.png",
+                                            button + L"un.png"};
+
+  CreateSkinButton(this, background, m_CloseButton, 351, 4, close, std::wstring(), TranslateText(L"Close"));
+  m_CloseButton->SetControlId(ctlid::kPopupClose);
+  m_CloseButton->OnClick = [this](vcl::TObject*) { SetModalResult(vcl::mrCancel); };
+
+  const std::wstring ok = TranslateText(L"OK");
+  CreateSkinButton(this, background, m_OkButton, kFirstButtonLeft, kButtonTop, action, ok, ok);
+  m_OkButton->SetControlId(ctlid::kPopupOk);
+  m_OkButton->OnClick = [this](vcl::TObject*) { SetModalResult(vcl::mrOk); };
+
+  const std::wstring cancel = TranslateText(L"Cancel");
+  CreateSkinButton(this, background, m_CancelButton, kSecondButtonLeft, kButtonTop, action, cancel, cancel);
+  m_CancelButton->SetControlId(ctlid::kPopupCancel);
+  m_CancelButton->OnClick = [this](vcl::TObject*) { SetModalResult(vcl::mrCancel); };
 }
 
 void TMsgDlg::BuildPopupLabels() {
-  m_TitleLabel = new vcl::TLabel(this);
-  m_TitleLabel->SetParent(this);
+  m_TitleLabel = CreateSkinLabel(this, ToWideString(m_Title));
   m_TitleLabel->SetControlId(ctlid::kPopupTitle);
-  m_TitleLabel->SetTransparent(true);
-  m_TitleLabel->SetAutoSize(true);
-  m_TitleLabel->SetCaption(ToWideString(m_Title));
   m_TitleLabel->SetLeft(13);
   m_TitleLabel->SetTop(10);
-  m_TitleLabel->SetVisible(true);
+  m_TitleLabel->Font().SetColor(kSkinValueColor);
 
-  m_MessageLabel = new vcl::TLabel(this);
-  m_MessageLabel->SetParent(this);
+  m_MessageLabel = CreateSkinLabel(this, ToWideString(m_Message));
   m_MessageLabel->SetControlId(ctlid::kPopupMessage);
-  m_MessageLabel->SetTransparent(true);
-  m_MessageLabel->SetCaption(ToWideString(m_Message));
   m_MessageLabel->SetAutoSize(false);
+  m_MessageLabel->SetLeft(22);
+  m_MessageLabel->SetTop(45);
+  m_MessageLabel->SetWidth(360);
+  m_MessageLabel->SetHeight(kMessageHeight);
   m_MessageLabel->SetWordWrap(true);
-  m_MessageLabel->SetBounds(22, 45, kClientWidth - 44, 100);
-  m_MessageLabel->SetVisible(true);
+
+  m_Drag.Attach(*m_TitleLabel, *this);
+  m_Drag.Attach(*m_MessageLabel, *this);
 }
 
 void TMsgDlg::SetContent(const std::string& title, const std::string& message, int style) {

@@ -1,12 +1,17 @@
 #pragma once
-// TMsgDlg: the program's own message box, one instance for the life of the application, reused by
+// TMsgDlg: the program's own skinned message box, one instance for the life of the application, reused by
 // SetContent + ShowModal. ShowModal returns 1 (vcl::mrOk) for the first button, 2 (vcl::mrCancel) for the
-// second button and for the close button.
+// second button and for the close button. Enter presses the first button, Escape the close button.
 
 #include <string>
 
 #include "vcl/Vcl.h"
 #include "window/FormDrag.h"
+
+namespace gs {
+class GsButton;
+class GsLabel;
+}  // namespace gs
 
 class TMsgDlg : public vcl::TForm {
 public:
@@ -16,19 +21,26 @@ public:
   // Title and message in the system code page; style 0 = one OK button, 1 = a YES/NO question.
   void SetContent(const std::string& title, const std::string& message, int style);
 
+  void WndProc(vcl::TMessage& msg) override;
+
+  // The skin background; its picture is the buttons' InputBkgnd.
+  vcl::TImage* Background = nullptr;
+
 protected:
+  // A tool window above the main window: no task-bar button of its own.
   void CreateParams(vcl::TCreateParams& params) override;
 
 private:
   void ApplyStyle();
+  void BuildPopupBackground();
   void BuildPopupButtons();
   void BuildPopupLabels();
 
-  vcl::TButton* m_CloseButton = nullptr;
-  vcl::TButton* m_OkButton = nullptr;
-  vcl::TButton* m_CancelButton = nullptr;
-  vcl::TLabel* m_TitleLabel = nullptr;
-  vcl::TLabel* m_MessageLabel = nullptr;
+  gs::GsButton* m_CloseButton = nullptr;
+  gs::GsButton* m_OkButton = nullptr;
+  gs::GsButton* m_CancelButton = nullptr;
+  gs::GsLabel* m_TitleLabel = nullptr;
+  gs::GsLabel* m_MessageLabel = nullptr;
   std::string m_Title = "Title";
   std::string m_Message = "Message";
   int m_Style = 0;

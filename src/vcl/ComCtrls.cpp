@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
+#include "system/UniqueHandle.h"
 #include "vcl/VclMessages.h"
 
 namespace vcl {
@@ -132,11 +135,109 @@ DWORD TListView::ListStyle() const {
 void TListView::CreateParams(TCreateParams& params) {
   TWinControl::CreateParams(params);
   params.Style |= ListStyle() | WS_TABSTOP;
-  params.ExStyle |= WS_EX_CLIENTEDGE;
+  if (m_borderStyle == bsSingle) params.ExStyle |= WS_EX_CLIENTEDGE;
   params.WinClassName = WC_LISTVIEWW;
 }
 
-void TListView::HandleCreated() { ApplyExtendedStyle(); }
+void TListView::SetBorderStyle(TBorderStyle style) {
+  if (style == m_borderStyle) return;
+  m_borderStyle = style;
+  if (!HandleAllocated()) return;
+  LONG_PTR exStyle = ::GetWindowLongPtrW(Handle(), GWL_EXSTYLE);
+  exStyle = style == bsSingle ? exStyle | WS_EX_CLIENTEDGE : exStyle & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE);
+  ::SetWindowLongPtrW(Handle(), GWL_EXSTYLE, exStyle);
+  ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TListView::HandleCreated() {
+  ApplyExtendedStyle();
+  ApplyColors();
+}
+
+void TListView::SetColor(TColor color) {
+  if (color == m_color) return;
+  m_color = color;
+  ApplyColors();
+}
+
+void TListView::SetHeaderColors(TColor face, TColor text, TColor line) {
+  m_bHeaderColors = true;
+  m_headerFace = face;
+  m_headerText = text;
+  m_headerLine = line;
+  if (!HandleAllocated()) return;
+  if (HWND header = ListView_GetHeader(Handle())) ::InvalidateRect(header, nullptr, TRUE);
+}
+
+void TListView::FontChanged() {
+  TWinControl::FontChanged();
+  ApplyColors();
+}
+
+void TListView::ApplyColors() {
+  if (!HandleAllocated()) return;
+  const COLORREF background = ColorToRGB(m_color);
+  ::SendMessageW(Handle(), LVM_SETBKCOLOR, 0, static_cast<LPARAM>(background));
+  ::SendMessageW(Handle(), LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(background));
+  ::SendMessageW(Handle(), LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(ColorToRGB(Font().Color())));
+  ::InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LRESULT TListView::DrawHeader(const NMCUSTOMDRAW& draw) {
+  HWND header = draw.hdr.hwndFrom;
+  HDC dc = draw.hdc;
+  switch (draw.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+    case CDDS_ITEMPREPAINT: {
+      RECT r = draw.rc;
+      if (r.right <= r.left) return CDRF_SKIPDEFAULT;  // a hidden column
+      rook::ScopedBrush face(::CreateSolidBrush(ColorToRGB(m_headerFace)));
+      rook::ScopedBrush line(::CreateSolidBrush(ColorToRGB(m_headerLine)));
+      ::FillRect(dc, &r, face.Get());
+      RECT divider{r.right - 1, r.top + 3, r.right, r.bottom - 3};
+      ::FillRect(dc, &divider, line.Get());
+      RECT under{r.left, r.bottom - 1, r.right, r.bottom};
+      ::FillRect(dc, &under, line.Get());
+      wchar_t text[260] = {};
+      HDITEMW item{};
+      item.mask = HDI_TEXT;
+      item.pszText = text;
+      item.cchTextMax = 260;
+      ::SendMessageW(header, HDM_GETITEMW, draw.dwItemSpec, reinterpret_cast<LPARAM>(&item));
+      rook::SelectObjectScope font(dc, GetSharedFont(Font()));
+      ::SetBkMode(dc, TRANSPARENT);
+      ::SetTextColor(dc, ColorToRGB(m_headerText));
+      // The system header's own text margin.
+      RECT textRect{r.left + 6, r.top, r.right - 6, r.bottom - 1};
+      ::DrawTextW(dc, text, -1, &textRect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+      return CDRF_SKIPDEFAULT;
+    }
+    case CDDS_POSTPAINT: {
+      // The header beyond its last column.
+      RECT client{};
+      ::GetClientRect(header, &client);
+      const int count = static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+      int right = 0;
+      for (int i = 0; i < count; ++i) {
+        RECT item{};
+        if (::SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item)))
+          right = std::max(right, static_cast<int>(item.right));
+      }
+      if (right >= client.right) return CDRF_DODEFAULT;
+      rook::ScopedBrush face(::CreateSolidBrush(ColorToRGB(m_headerFace)));
+      rook::ScopedBrush line(::CreateSolidBrush(ColorToRGB(m_headerLine)));
+      RECT rest{right, client.top, client.right, client.bottom - 1};
+      ::FillRect(dc, &rest, face.Get());
+      RECT under{right, client.bottom - 1, client.right, client.bottom};
+      ::FillRect(dc, &under, line.Get());
+      return CDRF_DODEFAULT;
+    }
+    default:
+      return CDRF_DODEFAULT;
+  }
+}
 
 void TListView::ApplyExtendedStyle() {
   const DWORD mask = LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT;
@@ -231,6 +332,12 @@ void TListView::WndProc(TMessage& msg) {
       OnChange(this, change->iItem >= 0 ? Item(change->iItem) : nullptr);
     }
     msg.Result = 0;
+    return;
+  }
+  if (msg.Msg == WM_NOTIFY && msg.LParam != 0 && m_bHeaderColors &&
+      reinterpret_cast<const NMHDR*>(msg.LParam)->code == NM_CUSTOMDRAW &&
+      reinterpret_cast<const NMHDR*>(msg.LParam)->hwndFrom == ListView_GetHeader(Handle())) {
+    msg.Result = DrawHeader(*reinterpret_cast<const NMCUSTOMDRAW*>(msg.LParam));
     return;
   }
   if (msg.Msg == WM_NOTIFY && msg.LParam != 0) {

@@ -1,6 +1,10 @@
 #pragma once
 // Common controls: the report-style list view with its column and row proxies, and the progress bar.
 
+#include <windows.h>
+// windows.h first
+#include <commctrl.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -77,6 +81,17 @@ public:
   void SetColumnClick(bool columnClick);
   void SetViewStyleReport();
 
+  // bsSingle (the default): the sunken edge of the system; bsNone: none, for a list framed by its parent.
+  TBorderStyle BorderStyle() const { return m_borderStyle; }
+  void SetBorderStyle(TBorderStyle style);
+  // The rows' background; their text takes Font's colour.
+  TColor Color() const { return m_color; }
+  void SetColor(TColor color);
+  // Draws the column header flat in these colours (face, captions, the lines between the columns and
+  // under them) instead of the system's raised look.
+  void SetHeaderColors(TColor face, TColor text, TColor line);
+  void FontChanged() override;
+
   // Every change of a row (texts, selection, check box); the item is null for a change of all rows.
   std::function<void(TObject* sender, TListItem* item)> OnChange;
 
@@ -90,12 +105,21 @@ private:
   DWORD ListStyle() const;
   void UpdateStyle();
   void ApplyExtendedStyle();
+  void ApplyColors();
+  // A custom-draw notification of the header; the result to give it back.
+  LRESULT DrawHeader(const NMCUSTOMDRAW& draw);
 
   std::vector<std::unique_ptr<TListColumn>> m_columns;
   std::vector<std::unique_ptr<TListItem>> m_items;
   bool m_bCheckboxes = false;
   bool m_bReadOnly = false;
   bool m_bColumnClick = true;
+  TBorderStyle m_borderStyle = bsSingle;
+  TColor m_color = clWindow;
+  bool m_bHeaderColors = false;
+  TColor m_headerFace = 0;
+  TColor m_headerText = 0;
+  TColor m_headerLine = 0;
 };
 
 class TProgressBar : public TWinControl {

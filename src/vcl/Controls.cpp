@@ -126,6 +126,11 @@ HWND ParkingWindow() {
 
 }  // namespace
 
+UINT ControlTextMessage() {
+  static const UINT message = ::RegisterWindowMessageW(L"vcl.TWinControl.ControlText");
+  return message;
+}
+
 LRESULT DispatchToControl(TWinControl* control, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   (void)wnd;
   TMessage m{msg, wParam, lParam, 0};
@@ -484,7 +489,7 @@ void TWinControl::CreateHandle() {
   const bool ownClass = EnsureLayerClass(params.WinClassName);
   const bool child = (params.Style & WS_CHILD) != 0;
   if (child && params.WndParent == nullptr) params.WndParent = ParkingWindow();
-  HMENU menu = child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_controlId)) : nullptr;
+  HMENU menu = child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId())) : nullptr;
   HWND wnd = ::CreateWindowExW(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style,
                                params.X, params.Y, params.Width, params.Height, params.WndParent, menu,
                                ::GetModuleHandleW(nullptr), ownClass ? this : nullptr);
@@ -629,9 +634,30 @@ void TWinControl::WndProc(TMessage& msg) {
         msg.Result = 0;
         return;
       }
+      if (msg.Msg == ControlTextMessage() && msg.Msg != 0) {
+        msg.Result = AnswerControlText(msg.WParam, msg.LParam);
+        return;
+      }
       break;
   }
   Dispatch(msg);
+}
+
+LRESULT TWinControl::AnswerControlText(WPARAM wParam, LPARAM lParam) const {
+  const int id = LOWORD(wParam);
+  const size_t capacity = HIWORD(wParam);
+  for (TControl* control : m_controls) {
+    if (dynamic_cast<TWinControl*>(control) != nullptr || control->ControlId() != id || id == 0) continue;
+    const std::wstring text = control->Caption();
+    if (lParam == 0) return static_cast<LRESULT>(text.size());
+    if (capacity == 0) return 0;
+    const size_t count = std::min(text.size(), capacity - 1);
+    auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+    std::copy_n(text.data(), count, buffer);
+    buffer[count] = L'\0';
+    return static_cast<LRESULT>(count);
+  }
+  return -1;
 }
 
 void TWinControl::Dispatch(TMessage& msg) {
@@ -868,7 +894,7 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
 }
 
 void TWinControl::SetControlId(int id) {
-  m_controlId = id;
+  TControl::SetControlId(id);
   if (m_hWnd != nullptr && (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD))
     ::SetWindowLongPtrW(m_hWnd, GWLP_ID, id);
 }

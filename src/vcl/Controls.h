@@ -23,6 +23,9 @@ constexpr TControlStyle csClickEvents = 0x2;   // a left press and a left releas
 constexpr TControlStyle csDoubleClicks = 0x4;  // a double click fires DblClick (without: a second press)
 constexpr TControlStyle csOpaque = 0x8;        // the control covers its rectangle: nothing is erased beneath
 
+// Whether a control has a sunken border of its own.
+enum TBorderStyle { bsNone, bsSingle };
+
 // What CreateWindowEx gets. WinClassName names either a class of this layer (registered on first use
 // with the layer's window procedure) or an existing system class (then the window is subclassed).
 struct TCreateParams {
@@ -76,6 +79,11 @@ public:
 
   std::wstring Caption() const { return m_caption; }
   void SetCaption(const std::wstring& caption);
+
+  // What tests and automation tools find the control by: a windowed control's window ID (GWLP_ID), a
+  // windowless control's own number, for which its parent answers ControlTextMessage.
+  int ControlId() const { return m_controlId; }
+  virtual void SetControlId(int id) { m_controlId = id; }
 
   // Tooltip text; shown only while ShowHint is on.
   std::wstring Hint() const { return m_hint; }
@@ -139,6 +147,7 @@ private:
   bool m_bShowHint = false;
   bool m_bAutoSize = false;
   bool m_bClicked = false;  // a left press that may still end in a click
+  int m_controlId = 0;
   std::wstring m_caption;
   std::wstring m_hint;
   TFont m_font;
@@ -163,9 +172,8 @@ public:
   // procedure.
   virtual void Dispatch(TMessage& msg);
 
-  // GWLP_ID of the window, so that tests and other processes find the control.
-  void SetControlId(int id);
-  int ControlId() const { return m_controlId; }
+  // Also the window's GWLP_ID.
+  void SetControlId(int id) override;
 
   void SetParent(TWinControl* parent) override;
   void FontChanged() override;
@@ -243,6 +251,8 @@ private:
   bool RouteToGraphicControl(const TMessage& msg);
   // The topmost visible and enabled windowless child at a client point, or null.
   TControl* GraphicControlAt(int x, int y) const;
+  // ControlTextMessage: the text of the windowless child with that id.
+  LRESULT AnswerControlText(WPARAM wParam, LPARAM lParam) const;
   void TrackMouseControl(TControl* hovered);
   void UpdateTooltip();
   void RemoveTooltip();
@@ -256,9 +266,8 @@ private:
   bool m_bErasingFrame = false;          // WM_ERASEBKGND on the off-screen frame, not the window
   TControl* m_captureControl = nullptr;  // the windowless child that holds the mouse
   TControl* m_mouseControl = nullptr;    // the windowless child under the pointer
-  int m_controlId = 0;
-  HWND m_hTooltip = nullptr;       // the top-level window's shared tooltip, not owned
-  HWND m_hTooltipOwner = nullptr;  // the window our tool is registered under
+  HWND m_hTooltip = nullptr;             // the top-level window's shared tooltip, not owned
+  HWND m_hTooltipOwner = nullptr;        // the window our tool is registered under
   std::vector<TControl*> m_controls;
 };
 

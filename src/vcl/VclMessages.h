@@ -23,4 +23,12 @@ constexpr UINT CM_RELEASE = WM_APP + 0x3F01;
 // Sets list view column WParam to width LParam once the header has finished the drag step it refused.
 constexpr UINT CM_SETCOLUMNWIDTH = WM_APP + 0x3F02;
 
+// Registered, so that other processes can use it: asks a window for the text of its windowless child
+// whose ControlId is LOWORD(WParam). With LParam 0 the result is the text's length; otherwise LParam is a
+// buffer in the window's own process for HIWORD(WParam) characters, which gets the text (cut to fit) with
+// a terminating null, and the result is the number of characters copied. -1 when there is no such child.
+// Labels have no window, so this is how automation tools and tests read them; like a list view's item
+// texts, the caller allocates the buffer in the window's process.
+UINT ControlTextMessage();
+
 }  // namespace vcl

@@ -69,8 +69,8 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
     EXPECT_FALSE(seen.SawStatus(L"Installing Orvo Beta ... "));
     // Three steps (Keystone, Alpha, Gamma): the percentages between show integer thirds.
     EXPECT_TRUE(seen.SawPercent(L"33 %") || seen.SawPercent(L"66 %"));
-    EXPECT_EQ(L"Complete", WindowText(FindChildById(form, ctlid::kStatus)));
-    EXPECT_EQ(L"100 %", WindowText(FindChildById(form, ctlid::kPercent)));
+    EXPECT_EQ(L"Complete", ControlText(form, ctlid::kStatus));
+    EXPECT_EQ(L"100 %", ControlText(form, ctlid::kPercent));
     HWND bar = FindChildById(form, ctlid::kProgress);
     EXPECT_EQ(3, ProgressMax(bar));
     EXPECT_EQ(3, ProgressPosition(bar));
@@ -79,11 +79,11 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
     EXPECT_EQ(L"1.0", rows.ItemText(0, 4));  // installed version now the package's
     EXPECT_EQ(L"Not installed", rows.ItemText(1, 1));
 
-    EXPECT_EQ(L"Setup Finished", WindowText(FindChildById(popup, ctlid::kPopupTitle)));
+    EXPECT_EQ(L"Setup Finished", ControlText(popup, ctlid::kPopupTitle));
     ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
     popup = run.WaitForPopup(kRebootQuestion, kRunMs);
     ASSERT_NE(nullptr, popup) << "no restart question";
-    EXPECT_EQ(L"Restart Windows", WindowText(FindChildById(popup, ctlid::kPopupTitle)));
+    EXPECT_EQ(L"Restart Windows", ControlText(popup, ctlid::kPopupTitle));
     EXPECT_EQ(L"No", WindowText(FindChildById(popup, ctlid::kPopupCancel)));
     ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
     EXPECT_EQ(0, run.WaitForExit(kRunMs));
@@ -277,7 +277,7 @@ TEST_F(InstallRun, ASuiteProgramThatWillNotCloseStopsTheRunBeforeAnyChange) {
     ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kInstall)));
     HWND popup = run.WaitForPopup(kTryAgain, kRunMs);
     ASSERT_NE(nullptr, popup);
-    EXPECT_EQ(L"Error", WindowText(FindChildById(popup, ctlid::kPopupTitle)));
+    EXPECT_EQ(L"Error", ControlText(popup, ctlid::kPopupTitle));
     EXPECT_FALSE(IsVisible(FindChildById(popup, ctlid::kPopupCancel)));
     ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
     EXPECT_EQ(1603, run.WaitForExit(kRunMs));

@@ -157,7 +157,7 @@ TEST_F(Startup, UpperCaseUOpensTheUninstallWindow) {
   SetupRun& run = StartWindow("-U");
   ASSERT_NE(run.Main(), nullptr);
   EXPECT_EQ(WindowText(run.Control(ctlid::kInstall)), English(L"Uninstall"));
-  EXPECT_EQ(WindowText(run.Control(ctlid::kDescription)), English(L"UninstallDescription"));
+  EXPECT_EQ(ControlText(run.Main(), ctlid::kDescription), English(L"UninstallDescription"));
 }
 
 }  // namespace

@@ -92,13 +92,13 @@ TEST_F(UninstallRun, WindowUninstallOfEverythingFromTheDataFolderCopy) {
 
     ObservedRun seen;
     HWND popup = WatchRunUntilPopup(run, form, kUninstallFinish, seen, kRunMs);
-    ASSERT_NE(nullptr, popup) << Narrow(WindowText(FindChildById(form, ctlid::kStatus)));
+    ASSERT_NE(nullptr, popup) << Narrow(ControlText(form, ctlid::kStatus));
     EXPECT_TRUE(seen.SawStatus(L"Uninstalling Orvo Beta "));
     EXPECT_TRUE(seen.SawStatus(L"Uninstalling Keystone "));
     EXPECT_TRUE(seen.SawPercent(L"25 %") || seen.SawPercent(L"50 %") || seen.SawPercent(L"75 %"));
-    EXPECT_EQ(L"Setup Finished", WindowText(FindChildById(popup, ctlid::kPopupTitle)));
-    EXPECT_EQ(L"Complete", WindowText(FindChildById(form, ctlid::kStatus)));
-    EXPECT_EQ(L"100 %", WindowText(FindChildById(form, ctlid::kPercent)));
+    EXPECT_EQ(L"Setup Finished", ControlText(popup, ctlid::kPopupTitle));
+    EXPECT_EQ(L"Complete", ControlText(form, ctlid::kStatus));
+    EXPECT_EQ(L"100 %", ControlText(form, ctlid::kPercent));
     HWND bar = FindChildById(form, ctlid::kProgress);
     EXPECT_EQ(4, ProgressMax(bar));  // three applications and the Keystone
     EXPECT_EQ(4, ProgressPosition(bar));

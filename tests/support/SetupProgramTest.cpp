@@ -91,8 +91,7 @@ HWND SetupRun::WaitForPopup(const std::wstring& message, DWORD timeoutMs) const 
   WaitUntil(
       [&] {
         HWND popup = FindVisibleWindowOf(m_pid, L"TMsgDlg");
-        HWND text = popup != nullptr ? FindChildById(popup, ctlid::kPopupMessage) : nullptr;
-        if (text != nullptr && WindowText(text) == message) found = popup;
+        if (popup != nullptr && ControlText(popup, ctlid::kPopupMessage) == message) found = popup;
         return found != nullptr;
       },
       timeoutMs);
@@ -115,13 +114,11 @@ bool ObservedRun::SawPercent(const std::wstring& text) const {
 
 HWND WatchRunUntilPopup(const SetupRun& run, HWND form, const std::wstring& message, ObservedRun& seen,
                         DWORD timeoutMs) {
-  HWND status = FindChildById(form, ctlid::kStatus);
-  HWND percent = FindChildById(form, ctlid::kPercent);
   HWND bar = FindChildById(form, ctlid::kProgress);
   const DWORD start = ::GetTickCount();
   while (::GetTickCount() - start < timeoutMs) {
-    const std::wstring s = WindowText(status);
-    const std::wstring p = WindowText(percent);
+    const std::wstring s = ControlText(form, ctlid::kStatus);
+    const std::wstring p = ControlText(form, ctlid::kPercent);
     if (seen.statuses.empty() || seen.statuses.back() != s) seen.statuses.push_back(s);
     if (seen.percents.empty() || seen.percents.back() != p) seen.percents.push_back(p);
     seen.positions.insert(ProgressPosition(bar));

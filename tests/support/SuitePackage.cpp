@@ -20,6 +20,7 @@ SuitePackage::SuitePackage(const SuitePackageOptions& options) : m_package(optio
     m_package.CopyProduct("WmiProbe.dll", "DrvResource\\WmiProbe.dll");
   }
   if (options.withLanguages) CopyProductTree(m_package, "LangFiles");
+  if (options.withSkin) CopyProductTree(m_package, "ImageResource");
 }
 
 void SuitePackage::AddStandardApps(const std::function<std::string(const std::string& name)>& substituteLines) {

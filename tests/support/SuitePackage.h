@@ -16,6 +16,7 @@ struct SuitePackageOptions {
   std::string langId;               // version.ini "langid"; empty: none
   bool withDrivers = true;          // DrvResource with VNIO2, VNIO3, KPRT and WmiProbe.dll
   bool withLanguages = true;        // LangFiles from the build
+  bool withSkin = true;             // ImageResource (the window images) from the build
   std::string vnAcpiIni;            // bytes of VnAcpi.ini beside VnAcpi.dll; empty: none ("supported")
 };
 

@@ -2,7 +2,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "vcl/VclMessages.h"
 
 namespace orvotest {
 
@@ -77,6 +80,30 @@ std::wstring WindowText(HWND wnd) {
   const auto got =
       static_cast<int>(::SendMessageW(wnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data())));
   return std::wstring(buffer.data(), static_cast<size_t>(got > 0 ? got : 0));
+}
+
+std::wstring ControlText(HWND window, int id) {
+  if (HWND child = FindChildById(window, id)) return WindowText(child);
+  // A label has no window: its form copies the text into memory allocated in the form's process.
+  const UINT message = vcl::ControlTextMessage();
+  DWORD_PTR length = 0;
+  if (!::SendMessageTimeoutW(window, message, MAKEWPARAM(id, 0), 0, SMTO_ABORTIFHUNG, 10000, &length) ||
+      static_cast<LRESULT>(length) < 0) {
+    return std::wstring();
+  }
+  // Room for a text that grew meanwhile; whatever does not fit is cut.
+  const WORD capacity = static_cast<WORD>(std::min<DWORD_PTR>(length + 256, 0xFFFF));
+  RemoteMemory block(window, capacity * sizeof(wchar_t));
+  if (!block.Ok()) return std::wstring();
+  DWORD_PTR copied = 0;
+  if (!::SendMessageTimeoutW(window, message, MAKEWPARAM(id, capacity), reinterpret_cast<LPARAM>(block.At(0)),
+                             SMTO_ABORTIFHUNG, 10000, &copied) ||
+      static_cast<LRESULT>(copied) < 0) {
+    return std::wstring();
+  }
+  std::vector<wchar_t> text(static_cast<size_t>(copied));
+  if (!text.empty() && !block.Read(0, text.data(), text.size() * sizeof(wchar_t))) return std::wstring();
+  return std::wstring(text.data(), text.size());
 }
 
 bool IsEnabled(HWND wnd) { return ::IsWindowEnabled(wnd) != FALSE; }

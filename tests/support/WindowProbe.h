@@ -22,6 +22,9 @@ HWND FindVisibleWindowOf(DWORD pid, const wchar_t* className);
 // A descendant of parent with this control ID; null when there is none.
 HWND FindChildById(HWND parent, int id);
 std::wstring WindowText(HWND wnd);
+// The text of the control with this id on window: a child window's text, or else the text of a
+// windowless control (a label) as the window gives it; empty when there is neither.
+std::wstring ControlText(HWND window, int id);
 bool IsEnabled(HWND wnd);
 bool IsVisible(HWND wnd);
 // Posts BM_CLICK, so a modal popup that the click opens does not block the caller.

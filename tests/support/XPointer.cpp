@@ -97,4 +97,6 @@ bool XPointer::Release(int button) {
   return PumpUntil([&] { return ::GetAsyncKeyState(key) >= 0; });
 }
 
+bool XPointer::Key(const std::string& name) { return Run("key " + name); }
+
 }  // namespace orvotest

@@ -27,6 +27,8 @@ public:
   bool MoveTo(int x, int y);
   bool Press(int button);
   bool Release(int button);
+  // Presses and releases a key of the keyboard, by its X name ("Return", "Escape").
+  bool Key(const std::string& name);
 
 private:
   bool Run(const std::string& arguments);

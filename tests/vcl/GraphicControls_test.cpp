@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/VclMessages.h"
 
 using namespace vcl;
 
@@ -266,6 +269,32 @@ TEST_F(GraphicControlsTest, ImageShowsItsPictureAndTakesItsSize) {
   m_form->Repaint();
   EXPECT_EQ(RGB(10, 200, 30), PixelAt(m_form->Handle(), 20, 20));
   EXPECT_EQ(RGB(250, 0, 0), PixelAt(m_form->Handle(), 2, 2));
+}
+
+TEST_F(GraphicControlsTest, WindowlessControlsTextsAreReadThroughTheirParentById) {
+  auto* label = new TCustomLabel(m_form);
+  label->SetParent(m_form);
+  label->SetControlId(7);
+  label->SetCaption(L"Complete");
+  auto* button = new TButton(m_form);
+  button->SetParent(m_form);
+  button->SetControlId(8);
+  button->SetCaption(L"OK");
+  const UINT message = ControlTextMessage();
+  ASSERT_NE(0u, message);
+  HWND form = m_form->Handle();
+  EXPECT_EQ(8, ::SendMessageW(form, message, MAKEWPARAM(7, 0), 0));  // the length
+  wchar_t text[16];
+  std::fill(std::begin(text), std::end(text), L'#');
+  EXPECT_EQ(8, ::SendMessageW(form, message, MAKEWPARAM(7, 16), reinterpret_cast<LPARAM>(text)));
+  EXPECT_STREQ(L"Complete", text);
+  // Cut to the buffer, always terminated.
+  EXPECT_EQ(4, ::SendMessageW(form, message, MAKEWPARAM(7, 5), reinterpret_cast<LPARAM>(text)));
+  EXPECT_STREQ(L"Comp", text);
+  // A window answers for itself (WM_GETTEXT), an unknown id not at all.
+  EXPECT_EQ(-1, ::SendMessageW(form, message, MAKEWPARAM(8, 0), 0));
+  EXPECT_EQ(-1, ::SendMessageW(form, message, MAKEWPARAM(9, 0), 0));
+  EXPECT_EQ(-1, ::SendMessageW(form, message, MAKEWPARAM(0, 0), 0));
 }
 
 TEST_F(GraphicControlsTest, ParentFormIsTheFormOfTheParentChain) {

@@ -116,6 +116,38 @@ TEST_F(ListViewTest, StylesOfACheckBoxReportList) {
   EXPECT_EQ(nullptr, m_list->Column(3));
 }
 
+TEST_F(ListViewTest, ColoursAndAFlatHeaderForASkinnedWindow) {
+  constexpr TColor kRows = 0x161412, kText = 0xDEDEDE, kFace = 0x2B2723, kLine = 0x423A34;
+  m_list->SetBorderStyle(bsNone);
+  m_list->SetColor(kRows);
+  m_list->Font().SetColor(kText);
+  m_list->SetHeaderColors(kFace, kText, kLine);
+  HWND list = m_list->Handle();
+  EXPECT_FALSE(::GetWindowLongPtrW(list, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  EXPECT_EQ(static_cast<LRESULT>(kRows), ::SendMessageW(list, LVM_GETBKCOLOR, 0, 0));
+  EXPECT_EQ(static_cast<LRESULT>(kRows), ::SendMessageW(list, LVM_GETTEXTBKCOLOR, 0, 0));
+  EXPECT_EQ(static_cast<LRESULT>(kText), ::SendMessageW(list, LVM_GETTEXTCOLOR, 0, 0));
+
+  // The header is drawn flat in the face colour, with a line at each column's right edge and beyond
+  // the last column too.
+  HWND header = Header();
+  ::RedrawWindow(header, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  RECT first{};
+  ::SendMessageW(header, HDM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+  RECT client{};
+  ::GetClientRect(header, &client);
+  HDC dc = ::GetDC(header);
+  const int middle = (first.top + first.bottom) / 2;
+  EXPECT_EQ(static_cast<COLORREF>(kFace), ::GetPixel(dc, first.right - 20, first.top + 2));
+  EXPECT_EQ(static_cast<COLORREF>(kLine), ::GetPixel(dc, first.right - 1, middle));
+  EXPECT_EQ(static_cast<COLORREF>(kLine), ::GetPixel(dc, first.left + 5, first.bottom - 1));
+  EXPECT_EQ(static_cast<COLORREF>(kFace), ::GetPixel(dc, client.right - 5, client.top + 2));
+  ::ReleaseDC(header, dc);
+
+  m_list->SetBorderStyle(bsSingle);
+  EXPECT_TRUE(::GetWindowLongPtrW(list, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+}
+
 TEST_F(ListViewTest, OnChangeFiresForCheckChangesMadeInTheControl) {
   for (int i = 0; i < 2; ++i) m_list->AddItem()->SetCaption(L"row");
   std::vector<int> changed;

@@ -29,6 +29,15 @@ void GsButton::Click() {
   GsCustomButton::Click();
 }
 
+void GsButton::WndProc(vcl::TMessage& msg) {
+  if (msg.Msg == BM_CLICK) {
+    if (Enabled() && Visible()) Click();
+    msg.Result = 0;
+    return;
+  }
+  GsCustomButton::WndProc(msg);
+}
+
 void GsButton::Invalidate() {
   GsCustomButton::Invalidate();
   for (int i = 0; i < ControlCount(); ++i) Controls(i)->Invalidate();

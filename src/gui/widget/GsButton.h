@@ -35,6 +35,9 @@ public:
   // The cached frame while it is current, otherwise a new one.
   void PaintToBitmap(vcl::TBitmap* bitmap) override;
   void RenderControl(vcl::TBitmap* bitmap, bool present) override;
+  // BM_CLICK clicks an enabled button, as it does a system push button: automation tools and other
+  // programs press the button by its window, without the pointer.
+  void WndProc(vcl::TMessage& msg) override;
 
 protected:
   // The frame is rendered straight into Cache, cleared to transparent black, instead of into a new bitmap

@@ -26,12 +26,25 @@ WdgCustomControl* GsCustomButton::TextWidget() {
 void GsCustomButton::SetCaption(const std::wstring& caption) {
   if (caption == m_caption) return;
   m_caption = caption;
-  vcl::TControl::SetCaption(caption);
+  UpdateName();
 }
 
 void GsCustomButton::CaptionChanged() {
   GsCustomControl::CaptionChanged();
   m_caption = vcl::TControl::Caption();
+}
+
+void GsCustomButton::HintChanged() {
+  GsCustomControl::HintChanged();
+  UpdateName();
+}
+
+void GsCustomButton::UpdateName() {
+  const std::wstring name = m_caption.empty() ? Hint() : m_caption;
+  if (name == vcl::TControl::Caption()) return;
+  // Stored and given to the window without CaptionChanged, which would make the name the caption.
+  StoreCaption(name);
+  if (HandleAllocated()) ::SetWindowTextW(Handle(), name.c_str());
 }
 
 bool GsCustomButton::CanAutoSize(int& width, int& height) {

@@ -16,7 +16,8 @@ public:
   ~GsCustomButton() override;
 
   // The button's caption. It is also the window's text, so that screen readers and UI automation find
-  // the button by name. Stored without repainting: the new text shows at the next paint.
+  // the button by name; a button without a caption (an icon) is named by its hint instead. Stored without
+  // repainting: the new text shows at the next paint.
   const std::wstring& Caption() const { return m_caption; }
   virtual void SetCaption(const std::wstring& caption);
 
@@ -53,10 +54,13 @@ protected:
   bool CanAutoSize(int& width, int& height) override;
   // A caption set through the framework's text reaches the button's caption too.
   void CaptionChanged() override;
+  void HintChanged() override;
   WdgCustomControl* TextWidget();
 
 private:
   void ComposeChild(vcl::TControl* child, vcl::TBitmap* bitmap, bool withChildren, bool force);
+  // The window's text: the caption, or the hint when there is no caption.
+  void UpdateName();
 
   std::wstring m_caption;
   bool m_bParentBackground = false;

@@ -1,5 +1,7 @@
 #include "gui/widget/GsCustomProgressBar_Temp.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -65,11 +67,20 @@ void GsCustomProgressBar_Temp::SetBounds(int left, int top, int width, int heigh
 }
 
 void GsCustomProgressBar_Temp::WndProc(vcl::TMessage& msg) {
-  if (msg.Msg == WM_ERASEBKGND) {
-    msg.Result = 1;
-    return;
+  switch (msg.Msg) {
+    case WM_ERASEBKGND:
+      msg.Result = 1;
+      return;
+    case PBM_GETPOS:
+      msg.Result = m_position;
+      return;
+    case PBM_GETRANGE:
+      if (msg.LParam != 0) *reinterpret_cast<PBRANGE*>(msg.LParam) = PBRANGE{m_min, m_max};
+      msg.Result = msg.WParam ? m_min : m_max;
+      return;
+    default:
+      GsCustomControl::WndProc(msg);
   }
-  GsCustomControl::WndProc(msg);
 }
 
 }  // namespace gs

@@ -38,6 +38,8 @@ public:
 
   // Keeps the widget the size of the window.
   void SetBounds(int left, int top, int width, int height) override;
+  // Also answers PBM_GETPOS and PBM_GETRANGE as the system's progress bar does, so that automation tools
+  // and other programs read the bar's values from its window.
   void WndProc(vcl::TMessage& msg) override;
   // The bar draws itself only through Paint.
   void ComposeInto(vcl::TBitmap*, bool, bool) override {}

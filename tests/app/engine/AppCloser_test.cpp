@@ -78,11 +78,11 @@ protected:
   // Starts a substitute and waits until it is fully up (its window exists, or its start is recorded).
   void StartWithWindow(SuiteAppProcess& app, const char* exe, const std::string& args, const char* className,
                        const char* title) {
-    ASSERT_TRUE(app.Start(Exe(exe), args)) << exe;
+    ASSERT_TRUE(app.Start(Exe(exe), args)) << exe << " error " << ::GetLastError();
     ASSERT_TRUE(orvotest::WaitForTopWindow(className, title)) << title;
   }
   void StartWithoutWindow(SuiteAppProcess& app, const char* exe, const std::string& args) {
-    ASSERT_TRUE(app.Start(Exe(exe), "/nowindow " + args)) << exe;
+    ASSERT_TRUE(app.Start(Exe(exe), "/nowindow " + args)) << exe << " error " << ::GetLastError();
     ASSERT_TRUE(orvotest::WaitForLineContaining(m_log, std::string(exe) + "|")) << exe;
   }
   bool LogHas(const std::string& text) const {

@@ -35,7 +35,7 @@ struct RowExpectation {
 class MainWindow : public SetupProgramTest {
 protected:
   HWND List(const SetupRun& run) const { return run.Control(ctlid::kAppList); }
-  std::wstring Text(const SetupRun& run, int id) const { return WindowText(run.Control(id)); }
+  std::wstring Text(const SetupRun& run, int id) const { return ControlText(run.Main(), id); }
   bool Enabled(const SetupRun& run, int id) const { return IsEnabled(run.Control(id)); }
 
   // Every row against the engine's records (row i shows record i) and the expectation for its name.

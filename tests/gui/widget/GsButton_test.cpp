@@ -94,6 +94,41 @@ TEST_F(GsButtonTest, CaptionIsTheWindowTextAndShowsAtTheNextRepaint) {
   EXPECT_EQ(kRaised, WindowPixel(button->Handle(), 50, 20));
 }
 
+TEST_F(GsButtonTest, AButtonWithoutCaptionIsNamedByItsHint) {
+  auto* button = NewButton(m_form, 10, 10);
+  button->SetHint(L"Close");
+  auto windowText = [&] {
+    wchar_t text[32] = {};
+    ::GetWindowTextW(button->Handle(), text, 32);
+    return std::wstring(text);
+  };
+  EXPECT_EQ(L"Close", windowText());
+  EXPECT_EQ(L"", button->Caption());
+  button->Repaint();
+  for (int x = 0; x < 100; x += 3) ASSERT_EQ(kRaised, WindowPixel(button->Handle(), x, 20)) << x;  // no caption drawn
+  // A caption names it from then on, and the hint again once the caption is gone.
+  button->SetCaption(L"OK");
+  EXPECT_EQ(L"OK", windowText());
+  button->SetHint(L"Confirm");
+  EXPECT_EQ(L"OK", windowText());
+  button->SetCaption(L"");
+  EXPECT_EQ(L"Confirm", windowText());
+}
+
+TEST_F(GsButtonTest, BmClickClicksOnlyAnEnabledVisibleButton) {
+  auto* button = NewButton(m_form, 10, 10);
+  int clicks = 0;
+  button->OnClick = [&](vcl::TObject*) { ++clicks; };
+  ::SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(1, clicks);
+  button->SetEnabled(false);
+  ::SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+  button->SetEnabled(true);
+  button->SetVisible(false);
+  ::SendMessageW(button->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(1, clicks);
+}
+
 TEST_F(GsButtonTest, CaptionIsDrawnInTheRaisedEffectsFont) {
   auto* button = NewButton(m_form, 10, 10, 124, 30, RGB(0, 0, 0));
   button->Font().SetName(L"Arial");

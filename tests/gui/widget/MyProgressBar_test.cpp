@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// windows.h first
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
@@ -170,6 +172,21 @@ TEST_F(MyProgressBarTest, DrawsCapsAndStretchedMiddleOfTheFillLength) {
   // Disabled without disabled slices: drawn with the normal ones.
   bar->SetEnabled(false);
   EXPECT_EQ("krrrrrrggggggggbbbbbbk", Row(bar).substr(0, 22));
+}
+
+TEST_F(MyProgressBarTest, ItsWindowGivesItsValuesAsTheSystemBarDoes) {
+  MyProgressBar* bar = NewBar(10, 10, 200);
+  bar->SetMax(40);
+  bar->SetMin(5);
+  bar->SetPosition(17);
+  HWND wnd = bar->Handle();
+  EXPECT_EQ(17, ::SendMessageW(wnd, PBM_GETPOS, 0, 0));
+  EXPECT_EQ(40, ::SendMessageW(wnd, PBM_GETRANGE, FALSE, 0));
+  EXPECT_EQ(5, ::SendMessageW(wnd, PBM_GETRANGE, TRUE, 0));
+  PBRANGE range{-1, -1};
+  ::SendMessageW(wnd, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(5, range.iLow);
+  EXPECT_EQ(40, range.iHigh);
 }
 
 TEST_F(MyProgressBarTest, WithoutItsImagesTheBarDrawsNothingAndKeepsWorking) {

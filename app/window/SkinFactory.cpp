@@ -1,0 +1,99 @@
+#include "window/SkinFactory.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "gui/graphics/ImageLoader.h"
+#include "system/Assert.h"
+
+namespace {
+
+// Every button image file is decoded once, and a missing one reported once, however many buttons of the
+// two windows show it; each button then keeps a copy of its own.
+void LoadButtonImage(const std::wstring& path, vcl::TBitmap* target) {
+  static std::map<std::wstring, std::unique_ptr<vcl::TBitmap>> loaded;
+  std::unique_ptr<vcl::TBitmap>& image = loaded[path];
+  if (!image) {
+    image = std::make_unique<vcl::TBitmap>();
+    image->SetPixelFormat(vcl::pf32bit);
+    gs::LoadPng(path, image.get());
+  }
+  if (!image->Empty()) target->Assign(image.get());
+}
+
+}  // namespace
+
+void MakePlainBackground(vcl::TBitmap& bitmap, int width, int height) {
+  bitmap.SetPixelFormat(vcl::pf32bit);
+  bitmap.SetSize(width, height);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* p = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x, p += 4) {
+      p[0] = 0x21;  // #1A1D21, blue first
+      p[1] = 0x1D;
+      p[2] = 0x1A;
+      p[3] = 255;
+    }
+  }
+}
+
+void CreateSkinButton(vcl::TForm* form, vcl::TBitmap* background, gs::GsButton*& button, int left, int top,
+                      const std::vector<std::wstring>& images, const std::optional<std::wstring>& caption,
+                      const std::optional<std::wstring>& hint) {
+  ORVO_ASSERT(images.size() == 4);
+  button = new gs::GsButton(form);
+  button->SetParent(form);
+  button->SetLeft(left);
+  button->SetTop(top);
+  // Normal, pressed, hovered, disabled: the appearance's first four states in that order.
+  for (int state = 0; state < 4; ++state) {
+    if (!images[state].empty()) LoadButtonImage(images[state], button->Appearance()->Image(state));
+  }
+  vcl::TBitmap* normal = button->Appearance()->Raised();
+  button->SetWidth(normal->Width());
+  button->SetHeight(normal->Height());
+  button->Font().SetName(L"Arial");
+  button->Font().SetHeight(15);
+  button->Font().SetColor(kSkinTextColor);
+  button->SetInputBkgnd(background);
+  // The state effects are made here from the normal one, which has the font set above.
+  button->TextEffect()->Hovered()->Font().SetColor(vcl::clWhite);
+  button->TextEffect()->Disabled()->Font().SetColor(kSkinDisabledColor);
+  button->TextEffect()->Sunken()->Font().SetColor(kSkinPressedColor);
+  button->TextEffect()->Sunken()->SetOffsetX(1);
+  button->TextEffect()->Sunken()->SetOffsetY(1);
+  if (caption) button->SetCaption(*caption);
+  if (hint) {
+    button->SetHint(*hint);
+    button->SetShowHint(true);
+  }
+  button->SetVisible(true);
+}
+
+gs::GsLabel* CreateSkinLabel(vcl::TForm* form, const std::wstring& text) {
+  auto* label = new gs::GsLabel(form);
+  label->SetCaption(text);
+  label->Font().SetName(L"Arial");
+  label->SetTransparent(true);
+  label->SetWordWrap(false);
+  label->SetAutoSize(true);
+  label->SetVisible(true);
+  label->SetAlignment(vcl::taLeftJustify);
+  label->Font().SetColor(kSkinTextColor);
+  label->Font().SetHeight(15);
+  label->SetParent(form);
+  label->Radiation()->SetRadius(0);
+  label->Radiation()->SetSpread(0);
+  label->SetShowHint(true);
+  return label;
+}
+
+gs::MyProgressBar* CreateSkinProgressBar(vcl::TWinControl* parent, int left, int top, int width) {
+  auto* bar = new gs::MyProgressBar(parent);
+  bar->SetParent(parent);
+  bar->SetLeft(left);
+  bar->SetTop(top);
+  bar->SetWidth(width);
+  return bar;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The skin's building blocks, shared by the main window and the popup: where the images lie, and the
+// skinned button, label and progress bar made up as both windows use them.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/widget/GsButton.h"
+#include "gui/widget/GsLabel.h"
+#include "gui/widget/ImageResourcePath.h"
+#include "gui/widget/MyProgressBar.h"
+#include "vcl/Vcl.h"
+
+// The folder ImageResource next to the program file, with a trailing backslash.
+using gs::GetImageResourcePath;
+
+// Colours of the texts drawn over the skin.
+constexpr vcl::TColor kSkinTextColor = 0xDEDEDE;      // labels, button captions, status
+constexpr vcl::TColor kSkinValueColor = 0xDCFF3B;     // values, percentage, popup title
+constexpr vcl::TColor kSkinDisabledColor = 0x303030;  // caption of a disabled button
+constexpr vcl::TColor kSkinPressedColor = 0x8F8F90;   // caption of a pressed button
+// The list's rows, its header and the lines of both, between the skin's body and its recessed fields.
+constexpr vcl::TColor kSkinListColor = 0x161412;        // #121416
+constexpr vcl::TColor kSkinListHeaderColor = 0x2B2723;  // #23272B
+constexpr vcl::TColor kSkinLineColor = 0x423A34;        // #343A42
+
+// What a window shows in place of its background image when that cannot be loaded: width x height of
+// the skin's body colour, opaque, so that the light texts stay readable.
+void MakePlainBackground(vcl::TBitmap& bitmap, int width, int height);
+
+// A button on form at (left, top), the size of its normal image, drawn over background. images holds
+// the normal, pressed, hovered and disabled image files, exactly four (a programming error otherwise);
+// an empty name leaves that state without an image. A missing file is reported by LoadPng, once for all
+// buttons that use it, and leaves its state empty. Without a caption the button's caption stays empty; without a hint
+// it shows none.
+void CreateSkinButton(vcl::TForm* form, vcl::TBitmap* background, gs::GsButton*& button, int left, int top,
+                      const std::vector<std::wstring>& images, const std::optional<std::wstring>& caption,
+                      const std::optional<std::wstring>& hint);
+
+// A one-line label of text on form without glow, sized to its text; the caller places it.
+gs::GsLabel* CreateSkinLabel(vcl::TForm* form, const std::wstring& text);
+
+// The skinned progress bar on parent at (left, top), width pixels wide and as high as its image.
+gs::MyProgressBar* CreateSkinProgressBar(vcl::TWinControl* parent, int left, int top, int width);

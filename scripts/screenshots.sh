@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Screenshots of the real windows, as a user sees them, in English, German and Russian: the install
+# window, a run in progress, the completion popup, the restart question and the uninstall window. Each
+# language runs the demo package (with the quick clock, so the run takes seconds) in a Wine prefix of
+# its own on an Xvfb of its own; Russian runs under LC_ALL=ru_RU.UTF-8, which gives Wine the code page
+# 1251 of a Russian system. The program is driven by the pointer (xdotool), as a person would.
+#
+#   bash scripts/screenshots.sh [--docs] [out]      default out: screenshots/ (ignored by git)
+#
+# Writes <out>/{install,run,complete,restart,uninstall}_{en,de,ru}.png, each the main window's rectangle
+# (a popup lies inside it). With --docs the English install window also goes to docs/install-window.png,
+# the picture the README shows.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/wine-lib.sh"
+docs=0
+[ "${1:-}" = --docs ] && { docs=1; shift; }
+out=$(realpath -m "${1:-$root/screenshots}")
+run=$root/screenshots-run
+mkdir -p "$out" "$run"
+
+bash "$root/scripts/install-deps.sh" >/dev/null
+ORVO_DEMO_ONLY=1 bash "$root/scripts/build.sh" >/dev/null
+export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
+[ -f "$run/template/system.reg" ] || make_prefix "$run/template" >/dev/null
+
+MAIN='Orvo Suite 3 Setup'
+POPUP='MsgDlg'
+
+viewable() { xwininfo -name "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+wait_until() {  # seconds, command...: polls the command every 0.1 s
+  local tries=$(($1 * 10))
+  shift
+  for _ in $(seq 1 "$tries"); do "$@" && return 0; sleep 0.1; done
+  echo "screenshots: timed out waiting for: $*" >&2
+  return 1
+}
+origin() {  # window name -> "x y" of its top-left corner on the screen
+  xwininfo -name "$1" 2>/dev/null | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
+}
+click() {  # window name, client x, client y: a left click there, then the pointer out of the way
+  local x y
+  read -r x y < <(origin "$1")
+  xdotool mousemove $((x + $2)) $((y + $3)) click 1
+  xdotool mousemove 1 1
+}
+shot() {  # file: the main window's rectangle of the screen, without time stamps in the file
+  local x y
+  read -r x y < <(origin "$MAIN")
+  import -window root -crop "751x550+$x+$y" +repage -strip "$1"
+}
+
+# one language: code, language id for version.ini (empty: the system's), LC_ALL (empty: unchanged)
+language() {
+  local lang=$1 langid=$2 locale=$3 pfx=$run/pfx-$1 pkg=$run/pkg-$1 pid
+  [ -d "$pfx" ] && { WINEPREFIX=$pfx "$WINESERVER" -k 2>/dev/null || true; rm -rf "$pfx"; }
+  cp -a "$run/template" "$pfx"
+  python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$pkg" --quick \
+    ${langid:+--langid "$langid"} >/dev/null
+  (
+    export WINEPREFIX=$pfx
+    # Only Wine needs the locale: bash itself has no such locale built and would say so.
+    [ -n "$locale" ] && { export LC_ALL=$locale; } 2>/dev/null
+    start_xvfb "$run"
+    DISPLAY=$(cat "$run/display")
+    export DISPLAY
+    trap 'WINEPREFIX=$pfx "$WINESERVER" -k 2>/dev/null; stop_xvfb "$run"' EXIT
+    xdotool mousemove 1 1
+
+    "$W" "$pkg/Setup.exe" >/dev/null 2>&1 &
+    pid=$!
+    wait_until 60 viewable "$MAIN"
+    sleep 1
+    shot "$out/install_$lang.png"
+
+    click "$MAIN" $((473 + 62)) $((506 + 15))  # Install
+    sleep 1.6
+    shot "$out/run_$lang.png"
+
+    wait_until 60 viewable "$POPUP"
+    sleep 0.5
+    shot "$out/complete_$lang.png"
+    click "$POPUP" $((245 + 62)) $((156 + 15))  # OK
+    # The same popup comes back at once with the question: no hidden state to wait for.
+    sleep 1.5
+    wait_until 10 viewable "$POPUP"
+    shot "$out/restart_$lang.png"
+    click "$POPUP" $((245 + 62)) $((156 + 15))  # NO
+    wait $pid || true
+
+    # A simulated restart of Windows lifts the program's refusal to start before one.
+    "$W" wineboot -r >/dev/null 2>&1
+    "$WINESERVER" -w
+    "$W" "$pfx/drive_c/ProgramData/VINTRAL/Orvo Suite III/Setup.exe" -u >/dev/null 2>&1 &
+    pid=$!
+    wait_until 60 viewable "$MAIN"
+    sleep 1
+    shot "$out/uninstall_$lang.png"
+    kill $pid 2>/dev/null || true
+  )
+  echo "screenshots: $lang done"
+}
+
+language en "" ""
+language de 0407 ""
+language ru 0419 ru_RU.UTF-8
+if [ $docs = 1 ]; then
+  mkdir -p "$root/docs"
+  cp "$out/install_en.png" "$root/docs/install-window.png"
+  echo "docs/install-window.png updated"
+fi
+echo "Screenshots in $out"
