@@ -166,8 +166,7 @@ TEST_F(InstallRun, CloseRequestsDuringARunAreRefused) {
   HWND form = run.WaitForMainWindow(kStartMs);
   ASSERT_NE(nullptr, form);
   ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kInstall)));
-  HWND status = FindChildById(form, ctlid::kStatus);
-  ASSERT_TRUE(WaitUntil([&] { return WindowText(status) == L"Installing Keystone ... "; }, kRunMs));
+  ASSERT_TRUE(WaitUntil([&] { return ControlText(form, ctlid::kStatus) == L"Installing Keystone ... "; }, kRunMs));
 
   DWORD_PTR mayEnd = 1;
   ASSERT_NE(0, ::SendMessageTimeoutW(form, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 5000, &mayEnd));
