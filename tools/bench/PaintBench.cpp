@@ -9,58 +9,35 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/graphics/ImageLoader.h"
-#include "gui/widget/GsButton.h"
-#include "gui/widget/GsLabel.h"
-#include "gui/widget/ImageResourcePath.h"
-#include "gui/widget/MyProgressBar.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "window/SkinFactory.h"
 
 namespace {
 
 constexpr int kRuns = 60;
 constexpr int kWarmUp = 5;
 
+// One of the window's buttons, made as the main window makes it, with the four state images from folder.
 gs::GsButton* SkinButton(vcl::TForm* form, vcl::TBitmap* background, int left, int top, const std::wstring& folder,
                          const wchar_t* const names[4], const std::wstring& caption) {
-  auto* button = new gs::GsButton(form);
-  button->SetParent(form);
-  button->SetLeft(left);
-  button->SetTop(top);
-  for (int state = 0; state < 4; ++state) gs::LoadPng(folder + names[state], button->Appearance()->Image(state));
-  button->SetWidth(button->Appearance()->Raised()->Width());
-  button->SetHeight(button->Appearance()->Raised()->Height());
-  button->Font().SetName(L"Arial");
-  button->Font().SetHeight(15);
-  button->Font().SetColor(0xDEDEDE);
-  button->SetInputBkgnd(background);
-  button->TextEffect()->Hovered()->Font().SetColor(vcl::clWhite);
-  button->TextEffect()->Disabled()->Font().SetColor(0x303030);
-  button->TextEffect()->Sunken()->Font().SetColor(0x8F8F90);
-  button->TextEffect()->Sunken()->SetOffsetX(1);
-  button->TextEffect()->Sunken()->SetOffsetY(1);
-  button->SetCaption(caption);
-  button->SetVisible(true);
+  std::vector<std::wstring> images;
+  for (int state = 0; state < 4; ++state) images.push_back(folder + names[state]);
+  gs::GsButton* button = nullptr;
+  CreateSkinButton(form, background, button, left, top, images,
+                   caption.empty() ? std::nullopt : std::optional<std::wstring>(caption), std::nullopt);
   return button;
 }
 
-gs::GsLabel* SkinLabel(vcl::TForm* form, const std::wstring& text, int left, int top, vcl::TColor color = 0xDEDEDE) {
-  auto* label = new gs::GsLabel(form);
-  label->SetCaption(text);
-  label->Font().SetName(L"Arial");
-  label->SetTransparent(true);
-  label->SetWordWrap(false);
-  label->SetAutoSize(true);
-  label->SetAlignment(vcl::taLeftJustify);
+gs::GsLabel* SkinLabel(vcl::TForm* form, const std::wstring& text, int left, int top,
+                       vcl::TColor color = kSkinTextColor) {
+  gs::GsLabel* label = CreateSkinLabel(form, text);
   label->Font().SetColor(color);
-  label->Font().SetHeight(15);
-  label->SetParent(form);
-  label->Radiation()->SetRadius(0);
-  label->Radiation()->SetSpread(0);
   label->SetLeft(left);
   label->SetTop(top);
   return label;
@@ -166,11 +143,11 @@ int main(int argc, char** argv) {
   SkinLabel(form, L"Destination folder:", 339, 403);
   gs::GsLabel* requirement = SkinLabel(form, L"Requirement space:", 339, 449);
   SkinLabel(form, L"Available space:", 339, 470);
-  SkinLabel(form, L"C:\\Program Files\\VINTRAL\\Orvo Suite III\\", 346, 421, 0xDCFF3B);
-  SkinLabel(form, L"1234MB", requirement->Left() + requirement->Width() + 100, 449, 0xDCFF3B);
-  SkinLabel(form, L"123456MB", requirement->Left() + requirement->Width() + 100, 470, 0xDCFF3B);
+  SkinLabel(form, L"C:\\Program Files\\VINTRAL\\Orvo Suite III\\", 346, 421, kSkinValueColor);
+  SkinLabel(form, L"1234MB", requirement->Left() + requirement->Width() + 100, 449, kSkinValueColor);
+  SkinLabel(form, L"123456MB", requirement->Left() + requirement->Width() + 100, 470, kSkinValueColor);
   SkinLabel(form, L"Ver. 3.0.1.2", 100, 20);
-  SkinLabel(form, L"45%", 382, 513, 0xDCFF3B);
+  SkinLabel(form, L"45%", 382, 513, kSkinValueColor);
 
   form->Show();
   PaintEverything();
