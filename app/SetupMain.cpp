@@ -10,6 +10,7 @@
 #include "engine/CommandLine.h"
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
+#include "gui/graphics/ImageLoader.h"
 #include "system/DllSearch.h"
 #include "system/Assert.h"
 #include "system/DMI.h"
@@ -196,6 +197,7 @@ int SetupMain(HINSTANCE) {
     // A refused start or a silent run is over once the main form is built: no popup, no window.
     if (MainForm->Outcome() == StartOutcome::kShowWindow) {
       vcl::Application->CreateForm(MsgDlg);
+      gs::DropPreloadedPngs();  // both windows are built: what they did not use goes
       vcl::Application->Run();
     }
     outcome = MainForm->FinishOutcome();

@@ -30,6 +30,7 @@
 #include "window/ControlIds.h"
 #include "window/Messages.h"
 #include "window/PopupMsg.h"
+#include "window/SkinFactory.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -82,6 +83,8 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
   rook::Log(std::wstring(L"Language: ") + language + (langId.empty() ? L" (the system's)" : L" (version.ini)"));
 
   (void)gs::StartImageDecoder();  // from the system folder: version 1, no callback, background thread, codecs
+  // The skin's images decode while the installers below run; the windows are built from them afterwards.
+  if (!ReadStartSwitches().silent) PreloadSkinImages();
 
   StartDriverThread();
 

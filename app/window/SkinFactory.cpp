@@ -1,11 +1,15 @@
 #include "window/SkinFactory.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "gui/graphics/ImageLoader.h"
 #include "system/Assert.h"
+#include "system/UniqueHandle.h"
 
 namespace {
 
@@ -22,7 +26,29 @@ void LoadButtonImage(const std::wstring& path, vcl::TBitmap* target) {
   if (!image->Empty()) target->Assign(image.get());
 }
 
+// The PNG files in folder (ending in a backslash), appended to files; with its sub-folders one level down.
+void FindPngFiles(const std::wstring& folder, bool withSubFolders, std::vector<std::wstring>& files) {
+  WIN32_FIND_DATAW found{};
+  rook::ScopedFindHandle search(
+      ::FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0));
+  if (!search) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (withSubFolders && name != L"." && name != L"..") FindPngFiles(folder + name + L"\\", false, files);
+    } else if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".png") == 0) {
+      files.push_back(folder + name);
+    }
+  } while (::FindNextFileW(search.Get(), &found));
+}
+
 }  // namespace
+
+void PreloadSkinImages() {
+  std::vector<std::wstring> files;
+  FindPngFiles(GetImageResourcePath(), true, files);
+  gs::PreloadPngs(std::move(files));
+}
 
 void MakePlainBackground(vcl::TBitmap& bitmap, int width, int height) {
   bitmap.SetPixelFormat(vcl::pf32bit);

@@ -15,6 +15,11 @@
 // The folder ImageResource next to the program file, with a trailing backslash.
 using gs::GetImageResourcePath;
 
+// Starts decoding every PNG file of the skin (the folder and its sub-folders) on a thread of its own, so
+// that building the windows later takes them ready-made; a file that fails is decoded and reported when a
+// window loads it, as always.
+void PreloadSkinImages();
+
 // Colours of the texts drawn over the skin.
 constexpr vcl::TColor kSkinTextColor = 0xDEDEDE;      // labels, button captions, status
 constexpr vcl::TColor kSkinValueColor = 0xDCFF3B;     // values, percentage, popup title

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "vcl/Bitmap.h"
 
@@ -21,6 +22,15 @@ void LoadImageFile(const std::wstring& fileName, vcl::TBitmap* target);
 // Loads the file into target (32-bit). When the result is empty shows "Can not load " followed by the
 // file name (caption "LoadPng", the text cut to 255 characters) and leaves target empty.
 void LoadPng(const std::wstring& fileName, vcl::TBitmap* target);
+
+// Decodes the PNG files ahead, on a thread of its own, while the caller goes on with something else (the
+// window's start-up waits for its installers meanwhile). A later LoadPng of one of these files takes its
+// decoded image instead of decoding again; a file that could not be decoded ahead is left to LoadPng, which
+// decodes and reports it as always. LoadPng waits for the thread to end before it looks.
+void PreloadPngs(std::vector<std::wstring> fileNames);
+
+// Frees what was decoded ahead and not taken by LoadPng (after it, LoadPng decodes every file itself).
+void DropPreloadedPngs();
 
 // Where the loaders' messages go: by default a message box with no owner and an OK button, which waits
 // for the user. Tests install a handler to see the text without a box; an empty handler restores the box.

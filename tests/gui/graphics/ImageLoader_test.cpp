@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,36 @@ TEST_F(ImageLoaderTest, LoadPngOfAMissingFileReportsItAndLeavesTheBitmapEmpty) {
   EXPECT_EQ(pf32bit, bitmap.PixelFormat());
   ASSERT_EQ(1u, m_messages.size());
   EXPECT_EQ(L"LoadPng: Can not load " + path, m_messages[0]);
+}
+
+// A file decoded ahead is taken by its first load (its name compared without case), even when the file has
+// gone since; a second load, a file that failed ahead, and anything dropped decode and report as always.
+TEST_F(ImageLoaderTest, PreloadedImagesAreTakenOnceAndFailuresStillReported) {
+  const std::wstring kept = WriteFixture("kept.png");
+  const std::wstring dropped = WriteFixture("dropped.png");
+  const std::wstring other = WriteFixture("other.png");
+  const std::wstring missing = m_dir.PathW() + L"missing.png";
+  gs::PreloadPngs({kept, missing});
+  TBitmap bitmap;
+  gs::LoadPng(other, &bitmap);  // waits for the decoding ahead to end
+  ASSERT_TRUE(::DeleteFileW(kept.c_str()));
+  std::wstring upper = kept;
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(::towupper(c));
+  gs::LoadPng(upper, &bitmap);
+  ExpectFixture(bitmap);
+  EXPECT_TRUE(m_messages.empty());
+
+  gs::LoadPng(kept, &bitmap);
+  gs::LoadPng(missing, &bitmap);
+  EXPECT_EQ((std::vector<std::wstring>{L"LoadPng: Can not load " + kept, L"LoadPng: Can not load " + missing}),
+            m_messages);
+
+  m_messages.clear();
+  gs::PreloadPngs({dropped});
+  gs::DropPreloadedPngs();
+  ASSERT_TRUE(::DeleteFileW(dropped.c_str()));
+  gs::LoadPng(dropped, &bitmap);
+  EXPECT_EQ(1u, m_messages.size());
 }
 
 TEST_F(ImageLoaderTest, LoadImageFileOfAMissingOrBrokenFileReportsItAndKeepsThePicture) {
