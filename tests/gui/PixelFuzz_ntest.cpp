@@ -20,7 +20,7 @@ namespace {
 
 class Fuzzer {
 public:
-  explicit Fuzzer(unsigned seed) : m_random(seed) {}
+  explicit Fuzzer(unsigned start) : m_random(start) {}  // the same start gives the same cases
 
   int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
   bool OneIn(int n) { return Between(1, n) == 1; }
