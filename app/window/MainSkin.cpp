@@ -29,28 +29,14 @@ std::vector<std::wstring> ImageFiles(const std::wstring& folder, const wchar_t* 
 }  // namespace
 
 void TMainForm::BuildSkinBackground() {
-  vcl::TBitmap loaded;
-  loaded.SetPixelFormat(vcl::pf32bit);
-  gs::LoadPng(GetImageResourcePath() + L"setup_back.png", &loaded);
   // Without its image the window keeps the stored layout's size, on a plain face of the skin's colour.
-  if (loaded.Empty()) MakePlainBackground(loaded, kLayoutWidth, kLayoutHeight);
-  m_SkinImage = new vcl::TImage(this);
-  m_SkinImage->SetParent(this);
-  m_SkinImage->SetAutoSize(true);
-  m_SkinImage->Picture()->SetBitmap(&loaded);
+  m_SkinImage = CreateSkinBackground(this, m_Drag, L"setup_back.png", kLayoutWidth, kLayoutHeight);
 
   // The destination field becomes part of the background, and so of every control's InputBkgnd.
   vcl::TBitmap field;
   field.SetPixelFormat(vcl::pf32bit);
   gs::LoadPng(GetImageResourcePath() + L"progress_bar\\PG_bar02.png", &field);
   if (!field.Empty()) m_SkinImage->Canvas()->Draw(338, 419, &field);
-
-  // The image covers the whole window: dragging it drags the window.
-  m_Drag.Attach(*m_SkinImage, *this);
-  m_SkinImage->SetLeft(0);
-  m_SkinImage->SetTop(0);
-  SetClientSize(m_SkinImage->Width(), m_SkinImage->Height());
-  SetBounds((vcl::ScreenWidth() - Width()) / 2, (vcl::ScreenHeight() - Height()) / 2, Width(), Height());
 }
 
 void TMainForm::SetColumnCaptions() {

@@ -71,19 +71,7 @@ void TMsgDlg::WndProc(vcl::TMessage& msg) {
 }
 
 void TMsgDlg::BuildPopupBackground() {
-  vcl::TBitmap loaded;
-  loaded.SetPixelFormat(vcl::pf32bit);
-  gs::LoadPng(GetImageResourcePath() + L"popup\\popup_01.png", &loaded);
-  if (loaded.Empty()) MakePlainBackground(loaded, kLayoutWidth, kLayoutHeight);
-  Background = new vcl::TImage(this);
-  Background->SetParent(this);
-  Background->SetAutoSize(true);
-  Background->Picture()->SetBitmap(&loaded);
-  m_Drag.Attach(*Background, *this);
-  Background->SetLeft(0);
-  Background->SetTop(0);
-  SetClientSize(Background->Width(), Background->Height());
-  SetBounds((vcl::ScreenWidth() - Width()) / 2, (vcl::ScreenHeight() - Height()) / 2, Width(), Height());
+  Background = CreateSkinBackground(this, m_Drag, L"popup\\popup_01.png", kLayoutWidth, kLayoutHeight);
 }
 
 void TMsgDlg::BuildPopupButtons() {

@@ -64,6 +64,25 @@ void MakePlainBackground(vcl::TBitmap& bitmap, int width, int height) {
   }
 }
 
+vcl::TImage* CreateSkinBackground(vcl::TForm* form, FormDrag& drag, const std::wstring& file, int fallbackWidth,
+                                  int fallbackHeight) {
+  vcl::TBitmap loaded;
+  loaded.SetPixelFormat(vcl::pf32bit);
+  gs::LoadPng(GetImageResourcePath() + file, &loaded);
+  if (loaded.Empty()) MakePlainBackground(loaded, fallbackWidth, fallbackHeight);
+  auto* image = new vcl::TImage(form);
+  image->SetParent(form);
+  image->SetAutoSize(true);
+  image->Picture()->SetBitmap(&loaded);
+  drag.Attach(*image, *form);
+  image->SetLeft(0);
+  image->SetTop(0);
+  form->SetClientSize(image->Width(), image->Height());
+  form->SetBounds((vcl::ScreenWidth() - form->Width()) / 2, (vcl::ScreenHeight() - form->Height()) / 2, form->Width(),
+                  form->Height());
+  return image;
+}
+
 void CreateSkinButton(vcl::TForm* form, vcl::TBitmap* background, gs::GsButton*& button, int left, int top,
                       const std::vector<std::wstring>& images, const std::optional<std::wstring>& caption,
                       const std::optional<std::wstring>& hint) {

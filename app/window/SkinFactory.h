@@ -11,6 +11,7 @@
 #include "gui/widget/ImageResourcePath.h"
 #include "gui/widget/MyProgressBar.h"
 #include "vcl/Vcl.h"
+#include "window/FormDrag.h"
 
 // The folder ImageResource next to the program file, with a trailing backslash.
 using gs::GetImageResourcePath;
@@ -33,6 +34,12 @@ constexpr vcl::TColor kSkinLineColor = 0x423A34;        // #343A42
 // What a window shows in place of its background image when that cannot be loaded: width x height of
 // the skin's body colour, opaque, so that the light texts stay readable.
 void MakePlainBackground(vcl::TBitmap& bitmap, int width, int height);
+
+// The window's background: the image file (ImageResource-relative), or a plain face of fallbackWidth x
+// fallbackHeight when it cannot be loaded, as an image covering form from (0, 0). The form takes its size
+// and is centred on the screen; dragging the image drags the form.
+vcl::TImage* CreateSkinBackground(vcl::TForm* form, FormDrag& drag, const std::wstring& file, int fallbackWidth,
+                                  int fallbackHeight);
 
 // A button on form at (left, top), the size of its normal image, drawn over background. images holds
 // the normal, pressed, hovered and disabled image files, exactly four (a programming error otherwise);
