@@ -28,6 +28,7 @@ namespace {
 
 constexpr char kInstanceMutex[] = "2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
 constexpr wchar_t kLogPrefix[] = L"Orvo Suite III Setup_";
+constexpr char kGlobalInstanceMutex[] = "Global\\2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
 
 // Standard Windows installer exit codes, so deployment tools read the result as they read any setup's.
 constexpr int kExitSuccess = 0;
@@ -73,6 +74,15 @@ int EndWith(const ExitCode& exit) {
   rook::Log("Exit code " + std::to_string(exit.code) + ": " + exit.reason);
   return exit.code;
 }
+// Creates the named mutex and keeps it until the process ends; false when another instance holds it (one
+// that denies us access to it counts as holding it).
+bool HoldInstanceMutex(const char* name) {
+  const HANDLE mutex = ::CreateMutexA(nullptr, TRUE, name);
+  const DWORD error = ::GetLastError();
+  if (mutex == nullptr) return error != ERROR_ACCESS_DENIED;
+  return error != ERROR_ALREADY_EXISTS;
+}
+
 
 // Sends the log to nowhere again before the file goes.
 class LogScope {
@@ -176,9 +186,9 @@ int SetupMain(HINSTANCE) {
     suiteKey.Flush();
   }
 
-  // Held, never closed, until the process ends.
-  ::CreateMutexA(nullptr, TRUE, kInstanceMutex);
-  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+  // Held, never closed, until the process ends: one for this session, one for the machine, so a
+  // deployment running as SYSTEM and a user's run cannot overlap either.
+  if (!HoldInstanceMutex(kInstanceMutex) || !HoldInstanceMutex(kGlobalInstanceMutex)) {
     return EndWith({kExitAlreadyRunning, "another instance of the setup program is running"});
   }
 

@@ -128,3 +128,29 @@ bool DeleteFolder(const std::string& base, const std::string& folder) {
   if (!IsFolderBelow(base, folder)) return false;
   return DeleteTree(FolderForm(folder));
 }
+bool CopyFolderContents(const std::wstring& source, const std::string& target) {
+  if (!IsAbsolute(target) || !rook::FolderExists(source)) return false;
+  if (!rook::FolderExists(target)) ::CreateDirectoryA(target.c_str(), nullptr);
+  std::vector<wchar_t> buffer(32768);
+  const DWORD length = ::GetFullPathNameW(source.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (length == 0 || length >= buffer.size()) return false;
+  std::wstring pattern(buffer.data(), length);
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  if (pattern.size() >= MAX_PATH) return false;
+  const std::string to = FullPath(target, MAX_PATH - 1);
+  if (to.empty()) return false;
+  std::vector<wchar_t> toWide(MAX_PATH + 1);
+  if (::MultiByteToWideChar(CP_ACP, 0, to.c_str(), -1, toWide.data(), MAX_PATH) == 0) return false;
+
+  // The shell's file operations take lists ended by a second zero.
+  const std::wstring from = pattern + L'\0';
+  const std::wstring toList = std::wstring(toWide.data()) + L'\0';
+  SHFILEOPSTRUCTW op = {};
+  op.wFunc = FO_COPY;
+  op.pFrom = from.c_str();
+  op.pTo = toList.c_str();
+  op.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI | FOF_SILENT;
+  return ::SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
+}
+

@@ -8,6 +8,8 @@
 
 // Whether folder is one of base's to delete: base is an absolute path (empty when its lookup failed),
 // folder an existing folder strictly below it, and no level from base down to folder is a link.
+// The same from a source folder named in full (outside the ANSI code page too).
+[[nodiscard]] bool CopyFolderContents(const std::wstring& source, const std::string& target);
 [[nodiscard]] bool IsFolderBelow(const std::string& base, const std::string& folder);
 
 // Deletes a folder with its contents, permanently and silently, when IsFolderBelow(base, folder). A link

@@ -14,6 +14,7 @@
 #include "system/FileExists.h"
 #include "system/LogSink.h"
 #include "system/ProgramPath.h"
+#include "system/TextConv.h"
 #include "system/UniqueHandle.h"
 
 namespace {
@@ -103,6 +104,9 @@ void ScheduleForRestart(const std::string& folder, const std::string& skip, bool
 }  // namespace
 
 CSetupHelper::CSetupHelper(std::string packageFolder, std::string suiteVersion)
+    : CSetupHelper(ToWideString(packageFolder), std::move(suiteVersion)) {}
+
+CSetupHelper::CSetupHelper(std::wstring packageFolder, std::string suiteVersion)
     : m_RegUnInstall(std::make_unique<CRegUnInstall>(std::move(suiteVersion))),
       m_ShortCut(std::make_unique<CShortCut>()),
       m_packageFolder(std::move(packageFolder)) {}
@@ -120,13 +124,13 @@ void CSetupHelper::InstallComplete(const std::string& installFolder, const std::
                                        : "Installed-programs entry could not be registered");
 }
 
-void CSetupHelper::UninstallComplete(const std::string& dataFolder) {
+void CSetupHelper::UninstallComplete(const std::string& dataFolder, const std::vector<std::string>& appNames) {
   m_ShortCut->RemoveShortcuts();
   rook::Log("Start-menu shortcuts removed");
   rook::Log(m_RegUnInstall->Unregister() ? "Installed-programs entry removed"
                                          : "Installed-programs entry could not be removed");
-  DeleteSuiteKey();
-  rook::Log("Suite key removed");
+  DeleteSuiteKey(appNames);
+  rook::Log("Suite key removed, as far as it held only what the suite made");
   RemoveDataFolder(dataFolder);
 }
 
@@ -147,7 +151,7 @@ void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
   }
   if (!CopyFolderContents(m_packageFolder, staging + "\\")) {
     (void)DeleteFolder(base, staging);
-    rook::Log("Uninstaller copy could not be made from " + m_packageFolder + "; the data folder stays as it was");
+    rook::Log(L"Uninstaller copy could not be made from " + m_packageFolder + L"; the data folder stays as it was");
     return;
   }
   const std::string previous = folder + ".old";
@@ -168,7 +172,7 @@ void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     rook::Log("Uninstaller copy not put in place: " + staging + " could not be renamed to " + folder);
     return;
   }
-  rook::Log("Uninstaller copy made: " + m_packageFolder + " to " + dataFolder);
+  rook::Log(L"Uninstaller copy made: " + m_packageFolder + L" to " + ToWideString(dataFolder));
   if (hadFolder && !DeleteFolder(base, previous) && rook::FolderExists(previous)) {
     ScheduleForRestart(previous + "\\", std::string(), true);
     rook::Log("The previous data folder is partly in use: the rest is left to the next restart: " + previous);

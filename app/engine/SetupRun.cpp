@@ -124,7 +124,9 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
   // second try needs to find and remove one that failed.
   if (request.allChecked) {
     if (!IsAnyAppInstalled()) {
-      m_helper.UninstallComplete(GetCommonDataFolder());
+      std::vector<std::string> appNames;
+      for (int i = 0; i < rows; ++i) appNames.push_back(ToAnsiString(m_manager.GetAppInfo(i).szName));
+      m_helper.UninstallComplete(GetCommonDataFolder(), appNames);
     } else {
       rook::Log("Suite key, uninstall entry and uninstaller kept: an application is still registered");
     }

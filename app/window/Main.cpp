@@ -103,7 +103,7 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
     return;
   }
   m_SetupHelper =
-      std::make_unique<CSetupHelper>(GetProgramFolder(), ToAnsiString(ReadVersionIni(L"common", L"version")));
+      std::make_unique<CSetupHelper>(GetProgramFolderW(), ToAnsiString(ReadVersionIni(L"common", L"version")));
 
   FillAppList();
 }
@@ -190,6 +190,10 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       return;
     case WM_SETUP_APPRUNNING:
       OnAppsRunning();
+      msg.Result = 0;
+      return;
+    case WM_SETUP_FOLDERREFUSED:
+      OnFolderRefused();
       msg.Result = 0;
       return;
     // A run cut short leaves an application half done and the suite unregistered: Alt+F4, the task

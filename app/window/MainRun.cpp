@@ -15,6 +15,7 @@
 #include "gui/widget/MyProgressBar.h"
 #include "system/Assert.h"
 #include "system/Clock.h"
+#include "system/ComApartment.h"
 #include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
@@ -56,6 +57,8 @@ void TMainForm::StartRun() {
 
 DWORD WINAPI TMainForm::RunThreadProc(LPVOID form) {
   TMainForm* self = static_cast<TMainForm*>(form);
+  // The shell starts the setup programs and makes the shortcuts through COM: initialised for the whole run.
+  const rook::ComApartment com;
   // No exception leaves the thread: the run ends with what happened told, not with the process torn down.
   try {
     return self->m_bUninstallMode ? self->UninstallWorker() : self->InstallWorker();

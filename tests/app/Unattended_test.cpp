@@ -139,7 +139,10 @@ protected:
         return SuiteDataFolder() + "Setup.exe";
       case Situation::kSuiteProgramRunning:
         MakeSuitePackage();
-        EXPECT_TRUE(m_suiteProgram.Start(BinDir() + "WattlineShortcut.exe", "/nowindow /linger=120000"));
+        // A suite program is one below the install folder.
+        MakeFolders(DefaultInstallFolder());
+        EXPECT_TRUE(CopyFileTo(BinDir() + "WattlineShortcut.exe", DefaultInstallFolder() + "WattlineShortcut.exe"));
+        EXPECT_TRUE(m_suiteProgram.Start(DefaultInstallFolder() + "WattlineShortcut.exe", "/nowindow /linger=120000"));
         break;
       case Situation::kOtherInstance:
         MakeSuitePackage();

@@ -152,7 +152,10 @@ TEST_F(SetupRunTest, InstallRunsTheCentralApplicationFirstThenTheCheckedRows) {
 TEST_F(SetupRunTest, SuiteProgramsThatWillNotCloseEndTheRunBeforeAnyChange) {
   AddApps();
   SuiteAppProcess wattline;
-  ASSERT_TRUE(wattline.Start(BinDir() + "WattlineShortcut.exe", "/nowindow /linger=60000"));
+  // A suite program is one below the install folder.
+  MakeFolders(DefaultInstallFolder());
+  ASSERT_TRUE(CopyFileTo(BinDir() + "WattlineShortcut.exe", DefaultInstallFolder() + "WattlineShortcut.exe"));
+  ASSERT_TRUE(wattline.Start(DefaultInstallFolder() + "WattlineShortcut.exe", "/nowindow /linger=60000"));
   // Listed by its name once it has logged its start.
   ASSERT_TRUE(WaitUntil([&] { return !m_log.Starts().empty(); }));
   CSetupManager engine(m_package.Root(), false);
