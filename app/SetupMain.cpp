@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "engine/CommandLine.h"
+#include "engine/DataFolder.h"
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
 #include "gui/graphics/ImageLoader.h"
@@ -190,6 +191,15 @@ int SetupMain(HINSTANCE) {
   // deployment running as SYSTEM and a user's run cannot overlap either.
   if (!HoldInstanceMutex(kInstanceMutex) || !HoldInstanceMutex(kGlobalInstanceMutex)) {
     return EndWith({kExitAlreadyRunning, "another instance of the setup program is running"});
+  }
+
+  // The uninstaller copy cannot move its own folder aside: when others may have changed it, nothing from
+  // there is run or loaded, not even the driver installers of the start-up.
+  std::string openFolder;
+  if (IsStartedFromUnprotectedDataFolder(openFolder)) {
+    rook::Log("Started from a data folder that is not only administrators' to change: " + openFolder);
+    if (!switches.silent) ShowUnprotectedDataFolder(openFolder);
+    return EndWith({kExitFailure, "the uninstaller's folder can be changed by others; nothing was run from it"});
   }
 
   // Before any thread may start an outside program. A silent run only logs a failed start.

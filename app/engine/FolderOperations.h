@@ -1,17 +1,25 @@
 #pragma once
 // Whole folders copied and deleted, silently.
 
+#include <windows.h>
+
+#include <functional>
 #include <string>
 
 // Copies everything in source (files and sub-folders) into target, silently. target must be absolute.
 [[nodiscard]] bool CopyFolderContents(const std::string& source, const std::string& target);
+// The same from a source folder named in full (outside the ANSI code page too).
+[[nodiscard]] bool CopyFolderContents(const std::wstring& source, const std::string& target);
 
 // Whether folder is one of base's to delete: base is an absolute path (empty when its lookup failed),
 // folder an existing folder strictly below it, and no level from base down to folder is a link.
-// The same from a source folder named in full (outside the ANSI code page too).
-[[nodiscard]] bool CopyFolderContents(const std::wstring& source, const std::string& target);
 [[nodiscard]] bool IsFolderBelow(const std::string& base, const std::string& folder);
 
 // Deletes a folder with its contents, permanently and silently, when IsFolderBelow(base, folder). A link
 // inside is removed itself, never entered. True when the folder has gone.
 [[nodiscard]] bool DeleteFolder(const std::string& base, const std::string& folder);
+
+// Calls visit with a handle to folder itself (no link) and then to every entry below it, each opened
+// relative to its folder's handle without following a link: a link is visited, never entered. The handles
+// allow READ_CONTROL and FILE_READ_ATTRIBUTES. False as soon as visit is, or when an entry cannot be opened.
+[[nodiscard]] bool VisitTree(const std::string& folder, const std::function<bool(HANDLE entry)>& visit);

@@ -49,15 +49,23 @@ bool IsLink(const std::string& path) {
 // deletion at the restart is scheduled by its name, and the application setups' log.
 const char* const kRunFiles[] = {"lock", "install.log"};
 
+// A file of its own: no folder, no link, and no second name elsewhere (a hard link to another file would
+// have the setups write, as administrator, into whatever file it shares its data with).
+bool IsPlainSingleFile(const std::string& path) {
+  rook::ScopedHandle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info = {};
+  return file && ::GetFileInformationByHandle(file.Get(), &info) &&
+         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+         info.nNumberOfLinks == 1;
+}
+
 // Moves the run's files (plain files only) from one folder to another, both without a trailing backslash.
 void MoveRunFiles(const std::string& from, const std::string& to) {
   for (const char* name : kRunFiles) {
     const std::string source = from + "\\" + name;
-    const DWORD attributes = ::GetFileAttributesA(source.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-      continue;
-    }
+    if (!IsPlainSingleFile(source)) continue;
     ::MoveFileExA(source.c_str(), (to + "\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING);
   }
 }
@@ -72,6 +80,12 @@ bool IsBelow(const std::string& path, const std::string& folder) {
 // The system carries the scheduled deletions out in order, so the files come first and the folders
 // bottom-up: each folder is empty by its turn.
 void ScheduleForRestart(const std::string& folder, const std::string& skip, bool deleteNow) {
+  // The system deletes by path at the restart, as SYSTEM: a path someone else can change by then (a folder
+  // swapped for a link) would delete whatever it leads to.
+  if (!IsProtectedDataFolder(folder)) {
+    rook::Log("Nothing left to the next restart: not a folder only administrators can change: " + folder);
+    return;
+  }
   std::vector<std::string> files;
   std::vector<std::string> folders;
   CollectTree(folder, files, folders);
