@@ -28,8 +28,8 @@
 namespace {
 
 constexpr char kInstanceMutex[] = "2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
-constexpr wchar_t kLogPrefix[] = L"Orvo Suite III Setup_";
 constexpr char kGlobalInstanceMutex[] = "Global\\2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
+constexpr wchar_t kLogPrefix[] = L"Orvo Suite III Setup_";
 
 // Standard Windows installer exit codes, so deployment tools read the result as they read any setup's.
 constexpr int kExitSuccess = 0;
@@ -57,6 +57,9 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
       return {kExitUserExit, "the window was left without a run"};
     case StartOutcome::kAppsFailed:
       return {kExitFailure, "the install or uninstall of at least one application failed"};
+    case StartOutcome::kFolderRefused:
+      return {kExitFailure,
+              "the install folder is not on a local fixed disk or could not be made; nothing was installed"};
     case StartOutcome::kAppsRunning:
       return {kExitFailure, "the suite's running programs could not be closed; nothing was changed"};
     case StartOutcome::kUnexpectedError:
@@ -71,10 +74,6 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
   return {kExitFailure, "an unexpected error ended the program"};
 }
 
-int EndWith(const ExitCode& exit) {
-  rook::Log("Exit code " + std::to_string(exit.code) + ": " + exit.reason);
-  return exit.code;
-}
 // Creates the named mutex and keeps it until the process ends; false when another instance holds it (one
 // that denies us access to it counts as holding it).
 bool HoldInstanceMutex(const char* name) {
@@ -84,6 +83,10 @@ bool HoldInstanceMutex(const char* name) {
   return error != ERROR_ALREADY_EXISTS;
 }
 
+int EndWith(const ExitCode& exit) {
+  rook::Log("Exit code " + std::to_string(exit.code) + ": " + exit.reason);
+  return exit.code;
+}
 
 // Sends the log to nowhere again before the file goes.
 class LogScope {

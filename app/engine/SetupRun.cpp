@@ -4,6 +4,7 @@
 
 #include "engine/AppCloser.h"
 #include "engine/DataFolder.h"
+#include "engine/InstallFolder.h"
 #include "engine/InstalledState.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupHelper.h"
@@ -42,9 +43,20 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
   const bool hasKeystone = keystone.szSetupPath[0] != L'\0';
   rook::Log(L"Install run: central application " + std::wstring(hasKeystone ? L"included" : L"not included") +
             L"; selected: " + CheckedNames(m_manager, request));
+  // The suite's programs run as administrator from there: never from a share or a removable drive.
+  if (IsNetworkOrRemovable(m_manager.GetRootPath())) {
+    (void)PrepareInstallFolder(m_manager.GetRootPath());  // says why in the log
+    observer.OnEnd(RunResult::kFolderRefused);
+    return RunResult::kFolderRefused;
+  }
   if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
+  }
+  // Made here, before the setups make it with whatever rules its parent hands down.
+  if (PrepareInstallFolder(m_manager.GetRootPath()) != InstallFolderState::kReady) {
+    observer.OnEnd(RunResult::kFolderRefused);
+    return RunResult::kFolderRefused;
   }
   // A failed marker only means the next start is not refused: the run goes on.
   LogMarker(CreateRestartMarker());

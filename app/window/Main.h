@@ -39,6 +39,7 @@ enum class StartOutcome {
   kRestartStarted,     // a run did everything asked, and the restart the user asked for was started
   kAppsFailed,         // a run went through, but the install or uninstall of an application failed
   kAppsRunning,        // a run stopped because suite programs could not be closed
+  kFolderRefused,      // a run stopped because the install folder is not on a local fixed disk
   kUnexpectedError,    // an exception reached the entry function
 };
 
@@ -117,6 +118,7 @@ private:
   void OnSetupComplete();
   void OnSetupClose();
   void OnAppsRunning();
+  void OnFolderRefused();
   int Popup(const std::wstring& title, const std::wstring& message, int style);
 
   // Controls the workflow drives, all owned by the form. Only AppListView exists before FormCreate (and

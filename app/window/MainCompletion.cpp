@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "engine/RestartMarker.h"
+#include "engine/SetupManager.h"
 #include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
@@ -35,6 +36,19 @@ void TMainForm::OnSetupComplete() {
 void TMainForm::OnSetupClose() {
   m_RunPhase = RunPhase::kNone;
   CloseWindow();
+}
+
+void TMainForm::OnFolderRefused() {
+  EndRunWork();
+  if (!m_bSilent) {
+    Popup(TranslateText(L"Error"),
+          L"Orvo Suite 3 cannot be installed in " + ToWideString(m_SetupManager->GetRootPath()) +
+              L": the folder must be on a local fixed disk, not on a network or removable drive, and it must be "
+              L"possible to create it. Nothing was installed.",
+          0);
+  }
+  m_RunPhase = RunPhase::kNone;
+  ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 void TMainForm::OnAppsRunning() {

@@ -112,6 +112,8 @@ StartOutcome TMainForm::FinishOutcome() {
       return StartOutcome::kAppsFailed;
     case RunResult::kAppsRunning:
       return StartOutcome::kAppsRunning;
+    case RunResult::kFolderRefused:
+      return StartOutcome::kFolderRefused;
   }
   return StartOutcome::kAppsFailed;
 }
@@ -138,6 +140,9 @@ void TMainForm::RunSilent() {
       break;
     case RunResult::kAppsRunning:
       m_Outcome = StartOutcome::kAppsRunning;
+      break;
+    case RunResult::kFolderRefused:
+      m_Outcome = StartOutcome::kFolderRefused;
       break;
   }
 }
@@ -205,7 +210,9 @@ void TMainForm::OnComplete() { ShowComplete(); }
 void TMainForm::OnEnd(RunResult result) {
   if (!HandleAllocated()) return;
   // Failed applications change the exit code, not the window's completion.
-  if (result != RunResult::kAppsRunning) {
+  if (result == RunResult::kFolderRefused) {
+    ::SendMessageW(Handle(), WM_SETUP_FOLDERREFUSED, 0, 0);
+  } else if (result != RunResult::kAppsRunning) {
     Complete();
   } else {
     ::SendMessageW(Handle(), WM_SETUP_APPRUNNING, m_bUninstallMode ? 1 : 0, 0);
