@@ -7,6 +7,7 @@
 #include <winternl.h>
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "system/FileExists.h"
@@ -247,4 +248,38 @@ bool VisitTree(const std::string& folder, const std::function<bool(HANDLE entry)
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle || !IsRealFolder(handle.Get()) || !visit(handle.Get())) return false;
   return VisitContents(handle.Get(), visit);
+}
+
+HeldFolder::HeldFolder(const std::string& path) {
+  // Delete access for the rename; read and write sharing only, so no one else may rename or delete it.
+  m_handle =
+      ::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (m_handle != INVALID_HANDLE_VALUE && !IsRealFolder(m_handle)) Release();
+}
+
+HeldFolder::~HeldFolder() { Release(); }
+
+void HeldFolder::Release() {
+  if (m_handle != INVALID_HANDLE_VALUE) ::CloseHandle(m_handle);
+  m_handle = INVALID_HANDLE_VALUE;
+}
+
+bool HeldFolder::RenameTo(const std::string& newPath) {
+  if (!Held()) return false;
+  const std::string full = FullPath(newPath, MAX_PATH);
+  if (full.empty()) return false;
+  const int chars = ::MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, nullptr, 0);
+  if (chars <= 1) return false;
+  std::wstring name(static_cast<size_t>(chars - 1), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, &name[0], chars);
+  name = L"\\??\\" + name;  // the native form of a full path
+  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.data(), info->FileNameLength);
+  IO_STATUS_BLOCK status = {};
+  return ::NtSetInformationFile(m_handle, &status, info, static_cast<ULONG>(buffer.size()), FileRenameInformation) >= 0;
 }

@@ -23,3 +23,24 @@
 // relative to its folder's handle without following a link: a link is visited, never entered. The handles
 // allow READ_CONTROL and FILE_READ_ATTRIBUTES. False as soon as visit is, or when an entry cannot be opened.
 [[nodiscard]] bool VisitTree(const std::string& folder, const std::function<bool(HANDLE entry)>& visit);
+
+// A folder held open without delete sharing: nobody else can rename, move or delete it (or swap it for a
+// link) while the holder works below it. It is renamed through its own handle.
+class HeldFolder {
+public:
+  // Opens path (no trailing backslash) without following a link; not Held when it is no plain folder.
+  explicit HeldFolder(const std::string& path);
+  ~HeldFolder();
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+  // Renames the held folder to newPath (absolute, no trailing backslash); false when the name is taken or
+  // the folder cannot be renamed. It stays held either way.
+  [[nodiscard]] bool RenameTo(const std::string& newPath);
+  // Lets it go: our own deletion and renames by path need the folder unheld.
+  void Release();
+
+private:
+  HANDLE m_handle = INVALID_HANDLE_VALUE;
+};

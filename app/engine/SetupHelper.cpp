@@ -163,29 +163,39 @@ void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     rook::Log("Uninstaller copy not made: no folder to build it in: " + staging);
     return;
   }
-  if (!CopyFolderContents(m_packageFolder, staging + "\\")) {
+  // Held from here until it is in place: whoever may delete or rename what the vendor folder holds cannot
+  // swap it for a link while we copy into it and rename it.
+  HeldFolder held(staging);
+  if (!held.Held() || !CopyFolderContents(m_packageFolder, staging + "\\")) {
+    held.Release();
     (void)DeleteFolder(base, staging);
     rook::Log(L"Uninstaller copy could not be made from " + m_packageFolder + L"; the data folder stays as it was");
     return;
   }
   const std::string previous = folder + ".old";
   const bool hadFolder = ::GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (hadFolder && (!FreeDataFolderPath(previous) || !::MoveFileExA(folder.c_str(), previous.c_str(), 0))) {
+  HeldFolder current(folder);
+  if (hadFolder && (!current.Held() || !FreeDataFolderPath(previous) || !current.RenameTo(previous))) {
     // Something in it is in use: the old copy stays as a whole rather than a mixture of both.
+    held.Release();
     (void)DeleteFolder(base, staging);
     rook::Log("Uninstaller copy not put in place: the data folder is in use: " + folder);
     return;
   }
   if (hadFolder) MoveRunFiles(previous, staging);
-  if (!::MoveFileExA(staging.c_str(), folder.c_str(), 0)) {
+  if (!held.RenameTo(folder)) {
     if (hadFolder) {
       MoveRunFiles(staging, previous);
-      ::MoveFileExA(previous.c_str(), folder.c_str(), 0);
+      (void)current.RenameTo(folder);
     }
+    held.Release();
+    current.Release();
     (void)DeleteFolder(base, staging);
     rook::Log("Uninstaller copy not put in place: " + staging + " could not be renamed to " + folder);
     return;
   }
+  held.Release();
+  current.Release();
   rook::Log(L"Uninstaller copy made: " + m_packageFolder + L" to " + ToWideString(dataFolder));
   if (hadFolder && !DeleteFolder(base, previous) && rook::FolderExists(previous)) {
     ScheduleForRestart(previous + "\\", std::string(), true);

@@ -1,9 +1,11 @@
 #include "engine/SetupRun.h"
 
+#include <memory>
 #include <utility>
 
 #include "engine/AppCloser.h"
 #include "engine/DataFolder.h"
+#include "engine/FolderOperations.h"
 #include "engine/InstallFolder.h"
 #include "engine/InstalledState.h"
 #include "engine/RestartMarker.h"
@@ -25,6 +27,17 @@ std::wstring CheckedNames(const CSetupManager& manager, const RunRequest& reques
     names += (names.empty() ? L"" : L", ") + std::wstring(manager.GetAppInfo(static_cast<int32_t>(i)).szName);
   }
   return names.empty() ? L"none" : names;
+}
+
+// The data folder held for the run: it holds what the elevated uninstaller runs, and whoever may rename
+// what the vendor folder holds must not swap it for a link meanwhile.
+std::unique_ptr<HeldFolder> HoldDataFolder() {
+  std::string folder = GetCommonDataFolder();
+  if (folder.empty()) return nullptr;
+  folder.pop_back();
+  auto held = std::make_unique<HeldFolder>(folder);
+  rook::Log((held->Held() ? "Data folder held for the run: " : "Data folder could not be held: ") + folder);
+  return held;
 }
 
 void LogMarker(bool created) {
@@ -60,6 +73,7 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
   }
   // A failed marker only means the next start is not refused: the run goes on.
   LogMarker(CreateRestartMarker());
+  std::unique_ptr<HeldFolder> dataFolder = HoldDataFolder();
 
   {
     rook::RegAccessor suiteKey;
@@ -96,6 +110,7 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
   observer.OnComplete();
 
   rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
+  dataFolder.reset();  // the post-run work replaces it, holding what it renames on its own
   m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder());
 
   rook::TraceW(L"Complete();");
@@ -116,6 +131,7 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
     return RunResult::kAppsRunning;
   }
   LogMarker(CreateRestartMarker());
+  std::unique_ptr<HeldFolder> dataFolder = HoldDataFolder();
 
   observer.OnPreparing(checkedCount + (allSelected ? 1 : 0));
 
@@ -130,6 +146,7 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
   if (allSelected) UninstallOneApp(-1, suite::kKeystoneNameW, suite::kKeystoneNameW, false, observer);
 
   observer.OnComplete();
+  dataFolder.reset();  // the post-run work may delete it
 
   // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes, but only
   // once every application really has gone: the suite key, the entry and the uninstaller are what a

@@ -45,7 +45,7 @@ public:
   }
   void OnComplete() override { m_events.push_back("complete"); }
   void OnEnd(RunResult result) override {
-    static const char* const kEnds[] = {"end completed", "end apps failed", "end apps running"};
+    static const char* const kEnds[] = {"end completed", "end apps failed", "end apps running", "end folder refused"};
     m_events.push_back(kEnds[static_cast<int>(result)]);
   }
   const std::vector<std::string>& Events() const { return m_events; }
@@ -147,6 +147,30 @@ TEST_F(SetupRunTest, InstallRunsTheCentralApplicationFirstThenTheCheckedRows) {
   EXPECT_EQ("3.00.12", RegReadString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                                      "{CD36E28B-6023-469A-91E7-049A2874EC13}",
                                      "DisplayVersion"));
+}
+
+// While the applications' setups run, nobody else can rename the data folder away (and put a link in its
+// place); afterwards the uninstaller copy replaces it as before.
+TEST_F(SetupRunTest, TheDataFolderIsHeldWhileTheApplicationsRun) {
+  AddApps();
+  struct TryRename : RecordingObserver {
+    void OnAppStarting(int row, const std::wstring& shownName) override {
+      RecordingObserver::OnAppStarting(row, shownName);
+      std::string folder = SuiteDataFolder();
+      folder.pop_back();
+      if (::MoveFileExA(folder.c_str(), (folder + ".away").c_str(), 0)) {
+        ++renamed;
+        ::MoveFileExA((folder + ".away").c_str(), folder.c_str(), 0);
+      }
+    }
+    int renamed = 0;
+  } observer;
+  CSetupManager engine(m_package.Root(), false);
+  CSetupHelper helper(m_package.Root(), "3.00.12");
+  CSetupRun run(engine, helper, nullptr);
+  EXPECT_EQ(RunResult::kCompleted, run.Install(Request(std::vector<bool>(engine.GetAppCount(), true), true), observer));
+  EXPECT_EQ(0, observer.renamed);
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
 }
 
 TEST_F(SetupRunTest, SuiteProgramsThatWillNotCloseEndTheRunBeforeAnyChange) {
