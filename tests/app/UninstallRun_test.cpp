@@ -164,8 +164,7 @@ TEST_F(UninstallRun, TheUninstallerCopyInAFolderOpenToOthersRunsNothing) {
   InstallSuite();
   TempDir temp;
   WriteTextFile(temp.Path() + "elsewhere.txt", "someone's");
-  if (!::CreateHardLinkA((SuiteDataFolder() + "notes.txt").c_str(), (temp.Path() + "elsewhere.txt").c_str(),
-                         nullptr)) {
+  if (!::CreateHardLinkA((SuiteDataFolder() + "notes.txt").c_str(), (temp.Path() + "elsewhere.txt").c_str(), nullptr)) {
     GTEST_SKIP() << "this file system makes no hard links (" << ::GetLastError() << ")";
   }
   const int helperStarts = CountStarts("SetupHelper.exe");
