@@ -258,6 +258,27 @@ TEST_F(DataFolderTest, AFolderOwnedByAnAdministratorAccountStays) {
   EXPECT_FALSE(FolderExists(folder.substr(0, folder.size() - 1) + ".moved1"));
 }
 
+// The same where the file system keeps only what a rule for everyone says (Wine keeps it in the mode
+// bits): a folder deep inside that everyone may write to makes the whole folder move aside.
+TEST(DataFolder, AFolderEveryoneMayWriteToInsideMakesTheFolderMoveAside) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  RemoveTree(vendor);
+  const std::string folder = GetCommonDataFolder();
+  ASSERT_FALSE(folder.empty());
+  MakeFolders(folder + "DrvResource\\");
+  MakeOpenFolder(folder + "DrvResource\\VNIO2");
+  const auto everyone = ReadDacl(folder + "DrvResource\\VNIO2").allowed;
+  if (everyone.count(kEveryone) == 0 || !(everyone.at(kEveryone).first & FILE_ADD_FILE)) {
+    RemoveTree(vendor);
+    GTEST_SKIP() << "this file system keeps no rule that lets everyone write";
+  }
+  WriteTextFile(folder + "DrvResource\\VNIO2\\version.dll", "planted");
+  EXPECT_EQ(folder, GetCommonDataFolder());
+  EXPECT_FALSE(FolderExists(folder + "DrvResource"));
+  EXPECT_EQ("planted", ReadTextFile(folder.substr(0, folder.size() - 1) + ".moved1\\DrvResource\\VNIO2\\version.dll"));
+  RemoveTree(vendor);
+}
+
 // A file below the suite folder that is a second name of another file (a hard link a user made while the
 // folder was open to them) makes the folder someone else's: it is moved aside whole, and made anew.
 TEST(DataFolder, AFileWithASecondNameInsideMakesTheFolderMoveAside) {
