@@ -256,7 +256,7 @@ TEST_P(Outcome, EndsWithItsExitCodeAndALogThatTellsWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Unattended, Outcome, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& named) { return std::string(named.param.name); });
 
 TEST_F(Unattended, TheLogOfASilentInstallTellsEveryStepAndEveryProgramItStarted) {
   MakeSuitePackage();
