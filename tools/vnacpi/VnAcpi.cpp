@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr uint32_t kSuiteItem = 0x60008;
+// Read only by the variant that exports AcpiGetItem.
+[[maybe_unused]] constexpr uint32_t kSuiteItem = 0x60008;
 // Layout written into the caller's buffer: argument count, then the first argument (type, data
 // length, data).
 constexpr size_t kFirstArgOffset = 4;
