@@ -82,7 +82,7 @@ HANDLE OpenEntry(HANDLE parent, const std::wstring& name, ACCESS_MASK access, UL
 // The names in the folder held by handle ("." and ".." left out).
 std::vector<std::wstring> EntryNames(HANDLE folder) {
   std::vector<std::wstring> names;
-  std::vector<BYTE> buffer(64 * 1024);
+  std::vector<BYTE> buffer(size_t{64} * 1024);
   FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
   while (::GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
     kind = FileIdBothDirectoryInfo;
