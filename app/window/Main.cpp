@@ -42,7 +42,9 @@ constexpr DWORD kHelperServicePauseMs = 1000;
 }  // namespace
 
 TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
-    : vcl::TForm(owner, L"TMainForm"), m_Switches(switches) {
+    : vcl::TForm(owner, L"TMainForm"),
+      m_Switches(switches),
+      m_RunDisplay(std::make_unique<RunDisplay>(*this, switches.uninstall)) {
   // The stored layout: a borderless form with the application list.
   SetCaption(L"Orvo Suite 3 Setup");
   SetClientSize(556, 538);
@@ -61,7 +63,6 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   const wchar_t* const captions[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
   static_assert(sizeof captions / sizeof captions[0] == listcol::kCount, "one caption per column");
   for (const wchar_t* caption : captions) AppListView->AddColumn()->SetCaption(caption);
-  m_RunDisplay = std::make_unique<RunDisplay>(*this, m_Switches.uninstall);
 
   if (IsRestartPending()) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
@@ -181,6 +182,10 @@ void TMainForm::DoEnter() {
 }
 
 void TMainForm::WndProc(vcl::TMessage& msg) {
+  // From the start of a run until a completion handler closes the window, close requests are refused;
+  // while its work goes on, the end of the session is too.
+  const RunState state = m_RunDisplay->State();
+  const bool closeRefused = state == RunState::kRunning || state == RunState::kCompleting;
   switch (msg.Msg) {
     case WM_SETUP_CLOSE:
       OnSetupClose();
@@ -197,15 +202,14 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
     // A run cut short leaves an application half done and the suite unregistered: Alt+F4, the task
     // bar's Close and other programs wait for the completion handlers, which close the window themselves.
     case WM_CLOSE:
-      if (m_RunDisplay->State() == RunState::kRunning || m_RunDisplay->State() == RunState::kCompleting) {
+      if (closeRefused) {
         msg.Result = 0;
         return;
       }
       vcl::TForm::WndProc(msg);
       return;
     case WM_SYSCOMMAND:
-      if ((msg.WParam & 0xFFF0) == SC_CLOSE &&
-          (m_RunDisplay->State() == RunState::kRunning || m_RunDisplay->State() == RunState::kCompleting)) {
+      if ((msg.WParam & 0xFFF0) == SC_CLOSE && closeRefused) {
         msg.Result = 0;
         return;
       }
@@ -213,7 +217,7 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       return;
     // The restart question comes after the work: our own restart must not be refused.
     case WM_QUERYENDSESSION:
-      if (m_RunDisplay->State() == RunState::kRunning) {
+      if (state == RunState::kRunning) {
         msg.Result = FALSE;
         return;
       }

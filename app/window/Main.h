@@ -140,6 +140,8 @@ private:
   vcl::TImage* m_SkinImage = nullptr;
 
   const StartSwitches m_Switches;
+  // The run's display and where a started run is (RunState); made first, as WndProc reads it.
+  std::unique_ptr<RunDisplay> m_RunDisplay;
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
   bool m_bRestartStarted = false;
@@ -147,9 +149,6 @@ private:
   std::unique_ptr<CSetupHelper> m_SetupHelper;
   std::unique_ptr<CSetupManager> m_SetupManager;
   std::unique_ptr<CSetupRun> m_SetupRun;
-  // Where a started run is (RunState): from the start of a run until a completion handler closes the window,
-  // close requests are refused; while its work goes on, the end of the session is too.
-  std::unique_ptr<RunDisplay> m_RunDisplay;
   std::unique_ptr<RunLogObserver> m_RunLog;
   std::unique_ptr<RunObserverList> m_RunObservers;  // the log, then the display
   RunRequest m_RunRequest;  // taken on the window thread before the worker starts; the worker only reads it
