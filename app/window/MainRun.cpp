@@ -23,6 +23,19 @@ namespace {
 
 std::string SuiteVersion() { return ToAnsiString(ReadVersionIni(L"common", L"version")); }
 
+// How a run that ended is told to the entry function, which turns it into the exit code.
+StartOutcome OutcomeOf(RunResult result, bool restartStarted) {
+  switch (result) {
+    case RunResult::kCompleted:
+      return restartStarted ? StartOutcome::kRestartStarted : StartOutcome::kRunCompleted;
+    case RunResult::kAppsFailed:
+      return StartOutcome::kAppsFailed;
+    case RunResult::kAppsRunning:
+      return StartOutcome::kAppsRunning;
+  }
+  return StartOutcome::kAppsFailed;
+}
+
 }  // namespace
 
 void TMainForm::StartRun(const RunRequest& request) {
@@ -89,15 +102,7 @@ StartOutcome TMainForm::FinishOutcome() {
   // The worker has ended by the time the window closes; waited for all the same before its result is read.
   if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
   if (!m_RunResult) return StartOutcome::kLeftWithoutRun;
-  switch (*m_RunResult) {
-    case RunResult::kCompleted:
-      return m_bRestartStarted ? StartOutcome::kRestartStarted : StartOutcome::kRunCompleted;
-    case RunResult::kAppsFailed:
-      return StartOutcome::kAppsFailed;
-    case RunResult::kAppsRunning:
-      return StartOutcome::kAppsRunning;
-  }
-  return StartOutcome::kAppsFailed;
+  return OutcomeOf(*m_RunResult, m_bRestartStarted);
 }
 
 void TMainForm::RunSilent() {
@@ -109,15 +114,5 @@ void TMainForm::RunSilent() {
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   // Nobody watches a silent run: the log alone tells it, failures included.
   RunLogObserver log(m_Switches.uninstall);
-  switch (m_SetupRun->Run(mode, request, log)) {
-    case RunResult::kCompleted:
-      m_Outcome = StartOutcome::kRunCompleted;
-      break;
-    case RunResult::kAppsFailed:
-      m_Outcome = StartOutcome::kAppsFailed;
-      break;
-    case RunResult::kAppsRunning:
-      m_Outcome = StartOutcome::kAppsRunning;
-      break;
-  }
+  m_Outcome = OutcomeOf(m_SetupRun->Run(mode, request, log), false);
 }
