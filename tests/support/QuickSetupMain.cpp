@@ -1,8 +1,11 @@
 // Entry point of SetupQuick.exe: the setup program with the quick clock installed first. When the
 // environment names ORVO_CLOCK_LOG, every pause and wait asked for is appended to that file. When it sets
-// ORVO_FAIL_CHECK_AT_WAIT, the program's first wait (start-up waiting for the driver installers) is a
-// failed check, so a test sees how a failed assertion ends the program.
+// ORVO_FAIL_CHECK_AT_WAIT, the program's first wait (during start-up: on the driver installers' thread or
+// on the window thread waiting for it) is a failed check, so a test sees how a failed assertion ends the
+// program; the other waits go on meanwhile, so there is one report.
 #include <windows.h>
+
+#include <atomic>
 
 #include "SetupMain.h"
 #include "support/QuickClock.h"
@@ -15,12 +18,13 @@ public:
   explicit FailingCheckClock(rook::Clock& clock) : m_clock(clock) {}
   void Sleep(DWORD ms) override { m_clock.Sleep(ms); }
   DWORD Wait(HANDLE handle, DWORD ms) override {
-    ORVO_ASSERT(!"a check failed on purpose (ORVO_FAIL_CHECK_AT_WAIT)");
+    if (!m_failed.exchange(true)) ORVO_ASSERT(!"a check failed on purpose (ORVO_FAIL_CHECK_AT_WAIT)");
     return m_clock.Wait(handle, ms);
   }
 
 private:
   rook::Clock& m_clock;
+  std::atomic<bool> m_failed{false};
 };
 
 }  // namespace
