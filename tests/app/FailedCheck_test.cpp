@@ -49,6 +49,6 @@ TEST_P(FailedCheck, EndsWith1603AndItsLogLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FailedCheck, FailedCheck, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& tested) { return std::string(tested.param.name); });
 
 }  // namespace
