@@ -7,6 +7,8 @@
 
 inline constexpr int kAppInfoChars = 260;  // MAX_PATH, checked where the record is filled
 
+// The record's name is fixed, a struct tag in the Win32 style.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct _ORVO_SUITE_APP_INFOW {
   int32_t nUnused;           // always 0
   int32_t bReboot;           // "Reboot" is not 0 (kept, not acted on)
