@@ -89,7 +89,7 @@ public:
     return got == count ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-    m_next = std::min(m_ids.size(), m_next + count);
+    m_next = std::min(m_ids.size(), m_next + static_cast<size_t>(count));
     return m_next < m_ids.size() ? S_OK : S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE Reset() override {
