@@ -58,6 +58,22 @@ bool IsOwnProcessWindow(HWND wnd) {
   return pid == ::GetCurrentProcessId();
 }
 
+// Whether a notification's address may be read: sent by this thread (a child control's own), or lying on
+// this thread's stack, where the common controls build the notifications they send while handling a
+// message another process sent them (such as a row's check set from outside).
+bool MayReadNotification(LPARAM address) {
+  if (!::InSendMessage()) return true;
+  // Asked of the system, not read: the region of the address, and that of this thread's stack.
+  const int local = 0;
+  MEMORY_BASIC_INFORMATION stack{}, region{};
+  if (::VirtualQuery(&local, &stack, sizeof(stack)) == 0 ||
+      ::VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof(region)) == 0)
+    return false;
+  const auto end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+  return region.State == MEM_COMMIT && region.AllocationBase == stack.AllocationBase &&
+         static_cast<uintptr_t>(address) + sizeof(NMHDR) <= end;
+}
+
 // Hands a notification that a child sent to its parent back to the child's object as CN_*.
 bool ForwardControlMessage(TMessage& msg, TWinControl* receiver) {
   HWND child = nullptr;
@@ -98,7 +114,7 @@ bool ForwardControlMessage(TMessage& msg, TWinControl* receiver) {
 
 LRESULT CALLBACK ParkingWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TMessage m{msg, wParam, lParam, 0};
-  if (msg == WM_NOTIFY && ::InSendMessage()) return ::DefWindowProcW(wnd, msg, wParam, lParam);
+  if (msg == WM_NOTIFY && !MayReadNotification(lParam)) return ::DefWindowProcW(wnd, msg, wParam, lParam);
   try {
     if (ForwardControlMessage(m, nullptr)) return m.Result;
   } catch (...) {
@@ -149,7 +165,7 @@ LRESULT DispatchToControl(TWinControl* control, HWND wnd, UINT msg, WPARAM wPara
   TMessage m{msg, wParam, lParam, 0};
   // Their address is the sender's own: only notifications this thread sends (a child control's) are read.
   // The CN_ numbers are handed over by direct call alone; from outside they mean nothing.
-  if (IsUnmarshaledAddressMessage(msg) && (msg != WM_NOTIFY || ::InSendMessage())) {
+  if (IsUnmarshaledAddressMessage(msg) && (msg != WM_NOTIFY || !MayReadNotification(lParam))) {
     if (msg == WM_NOTIFY) control->DefaultHandler(m);
     return m.Result;
   }

@@ -90,6 +90,30 @@ void EnsureCom() {
   (void)initialized;
 }
 
+// The accessibility library, loaded when a test first reads through it: imported, it would be loaded into
+// every test program at its start.
+struct Oleacc {
+  decltype(&::AccessibleObjectFromWindow) objectFromWindow = nullptr;
+  decltype(&::AccessibleChildren) children = nullptr;
+  decltype(&::WindowFromAccessibleObject) windowFromObject = nullptr;
+};
+
+const Oleacc& Library() {
+  static const Oleacc oleacc = [] {
+    Oleacc loaded;
+    HMODULE module = ::LoadLibraryW(L"oleacc.dll");
+    if (module == nullptr) return loaded;
+    loaded.objectFromWindow = reinterpret_cast<decltype(&::AccessibleObjectFromWindow)>(
+        reinterpret_cast<void*>(::GetProcAddress(module, "AccessibleObjectFromWindow")));
+    loaded.children = reinterpret_cast<decltype(&::AccessibleChildren)>(
+        reinterpret_cast<void*>(::GetProcAddress(module, "AccessibleChildren")));
+    loaded.windowFromObject = reinterpret_cast<decltype(&::WindowFromAccessibleObject)>(
+        reinterpret_cast<void*>(::GetProcAddress(module, "WindowFromAccessibleObject")));
+    return loaded;
+  }();
+  return oleacc;
+}
+
 struct AccessiblePtr {
   IAccessible* p = nullptr;
   ~AccessiblePtr() {
@@ -126,8 +150,9 @@ AccessibleFacts FactsOf(IAccessible* object, long childId) {
 
 bool ClientObject(HWND wnd, AccessiblePtr& object) {
   EnsureCom();
-  return SUCCEEDED(::AccessibleObjectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                                reinterpret_cast<void**>(&object.p))) &&
+  if (Library().objectFromWindow == nullptr) return false;
+  return SUCCEEDED(Library().objectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                              reinterpret_cast<void**>(&object.p))) &&
          object.p != nullptr;
 }
 
@@ -154,7 +179,8 @@ std::vector<long> AccessibleChildIds(HWND window) {
   if (FAILED(object.p->get_accChildCount(&count)) || count <= 0) return ids;
   std::vector<VARIANT> children(static_cast<size_t>(count));
   LONG got = 0;
-  if (FAILED(::AccessibleChildren(object.p, 0, count, children.data(), &got))) return ids;
+  if (Library().children == nullptr || FAILED(Library().children(object.p, 0, count, children.data(), &got)))
+    return ids;
   for (LONG i = 0; i < got; ++i) {
     VARIANT& child = children[static_cast<size_t>(i)];
     if (child.vt == VT_I4) {
@@ -164,7 +190,7 @@ std::vector<long> AccessibleChildIds(HWND window) {
       IAccessible* sub = nullptr;
       HWND wnd = nullptr;
       if (SUCCEEDED(child.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&sub))) &&
-          SUCCEEDED(::WindowFromAccessibleObject(sub, &wnd)))
+          Library().windowFromObject != nullptr && SUCCEEDED(Library().windowFromObject(sub, &wnd)))
         ids.push_back(::GetDlgCtrlID(wnd));
       if (sub != nullptr) sub->Release();
     }

@@ -156,9 +156,7 @@ protected:
   }
   // Gives the window the keyboard as a person does, by a click on its background (which moves no focus
   // inside it): keys go to the window the X server has focused.
-  bool ClickBackground(HWND form) {
-    return PointerAt(form, 5, 300) && m_pointer.Press(1) && m_pointer.Release(1) && m_pointer.MoveTo(2, 2);
-  }
+  bool ClickBackground(HWND form) { return PointerAt(form, 5, 300) && m_pointer.Press(1) && m_pointer.Release(1); }
   ::testing::AssertionResult FocusComesTo(HWND form, HWND wnd) {
     if (WaitUntil([&] { return FocusOf(form) == wnd; }, 5000)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the focus is on control " << ::GetDlgCtrlID(FocusOf(form)) << ", not "
@@ -365,24 +363,22 @@ TEST_F(SkinWindow, TabGoesThroughTheListAndTheButtonsSkippingDisabledOnes) {
     EXPECT_TRUE(FocusComesTo(form, run.Control(id))) << id;
   }
 
+  // Each key once the one before has been taken: a person waits for the focus to move, too.
+  auto press = [&](const char* key, int id) { return m_pointer.Key(key) && FocusComesTo(form, run.Control(id)); };
   // Space on Clear All presses it: nothing is checked, Install is disabled and Tab passes over it.
-  ASSERT_TRUE(m_pointer.Key("shift+Tab"));
-  ASSERT_TRUE(m_pointer.Key("shift+Tab"));
-  ASSERT_TRUE(FocusComesTo(form, run.Control(ctlid::kClearAll)));
+  ASSERT_TRUE(press("shift+Tab", ctlid::kSelectAll));
+  ASSERT_TRUE(press("shift+Tab", ctlid::kClearAll));
   ASSERT_TRUE(m_pointer.Key("space"));
   RemoteListView rows(run.Control(ctlid::kAppList));
   EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(run.Control(ctlid::kInstall)); }, 5000));
   for (int i = 0; i < rows.ItemCount(); ++i) EXPECT_FALSE(rows.Checked(i)) << i;
-  ASSERT_TRUE(m_pointer.Key("Tab"));  // Select All
-  ASSERT_TRUE(m_pointer.Key("Tab"));  // the folder button
-  ASSERT_TRUE(FocusComesTo(form, run.Control(ctlid::kBrowse)));
-  ASSERT_TRUE(m_pointer.Key("Tab"));
-  EXPECT_TRUE(FocusComesTo(form, run.Control(ctlid::kLeave)));
+  ASSERT_TRUE(press("Tab", ctlid::kSelectAll));
+  ASSERT_TRUE(press("Tab", ctlid::kBrowse));
+  EXPECT_TRUE(press("Tab", ctlid::kLeave));
 
   // Enter on a focused button presses it: Select All checks every row again.
-  ASSERT_TRUE(m_pointer.Key("shift+Tab"));
-  ASSERT_TRUE(m_pointer.Key("shift+Tab"));
-  ASSERT_TRUE(FocusComesTo(form, run.Control(ctlid::kSelectAll)));
+  ASSERT_TRUE(press("shift+Tab", ctlid::kBrowse));
+  ASSERT_TRUE(press("shift+Tab", ctlid::kSelectAll));
   ASSERT_TRUE(m_pointer.Key("Return"));
   EXPECT_TRUE(WaitUntil([&] { return IsEnabled(run.Control(ctlid::kInstall)); }, 5000));
   for (int i = 0; i < rows.ItemCount(); ++i) EXPECT_TRUE(rows.Checked(i)) << i;
