@@ -55,6 +55,11 @@ std::vector<TControl*> VisibleChildren(TWinControl* parent) {
   return children;
 }
 
+// COM interfaces have no virtual destructor (it would change the vtable their callers use); these objects
+// are deleted by their own Release, through their own type, never through an interface.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
 // The ids of a container's children, handed out one by one.
 class ChildEnumerator : public IEnumVARIANT {
 public:
@@ -400,6 +405,8 @@ private:
   HWND m_wnd;
   ChildEnumerator* m_children = nullptr;  // owned (its own count is never shared)
 };
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
