@@ -179,7 +179,9 @@ void TMainForm::FormCreate(vcl::TObject*) {
 bool TMainForm::DialogKey(WORD key, vcl::TShiftState shift, bool repeat) {
   // Posted: the key may have come to the list, which Leave deletes; its handler must end first.
   if (key == VK_ESCAPE) {
-    if (!repeat && m_RunPhase == RunPhase::kNone && m_LeaveButton != nullptr && m_LeaveButton->Enabled())
+    const RunState state = m_RunDisplay->State();
+    const bool closeRefused = state == RunState::kRunning || state == RunState::kCompleting;
+    if (!repeat && !closeRefused && m_LeaveButton != nullptr && m_LeaveButton->Enabled())
       ::PostMessageW(m_LeaveButton->Handle(), BM_CLICK, 0, 0);
     return true;
   }
