@@ -62,9 +62,9 @@ public:
   // How the program's work ended, once the window has closed: waits for a run that still goes on.
   [[nodiscard]] StartOutcome FinishOutcome();
 
-protected:
-  // The keyboard goes on to the list, the window's one control that takes it.
-  void DoEnter() override;
+  // Escape is Leave (refused while a run works, as the close button is); Enter in the list presses the
+  // action button; Tab goes through the list and the buttons.
+  bool DialogKey(WORD key, vcl::TShiftState shift, bool repeat) override;
 
 private:
   // Start-up
