@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/AppInfo.h"
+#include "engine/CommandLine.h"
 #include "engine/RunLogObserver.h"
 #include "engine/RunObserver.h"
 #include "engine/RunObserverList.h"
@@ -30,16 +31,17 @@ class CSetupHelper;
 // How the start-up sequence of the main window ended and, once the window has closed, how the program's
 // work ended. The entry function turns it into the exit code.
 enum class StartOutcome {
-  kShowWindow,         // start-up done: the window waits for the user
-  kRestartPending,     // refused: Windows must restart first
-  kModelUnsupported,   // refused: the motherboard does not support the suite
-  kSuiteNotInstalled,  // refused: uninstall mode without an installed suite
-  kLeftWithoutRun,     // the window was closed before any run
-  kRunCompleted,       // a run did everything asked
-  kRestartStarted,     // a run did everything asked, and the restart the user asked for was started
-  kAppsFailed,         // a run went through, but the install or uninstall of an application failed
-  kAppsRunning,        // a run stopped because suite programs could not be closed
-  kUnexpectedError,    // an exception reached the entry function
+  kShowWindow,          // start-up done: the window waits for the user
+  kRestartPending,      // refused: Windows must restart first
+  kModelUnsupported,    // refused: the motherboard does not support the suite
+  kSuiteNotInstalled,   // refused: uninstall mode without an installed suite
+  kLeftWithoutRun,      // the window was closed before any run
+  kRunCompleted,        // a run did everything asked
+  kRestartStarted,      // a run did everything asked, and the restart the user asked for was started
+  kAppsFailed,          // a run went through, but the install or uninstall of an application failed
+  kAppsRunning,         // a run stopped because suite programs could not be closed
+  kUnexpectedError,     // an exception reached the entry function
+  kInvalidCommandLine,  // refused before start-up: the command line is not understood
 };
 
 // The window is also the observer of its runs: every display change is carried to the window thread.
@@ -88,6 +90,8 @@ private:
   // ResetVersionKey); these start it and show it.
   void StartRun();
   void RunSilent();
+  // Writes the selection to the /saveinf= file, when one was named.
+  void SaveSelection();
   RunRequest TakeRunRequest();
   DWORD InstallWorker();
   DWORD UninstallWorker();
@@ -149,6 +153,9 @@ private:
   bool m_bRestartStarted = false;
   bool m_bUninstallMode = false;
   bool m_bSilent = false;
+  bool m_bPassive = false;    // the window runs by itself and asks nothing
+  bool m_bNoRestart = false;  // the restart question is not asked
+  StartSwitches m_Switches;
   bool m_bSelectAll = false;
   bool m_bAllChecked = false;
   bool m_bRunning = false;
