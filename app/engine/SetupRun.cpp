@@ -42,6 +42,17 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
   const bool hasKeystone = keystone.szSetupPath[0] != L'\0';
   rook::Log(L"Install run: central application " + std::wstring(hasKeystone ? L"included" : L"not included") +
             L"; selected: " + CheckedNames(m_manager, request));
+  // The central application at the installed version and nothing selected: a run would only repeat what is
+  // there (and leave a restart pending for it).
+  const bool keystoneCurrent = hasKeystone && std::wstring(keystone.szVersion) == keystone.szInstalledVersion;
+  bool anySelected = false;
+  for (const bool checked : request.checkedRows) anySelected = anySelected || checked;
+  if (!anySelected && (!hasKeystone || keystoneCurrent)) {
+    rook::Log("Nothing to do: every application is installed at the package's version");
+    observer.OnPreparing(0);
+    observer.OnComplete();
+    return End(observer);
+  }
   if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
@@ -66,10 +77,7 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
   for (const bool checked : request.checkedRows) steps += checked ? 1 : 0;
   observer.OnPreparing(steps);
 
-  if (hasKeystone) {
-    InstallOneApp(-1, keystone, keystone.szName, observer);
-    ResetVersionKey(request.suiteVersion);
-  }
+  if (hasKeystone) InstallOneApp(-1, keystone, keystone.szName, observer);
 
   const int rows = static_cast<int>(request.checkedRows.size());
   for (int i = 0; i < rows; ++i) {
@@ -81,10 +89,14 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
     observer.OnRowState(i, RowState::kInstalled);
   }
 
+  // The suite's version is recorded once the run has gone through: detection rules read it.
+  if (hasKeystone && m_failures == 0) ResetVersionKey(request.suiteVersion);
+  if (m_failures != 0) rook::Log("Version key left as it was: the run did not succeed");
+
   observer.OnComplete();
 
   rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
-  m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder());
+  m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder(), m_failures == 0);
 
   rook::TraceW(L"Complete();");
   return End(observer);
