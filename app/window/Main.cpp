@@ -61,10 +61,13 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
     AppListView->AddColumn()->SetCaption(caption);
   }
 
+  m_Switches = ReadStartSwitches();
+  ApplySelectionFile(m_Switches);
+
   if (IsRestartPending()) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
     // A silent run has nobody to tell: the log and the exit code do.
-    if (!ReadStartSwitches().silent) {
+    if (!m_Switches.Unattended()) {
       // Looked up before the version.ini language applies: this warning is always in the system language.
       ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(),
                     MB_OK);
@@ -84,7 +87,7 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
 
   (void)gs::StartImageDecoder();  // from the system folder: version 1, no callback, background thread, codecs
   // The skin's images decode while the installers below run; the windows are built from them afterwards.
-  if (!ReadStartSwitches().silent) PreloadSkinImages();
+  if (!m_Switches.silent) PreloadSkinImages();
 
   StartDriverThread();
 
@@ -98,9 +101,15 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
   if (!m_SetupManager->IsLoaded() || (m_bUninstallMode && m_SetupManager->RegisteredAppCount() == 0)) {
     rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
               std::string(suite::kSuiteKey));
-    if (!m_bSilent) ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
+    if (!m_Switches.Unattended()) {
+      ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
+    }
     m_Outcome = StartOutcome::kSuiteNotInstalled;
     return;
+  }
+  if (!m_Switches.dir.empty()) {
+    m_SetupManager->SetRootPath(ToAnsiString(m_Switches.dir));
+    rook::Log(L"Install folder from the command line: " + m_Switches.dir);
   }
   m_SetupHelper =
       std::make_unique<CSetupHelper>(GetProgramFolder(), ToAnsiString(ReadVersionIni(L"common", L"version")));
@@ -128,10 +137,11 @@ void TMainForm::StartDriverThread() {
 }
 
 bool TMainForm::CheckStartConditions() {
-  const StartSwitches switches = ReadStartSwitches();
-  m_bUninstallMode = switches.uninstall;
-  m_bSilent = switches.silent;
-  m_bSelectAll = switches.selectAll;
+  m_bUninstallMode = m_Switches.uninstall;
+  m_bSilent = m_Switches.silent;
+  m_bSelectAll = m_Switches.selectAll;
+  m_bPassive = m_Switches.passive;
+  m_bNoRestart = m_Switches.noRestart;
 
   if (m_hDriverThread) rook::GetClock().Wait(m_hDriverThread.Get(), INFINITE);
   m_hDriverThread.Reset();
@@ -139,7 +149,7 @@ bool TMainForm::CheckStartConditions() {
   EnsureHelperService();
 
   if (IsModelSupported()) return true;
-  if (!m_bSilent) ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
+  if (!m_Switches.Unattended()) ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
   return false;
 }
 
@@ -171,6 +181,8 @@ void TMainForm::FormCreate(vcl::TObject*) {
   rook::TraceW(L"UpdateSelectionInfo();");
   UpdateSelectionInfo();
   BringToFront();
+  // Once the window shows: a passive run is watched, not started by anyone.
+  if (m_bPassive) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);
 }
 
 void TMainForm::DoEnter() {
@@ -190,6 +202,14 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       return;
     case WM_SETUP_APPRUNNING:
       OnAppsRunning();
+      msg.Result = 0;
+      return;
+    case WM_SETUP_PASSIVESTART:
+      if (!m_bRunning) {
+        m_bRunning = true;
+        UpdateSelectionInfo();
+        StartRun();
+      }
       msg.Result = 0;
       return;
     // A run cut short leaves an application half done and the suite unregistered: Alt+F4, the task

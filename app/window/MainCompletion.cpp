@@ -20,9 +20,16 @@ void TMainForm::OnSetupComplete() {
   EndRunWork();
   rook::Trace("m_bSilent");
   if (m_bSilent) return;  // a silent run shows nothing
+  if (m_bPassive) {
+    rook::Log("Restart: not asked (passive run); the window closes by itself");
+    ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
+    return;
+  }
   Popup(TranslateText(L"MissionComplete"), TranslateText(m_bUninstallMode ? L"UninstallFinish" : L"InstallFinish"), 0);
   const std::wstring question = TranslateText(L"RebootTips1") + L"\n" + TranslateText(L"RebootTips2");
-  if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) {
+  if (m_bNoRestart) {
+    rook::Log("Restart: not asked (/norestart)");
+  } else if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) {
     m_bRestartStarted = RestartWindows();
     rook::Log(m_bRestartStarted ? "Restart: the user chose it; started"
                                 : "Restart: the user chose it, but Windows refused to restart");
@@ -39,7 +46,7 @@ void TMainForm::OnSetupClose() {
 
 void TMainForm::OnAppsRunning() {
   EndRunWork();
-  if (!m_bSilent) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
+  if (!m_bSilent && !m_bPassive) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
   m_RunPhase = RunPhase::kNone;
   ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
 }

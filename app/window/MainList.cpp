@@ -6,13 +6,16 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "engine/CommandLine.h"
 #include "engine/SetupManager.h"
 #include "engine/SuiteKeys.h"
 #include "gui/widget/GsButton.h"
 #include "gui/widget/GsLabel.h"
 #include "gui/widget/MyProgressBar.h"
 #include "system/Assert.h"
+#include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"
 #include "window/Main.h"
@@ -45,22 +48,26 @@ void TMainForm::FillAppList() {
   for (int i = 2; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(100);
 
   const uint32_t count = m_SetupManager->GetAppCount();
+  std::vector<AppRow> rows;
   for (uint32_t i = 0; i < count; ++i) {
     const _ORVO_SUITE_APP_INFOW info = m_SetupManager->GetAppInfo(static_cast<int32_t>(i));
+    rows.push_back({info.szName, info.szVersion, info.szInstalledVersion});
     vcl::TListItem* item = AppListView->AddItem();
     item->SetCaption(info.szDisplayName);
     for (int s = 0; s < 4; ++s) item->AddSubItem(L"");
     item->SetChecked(true);
-    if (info.szInstalledVersion[0] != L'\0') {
-      item->SetSubItem(kStateColumn, TranslateText(L"Installed"));
-      // Plain code-unit order, as the suite has always compared its versions: 1.10 sorts below 1.9.
-      if (std::wstring(info.szVersion) <= std::wstring(info.szInstalledVersion)) item->SetChecked(false);
-    } else {
-      item->SetSubItem(kStateColumn, TranslateText(L"none"));
-    }
+    item->SetSubItem(kStateColumn, TranslateText(info.szInstalledVersion[0] != L'\0' ? L"Installed" : L"none"));
     item->SetSubItem(kSizeColumn, FloatToStr(info.dSize));
     item->SetSubItem(kPackageVersionColumn, info.szVersion);
     item->SetSubItem(kInstalledVersionColumn, info.szInstalledVersion);
+  }
+  // The default marks (what is missing or older), every row, or exactly the /apps= names.
+  const std::vector<bool> selection = StartSelection(m_Switches, rows);
+  for (uint32_t i = 0; i < count; ++i) AppListView->Item(static_cast<int>(i))->SetChecked(selection[i]);
+  for (const std::wstring& name : m_Switches.apps) {
+    bool listed = false;
+    for (const AppRow& row : rows) listed = listed || ::lstrcmpiW(row.name.c_str(), name.c_str()) == 0;
+    if (!listed) rook::Log(L"Not offered on this machine, left out: " + name);
   }
 
   if (m_bSilent) {
@@ -77,7 +84,6 @@ void TMainForm::FillAppList() {
     column->SetWidth(0);
     column->SetMinWidth(0);
     column->SetMaxWidth(1);
-    UncheckAllApps();
   }
 }
 

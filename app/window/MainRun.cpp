@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "board/ModelTypeWmi.h"
 #include "engine/SetupHelper.h"
@@ -39,8 +40,20 @@ RunRequest TMainForm::TakeRunRequest() {
   return request;
 }
 
+void TMainForm::SaveSelection() {
+  if (m_Switches.saveInf.empty() || m_bUninstallMode) return;
+  std::vector<std::wstring> names;
+  const int rows = AppListView->ItemCount();
+  for (int i = 0; i < rows; ++i) {
+    if (AppListView->Item(i)->Checked()) names.push_back(m_SetupManager->GetAppInfo(i).szName);
+  }
+  const bool saved = WriteSelectionFile(m_Switches.saveInf, names, ToWideString(m_SetupManager->GetRootPath()));
+  rook::Log((saved ? L"Selection saved to " : L"Selection could not be saved to ") + m_Switches.saveInf);
+}
+
 void TMainForm::StartRun() {
   // Every control is disabled for good by now, so the list cannot change while the run goes.
+  SaveSelection();
   m_RunRequest = TakeRunRequest();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   m_RunPhase = RunPhase::kWorking;
@@ -81,7 +94,7 @@ void TMainForm::FailRun(const std::string& what) {
     EndRunWork();
     // Whatever the engine had done, the run did not go through.
     m_Outcome = StartOutcome::kUnexpectedError;
-    ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    if (!m_bPassive) ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
     m_RunPhase = RunPhase::kNone;
     CloseWindow();
   });
@@ -114,12 +127,12 @@ StartOutcome TMainForm::FinishOutcome() {
 }
 
 void TMainForm::RunSilent() {
-  if (m_bUninstallMode) {
-    CheckAllApps();
-    m_bAllChecked = true;
-  } else if (m_bSelectAll) {
-    CheckAllApps();
-  }
+  // The list holds the run's selection already (FillAppList).
+  int checked = 0;
+  const int rows = AppListView->ItemCount();
+  for (int i = 0; i < rows; ++i) checked += AppListView->Item(i)->Checked() ? 1 : 0;
+  m_bAllChecked = checked == rows;
+  SaveSelection();
   m_RunRequest = TakeRunRequest();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   // Nobody watches a silent run: the log alone tells it, failures included.
@@ -193,7 +206,7 @@ void TMainForm::OnAppStarting(int, const std::wstring& shownName) {
 
 void TMainForm::OnAppFinished(const AppResult& result) {
   // A failed install shows nothing; a failed uninstall is told even when the window is gone.
-  if (result.failure == AppFailure::kUninstallResult) ShowUninstallFailure(result);
+  if (result.failure == AppFailure::kUninstallResult && !m_bPassive) ShowUninstallFailure(result);
   AdvanceProgress();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Private window messages of the setup program, all sent (never posted) to the main window.
+// Private window messages of the setup program, sent to the main window (only the passive start is posted).
 #include <windows.h>
 
 // Frees the list view and closes the main window.
@@ -8,3 +8,5 @@ constexpr UINT WM_SETUP_CLOSE = WM_USER + 10;
 constexpr UINT WM_SETUP_COMPELETE = WM_USER + 20;
 // Running suite programs could not be closed; wParam 0 for an install run, 1 for an uninstall run.
 constexpr UINT WM_SETUP_APPRUNNING = WM_USER + 30;
+// Posted once when the window is built in passive mode: the run starts as the Install button starts it.
+constexpr UINT WM_SETUP_PASSIVESTART = WM_USER + 40;
