@@ -21,7 +21,8 @@
 #include "system/UniqueHandle.h"
 #include "system/WinRegistry.h"
 #include "text/VersionIni.h"
-#include "vcl/Vcl.h"
+#include "vcl/Exception.h"
+#include "vcl/Forms.h"
 #include "window/ErrorBoxes.h"
 #include "window/Main.h"
 #include "window/PopupMsg.h"
@@ -144,9 +145,10 @@ void LogProgramStart(const StartSwitches& switches) {
 // In a silent run nobody can answer a box: what would show one goes to the log instead.
 void LogDmiMessage(const char* text, const char* title) { rook::Log(std::string("SMBIOS: ") + title + ": " + text); }
 
-[[noreturn]] void LogAssertion(const char* message) {
+// A failed check ends the program as an unexpected error does: its report in the log, then 1603.
+[[noreturn]] void EndOnAssertion(const char* message) {
   rook::Log(message);
-  ::ExitProcess(3);
+  ::ExitProcess(static_cast<UINT>(EndWith(ExitCodeOf(StartOutcome::kUnexpectedError))));
 }
 
 // A console the program was started from (a deployment script's, a command prompt's) gets the text, or the
@@ -189,6 +191,7 @@ int SetupMain(HINSTANCE) {
   // Before anything loads a library by name: nothing planted beside the program or in the current folder.
   rook::RestrictDllSearch();
 
+  // The command line, read once: everything below is handed this value.
   StartSwitches switches = ReadStartSwitches();
   // Before anything else: asking for help changes nothing, not even the start counter or a log.
   if (switches.help) {
@@ -213,6 +216,8 @@ int SetupMain(HINSTANCE) {
   }
   const LogScope logScope(&log);
   LogProgramStart(switches);
+  // With the window the check's message box comes first, then the same end.
+  (void)rook::SetAssertExitHook(&EndOnAssertion);
 
   if (!switches.error.empty()) {
     rook::Log(L"Command line refused: " + switches.error);
@@ -226,7 +231,7 @@ int SetupMain(HINSTANCE) {
     // No system error box for a missing or broken library or a crash either.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     (void)gs::SetDmiMessageHandler(&LogDmiMessage);
-    (void)rook::SetAssertHandler(&LogAssertion);
+    (void)rook::SetAssertHandler(&EndOnAssertion);
   }
 
   // Closed when the entry function ends, as every accessor is.
@@ -255,7 +260,7 @@ int SetupMain(HINSTANCE) {
   try {
     vcl::Application->Initialize();
     vcl::Application->MainFormOnTaskBar = true;
-    vcl::Application->CreateForm(MainForm);
+    vcl::Application->CreateForm(MainForm, switches);
     // A refused start or a silent run is over once the main form is built: no popup, no window.
     if (MainForm->Outcome() == StartOutcome::kShowWindow) {
       vcl::Application->CreateForm(MsgDlg);

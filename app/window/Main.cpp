@@ -8,7 +8,6 @@
 #include <cwchar>
 
 #include "board/ModelSupport.h"
-#include "engine/CommandLine.h"
 #include "engine/DriverInstallers.h"
 #include "engine/HelperService.h"
 #include "engine/ProgramRunner.h"
@@ -28,6 +27,7 @@
 #include "text/VersionIni.h"
 #include "text/VnMultiLang.h"
 #include "window/ControlIds.h"
+#include "window/ListColumns.h"
 #include "window/Messages.h"
 #include "window/PopupMsg.h"
 #include "window/SkinFactory.h"
@@ -41,7 +41,10 @@ constexpr DWORD kHelperServicePauseMs = 1000;
 
 }  // namespace
 
-TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
+TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
+    : vcl::TForm(owner, L"TMainForm"),
+      m_Switches(switches),
+      m_RunDisplay(std::make_unique<RunDisplay>(*this, switches.uninstall, !switches.passive)) {
   // The stored layout: a borderless form with the application list.
   SetCaption(L"Orvo Suite 3 Setup");
   SetClientSize(556, 538);
@@ -57,12 +60,9 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
   AppListView->SetCheckboxes(true);
   AppListView->SetReadOnly(true);
   AppListView->SetColumnClick(false);
-  for (const wchar_t* caption : {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"}) {
-    AppListView->AddColumn()->SetCaption(caption);
-  }
-
-  m_Switches = ReadStartSwitches();
-  ApplySelectionFile(m_Switches);
+  const wchar_t* const captions[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
+  static_assert(sizeof captions / sizeof captions[0] == listcol::kCount, "one caption per column");
+  for (const wchar_t* caption : captions) AppListView->AddColumn()->SetCaption(caption);
 
   if (IsRestartPending()) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
@@ -96,9 +96,9 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
     return;
   }
 
-  m_SetupManager = std::make_unique<CSetupManager>();
+  m_SetupManager = std::make_unique<CSetupManager>(m_Switches.uninstall);
   // Nothing to uninstall: refused before the run would leave a restart marker for nothing.
-  if (!m_SetupManager->IsLoaded() || (m_bUninstallMode && m_SetupManager->RegisteredAppCount() == 0)) {
+  if (!m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_SetupManager->RegisteredAppCount() == 0)) {
     rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
               std::string(suite::kSuiteKey));
     if (!m_Switches.Unattended()) {
@@ -114,6 +114,10 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
   m_SetupHelper =
       std::make_unique<CSetupHelper>(GetProgramFolder(), ToAnsiString(ReadVersionIni(L"common", L"version")));
 
+  if (m_Switches.silent) {
+    RunSilent();  // the whole run, here and now; no window follows
+    return;
+  }
   FillAppList();
 }
 
@@ -137,12 +141,6 @@ void TMainForm::StartDriverThread() {
 }
 
 bool TMainForm::CheckStartConditions() {
-  m_bUninstallMode = m_Switches.uninstall;
-  m_bSilent = m_Switches.silent;
-  m_bSelectAll = m_Switches.selectAll;
-  m_bPassive = m_Switches.passive;
-  m_bNoRestart = m_Switches.noRestart;
-
   if (m_hDriverThread) rook::GetClock().Wait(m_hDriverThread.Get(), INFINITE);
   m_hDriverThread.Reset();
 
@@ -178,11 +176,12 @@ void TMainForm::FormCreate(vcl::TObject*) {
   BuildLabels();
   AppListView->SetBounds(22, 92, 707, 306);
   BuildListLook();
+  m_RunDisplay->Attach({AppListView, m_StatusLabel, m_PercentLabel, SetupProgressBar});
   rook::TraceW(L"UpdateSelectionInfo();");
   UpdateSelectionInfo();
   BringToFront();
   // Once the window shows: a passive run is watched, not started by anyone.
-  if (m_bPassive) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);
+  if (m_Switches.passive) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);
 }
 
 void TMainForm::DoEnter() {
@@ -191,6 +190,10 @@ void TMainForm::DoEnter() {
 }
 
 void TMainForm::WndProc(vcl::TMessage& msg) {
+  // From the start of a run until a completion handler closes the window, close requests are refused;
+  // while its work goes on, the end of the session is too.
+  const RunState state = m_RunDisplay->State();
+  const bool closeRefused = state == RunState::kRunning || state == RunState::kCompleting;
   switch (msg.Msg) {
     case WM_SETUP_CLOSE:
       OnSetupClose();
@@ -205,24 +208,20 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       msg.Result = 0;
       return;
     case WM_SETUP_PASSIVESTART:
-      if (!m_bRunning) {
-        m_bRunning = true;
-        UpdateSelectionInfo();
-        StartRun();
-      }
+      if (m_RunDisplay->State() == RunState::kIdle) BeginRun();
       msg.Result = 0;
       return;
     // A run cut short leaves an application half done and the suite unregistered: Alt+F4, the task
     // bar's Close and other programs wait for the completion handlers, which close the window themselves.
     case WM_CLOSE:
-      if (m_RunPhase != RunPhase::kNone) {
+      if (closeRefused) {
         msg.Result = 0;
         return;
       }
       vcl::TForm::WndProc(msg);
       return;
     case WM_SYSCOMMAND:
-      if ((msg.WParam & 0xFFF0) == SC_CLOSE && m_RunPhase != RunPhase::kNone) {
+      if ((msg.WParam & 0xFFF0) == SC_CLOSE && closeRefused) {
         msg.Result = 0;
         return;
       }
@@ -230,7 +229,7 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       return;
     // The restart question comes after the work: our own restart must not be refused.
     case WM_QUERYENDSESSION:
-      if (m_RunPhase == RunPhase::kWorking) {
+      if (state == RunState::kRunning) {
         msg.Result = FALSE;
         return;
       }
@@ -239,4 +238,18 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
     default:
       vcl::TForm::WndProc(msg);
   }
+}
+
+void TMainForm::BeginRun() {
+  const RunRequest request = TakeRunRequest();
+  m_RunDisplay->SetState(RunState::kRunning);
+  UpdateSelectionInfo();  // every control disabled for good: the list cannot change while the run goes
+  StartRun(request);
+}
+
+void TMainForm::CloseWindow() {
+  AppListView->OnChange = nullptr;  // no summary refresh while the rows go away
+  delete AppListView;
+  AppListView = nullptr;
+  Close();
 }

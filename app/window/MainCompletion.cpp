@@ -19,15 +19,16 @@ int TMainForm::Popup(const std::wstring& title, const std::wstring& message, int
 void TMainForm::OnSetupComplete() {
   EndRunWork();
   rook::Trace("m_bSilent");
-  if (m_bSilent) return;  // a silent run shows nothing
-  if (m_bPassive) {
+  if (m_Switches.silent) return;  // a silent run shows nothing
+  if (m_Switches.passive) {
     rook::Log("Restart: not asked (passive run); the window closes by itself");
     ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
     return;
   }
-  Popup(TranslateText(L"MissionComplete"), TranslateText(m_bUninstallMode ? L"UninstallFinish" : L"InstallFinish"), 0);
+  Popup(TranslateText(L"MissionComplete"), TranslateText(m_Switches.uninstall ? L"UninstallFinish" : L"InstallFinish"),
+        0);
   const std::wstring question = TranslateText(L"RebootTips1") + L"\n" + TranslateText(L"RebootTips2");
-  if (m_bNoRestart) {
+  if (m_Switches.noRestart) {
     rook::Log("Restart: not asked (/norestart)");
   } else if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) {
     m_bRestartStarted = RestartWindows();
@@ -40,13 +41,13 @@ void TMainForm::OnSetupComplete() {
 }
 
 void TMainForm::OnSetupClose() {
-  m_RunPhase = RunPhase::kNone;
+  m_RunDisplay->SetState(RunState::kClosing);
   CloseWindow();
 }
 
 void TMainForm::OnAppsRunning() {
   EndRunWork();
-  if (!m_bSilent && !m_bPassive) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
-  m_RunPhase = RunPhase::kNone;
+  if (!m_Switches.Unattended()) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
+  m_RunDisplay->SetState(RunState::kClosing);
   ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
 }
