@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "engine/AppNames.h"
 #include "engine/CommandLine.h"
 #include "engine/DataFolder.h"
 #include "engine/ProgramRunner.h"
@@ -18,6 +19,7 @@
 #include "system/LogFile.h"
 #include "system/ProgramPath.h"
 #include "system/TextConv.h"
+#include "system/UniqueHandle.h"
 #include "system/WinRegistry.h"
 #include "text/VersionIni.h"
 #include "vcl/Exception.h"
@@ -71,6 +73,8 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
       return {kExitPlatformUnsupported, "the board is not supported"};
     case StartOutcome::kRestartPending:
       return {kExitRestartRequired, "Windows must restart to finish an earlier run; nothing was done"};
+    case StartOutcome::kInvalidCommandLine:
+      return {kExitInvalidCommandLine, "the command line is refused; nothing was done"};
   }
   return {kExitFailure, "an unexpected error ended the program"};
 }
@@ -128,14 +132,27 @@ void LogProgramStart(const StartSwitches& switches) {
   rook::Log(L"Program " + GetModulePathW() + L", process " + std::to_wstring(::GetCurrentProcessId()) + L", user " +
             UserName());
   rook::Log(std::wstring(L"Command line: ") + ::GetCommandLineW());
-  std::wstring mode = switches.silent ? L"silent " : L"window, ";
+  std::wstring mode = switches.silent ? L"silent " : switches.passive ? L"passive, " : L"window, ";
   mode += switches.uninstall ? L"uninstall" : L"install";
-  if (switches.silent && !switches.uninstall)
+  if (!switches.apps.empty()) {
+    mode += L" of the named applications";
+  } else if (switches.Unattended() && !switches.uninstall) {
     mode += switches.selectAll ? L" of every application" : L" of what is outdated";
+  }
   std::wstring given;
   if (switches.uninstall) given += L" -u";
   if (switches.silent) given += L" -s";
   if (switches.selectAll) given += L" -a";
+  if (switches.passive) given += L" /passive";
+  if (switches.noRestart) given += L" /norestart";
+  if (!switches.logPath.empty()) given += L" /log " + switches.logPath;
+  if (!switches.apps.empty()) {
+    given += L" /apps=";
+    for (size_t i = 0; i < switches.apps.size(); ++i) given += (i > 0 ? L"," : L"") + switches.apps[i];
+  }
+  if (!switches.dir.empty()) given += L" /dir=" + switches.dir;
+  if (!switches.saveInf.empty()) given += L" /saveinf=" + switches.saveInf;
+  if (!switches.loadInf.empty()) given += L" /loadinf=" + switches.loadInf;
   rook::Log(L"Mode: " + mode + L" (switches:" + (given.empty() ? L" none" : given) + L")");
 }
 
@@ -146,6 +163,28 @@ void LogDmiMessage(const char* text, const char* title) { rook::Log(std::string(
 [[noreturn]] void EndOnAssertion(const char* message) {
   rook::Log(message);
   ::ExitProcess(static_cast<UINT>(EndWith(ExitCodeOf(StartOutcome::kUnexpectedError))));
+}
+
+// A console the program was started from (a deployment script's, a command prompt's) gets the text, or the
+// file its output is redirected to; without either a box shows it.
+void ShowText(const std::wstring& text, const wchar_t* title, UINT icon) {
+  const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN &&
+      ::GetFileType(out) != FILE_TYPE_CHAR) {
+    const std::string bytes = ToAnsiString(text);
+    DWORD written = 0;
+    if (::WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) return;
+  }
+  if (::AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const rook::ScopedHandle console(::CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    DWORD written = 0;
+    const bool shown =
+        console && ::WriteConsoleW(console.Get(), text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr);
+    ::FreeConsole();
+    if (shown) return;
+  }
+  ::MessageBoxW(nullptr, text.c_str(), title, MB_OK | icon);
 }
 
 std::wstring CurrentExceptionText() {
@@ -167,19 +206,42 @@ int SetupMain(HINSTANCE) {
   rook::RestrictDllSearch();
 
   // The command line, read once: everything below is handed this value.
-  const StartSwitches switches = ReadStartSwitches();
+  StartSwitches switches = ReadStartSwitches();
+  // Before anything else: asking for help changes nothing, not even the start counter or a log.
+  if (switches.help) {
+    ShowText(StartSwitchesHelp(), L"Orvo Suite III Setup", MB_ICONINFORMATION);
+    return kExitSuccess;
+  }
+  ApplySelectionFile(switches);
+  // The names are checked before start-up runs any installer: a refused command line changes nothing.
+  if (!switches.apps.empty()) {
+    CheckAppNames(switches, switches.uninstall ? RegisteredAppNames() : PackageAppNames(GetProgramFolder()));
+  }
+
   // First of all, so that every step is told; the file outlives the forms.
   rook::LogFile log;
-  wchar_t temp[MAX_PATH + 1] = {};
-  SYSTEMTIME now;
-  ::GetLocalTime(&now);
-  if (::GetTempPathW(MAX_PATH + 1, temp) > 0) (void)log.Create(temp, kLogPrefix, now);
+  if (!switches.logPath.empty()) {
+    (void)log.CreateAt(switches.logPath);
+  } else {
+    wchar_t temp[MAX_PATH + 1] = {};
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    if (::GetTempPathW(MAX_PATH + 1, temp) > 0) (void)log.Create(temp, kLogPrefix, now);
+  }
   const LogScope logScope(&log);
   LogProgramStart(switches);
   // With the window the check's message box comes first, then the same end.
   (void)rook::SetAssertExitHook(&EndOnAssertion);
 
-  if (switches.silent) {
+  if (!switches.error.empty()) {
+    rook::Log(L"Command line refused: " + switches.error);
+    if (!switches.silent) {
+      ShowText(switches.error + L"\r\n\r\nSetup.exe /? lists the switches.\r\n", L"Orvo Suite III Setup", MB_ICONERROR);
+    }
+    return EndWith(ExitCodeOf(StartOutcome::kInvalidCommandLine));
+  }
+
+  if (switches.Unattended()) {
     // No system error box for a missing or broken library or a crash either.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     (void)gs::SetDmiMessageHandler(&LogDmiMessage);
@@ -211,11 +273,11 @@ int SetupMain(HINSTANCE) {
   }
 
   // Before any thread may start an outside program. A silent run only logs a failed start.
-  SetStartFailureHandler(switches.silent ? nullptr : &ShowStartFailure);
+  SetStartFailureHandler(switches.Unattended() ? nullptr : &ShowStartFailure);
 
   StartOutcome outcome = StartOutcome::kShowWindow;
   vcl::TApplication application;  // owns the forms; they are freed when the entry function ends
-  if (switches.silent) {
+  if (switches.Unattended()) {
     application.SetExceptionHook([](const vcl::Exception& e) { rook::Log(L"Unexpected error: " + e.Message()); });
   }
   try {
@@ -232,7 +294,7 @@ int SetupMain(HINSTANCE) {
     outcome = MainForm->FinishOutcome();
   } catch (...) {
     rook::Log(L"Unexpected error: " + CurrentExceptionText());
-    if (!switches.silent) vcl::Application->HandleException();
+    if (!switches.Unattended()) vcl::Application->HandleException();
     outcome = StartOutcome::kUnexpectedError;
   }
   return EndWith(ExitCodeOf(outcome));

@@ -6,21 +6,314 @@
 
 #include <cwctype>
 
+namespace {
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+std::wstring Trim(const std::wstring& text) {
+  const size_t begin = text.find_first_not_of(L" \t");
+  if (begin == std::wstring::npos) return {};
+  return text.substr(begin, text.find_last_not_of(L" \t") - begin + 1);
+}
+
+bool IsSwitch(const std::wstring& arg) { return !arg.empty() && (arg[0] == L'/' || arg[0] == L'-'); }
+
+// "a, b,,c" -> a, b, c.
+std::vector<std::wstring> SplitNames(const std::wstring& text) {
+  std::vector<std::wstring> names;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t comma = text.find(L',', from);
+    if (comma == std::wstring::npos) comma = text.size();
+    const std::wstring name = Trim(text.substr(from, comma - from));
+    if (!name.empty()) names.push_back(name);
+    from = comma + 1;
+  }
+  return names;
+}
+
+std::wstring JoinNames(const std::vector<std::wstring>& names) {
+  std::wstring text;
+  for (const std::wstring& name : names) text += (text.empty() ? L"" : L",") + name;
+  return text;
+}
+
+// A drive path (C:\...) or a share (\\server\...): a relative folder would follow the caller's current
+// folder, which for a deployment agent is usually the system folder.
+bool IsFullPath(const std::wstring& path) {
+  if (path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) {
+    return true;
+  }
+  return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\';
+}
+
+// The folder as the engine keeps it: full, ending in one backslash.
+std::wstring AsFolder(std::wstring path) {
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  if (path.back() != L'\\') path += L'\\';
+  return path;
+}
+
+std::wstring FullFilePath(const std::wstring& path) {
+  wchar_t full[MAX_PATH * 2] = {};
+  const DWORD n = ::GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+  return n > 0 && n < MAX_PATH * 2 ? std::wstring(full) : path;
+}
+
+void Refuse(StartSwitches& switches, const std::wstring& why) {
+  if (switches.error.empty()) switches.error = why;  // the first fault is the one to fix first
+}
+
+// A switch that takes a value as "/name=<value>".
+bool TakeValue(StartSwitches& switches, const std::wstring& arg, bool hasValue, const std::wstring& value,
+               const wchar_t* what, std::wstring& into) {
+  if (!hasValue || Trim(value).empty()) {
+    Refuse(switches, L"Missing value: " + arg + L" needs " + what);
+    return false;
+  }
+  into = Trim(value);
+  return true;
+}
+
+}  // namespace
+
 StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
   StartSwitches switches;
   int count = 0;
   // An empty text would make CommandLineToArgvW report the program's own path as the first argument.
   LPWSTR* args = ::CommandLineToArgvW(commandLine.empty() ? L"Setup.exe" : commandLine.c_str(), &count);
   if (args == nullptr) return switches;
+  bool appsGiven = false;
   for (int i = 1; i < count; ++i) {
-    std::wstring arg = args[i];
-    for (wchar_t& c : arg) c = static_cast<wchar_t>(std::towlower(c));
-    if (arg == L"-u") switches.uninstall = true;
-    if (arg == L"-s") switches.silent = true;
-    if (arg == L"-a") switches.selectAll = true;
+    const std::wstring arg = args[i];
+    const std::wstring lower = Lower(arg);
+    // The first versions' switches, exactly as they always counted.
+    if (lower == L"-u") {
+      switches.uninstall = true;
+      continue;
+    }
+    if (lower == L"-s") {
+      switches.silent = true;
+      continue;
+    }
+    if (lower == L"-a") {
+      switches.selectAll = true;
+      continue;
+    }
+    if (!IsSwitch(arg)) {
+      Refuse(switches, L"Not a switch: " + arg);
+      continue;
+    }
+    const size_t equals = lower.find(L'=');
+    const bool hasValue = equals != std::wstring::npos;
+    const std::wstring name = lower.substr(1, hasValue ? equals - 1 : std::wstring::npos);
+    const std::wstring value = hasValue ? arg.substr(equals + 1) : std::wstring();
+    if (!hasValue && (name == L"?" || name == L"help" || name == L"h")) {
+      switches.help = true;
+    } else if (!hasValue && (name == L"quiet" || name == L"q")) {
+      switches.silent = true;
+    } else if (!hasValue && name == L"passive") {
+      switches.passive = true;
+    } else if (!hasValue && (name == L"uninstall" || name == L"x")) {
+      switches.uninstall = true;
+    } else if (!hasValue && name == L"norestart") {
+      switches.noRestart = true;
+    } else if (name == L"log") {
+      // "/log <file>", as the installers deployment tools know; "/log=<file>" as the other values.
+      std::wstring file = value;
+      if (!hasValue && i + 1 < count && !IsSwitch(args[i + 1])) file = args[++i];
+      if (TakeValue(switches, arg, hasValue || !file.empty(), file, L"a file name", switches.logPath)) {
+        switches.logPath = FullFilePath(switches.logPath);
+      }
+    } else if (name == L"apps") {
+      std::wstring list;
+      if (TakeValue(switches, arg, hasValue, value, L"application names", list)) {
+        switches.apps = SplitNames(list);
+        appsGiven = true;
+        if (switches.apps.empty()) Refuse(switches, L"Missing value: " + arg + L" needs application names");
+      }
+    } else if (name == L"dir") {
+      std::wstring folder;
+      if (TakeValue(switches, arg, hasValue, value, L"a folder", folder)) {
+        if (IsFullPath(folder)) {
+          switches.dir = AsFolder(folder);
+        } else {
+          Refuse(switches, L"Not a full path: " + arg + L" needs a folder such as C:\\Tools\\Orvo Suite III");
+        }
+      }
+    } else if (name == L"saveinf") {
+      if (TakeValue(switches, arg, hasValue, value, L"a file name", switches.saveInf)) {
+        switches.saveInf = FullFilePath(switches.saveInf);
+      }
+    } else if (name == L"loadinf") {
+      if (TakeValue(switches, arg, hasValue, value, L"a file name", switches.loadInf)) {
+        switches.loadInf = FullFilePath(switches.loadInf);
+      }
+    } else {
+      Refuse(switches, L"Unknown switch: " + arg);
+    }
   }
   ::LocalFree(args);
+
+  if (switches.silent && switches.passive) Refuse(switches, L"/quiet and /passive cannot be combined");
+  if (switches.selectAll && appsGiven) Refuse(switches, L"-a and /apps= cannot be combined");
+  if (switches.uninstall && (!switches.dir.empty() || !switches.saveInf.empty() || !switches.loadInf.empty())) {
+    Refuse(switches, L"/dir=, /saveinf= and /loadinf= apply to an install, not to /uninstall");
+  }
   return switches;
 }
 
 StartSwitches ReadStartSwitches() { return ParseStartSwitches(::GetCommandLineW()); }
+
+namespace {
+constexpr wchar_t kInfSection[] = L"Selection";
+}  // namespace
+
+void ApplySelectionFile(StartSwitches& switches) {
+  if (switches.loadInf.empty() || !switches.error.empty()) return;
+  const std::wstring& file = switches.loadInf;
+  // The profile functions read a missing file as an empty one: whether it is there and readable is asked first.
+  const HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    Refuse(switches,
+           L"Cannot read the /loadinf= file " + file + L" (system error " + std::to_wstring(::GetLastError()) + L")");
+    return;
+  }
+  ::CloseHandle(handle);
+  wchar_t apps[4096] = {};
+  wchar_t dir[MAX_PATH * 2] = {};
+  const DWORD appsLength = ::GetPrivateProfileStringW(kInfSection, L"Apps", L"", apps, 4096, file.c_str());
+  ::GetPrivateProfileStringW(kInfSection, L"Dir", L"", dir, MAX_PATH * 2, file.c_str());
+  if (appsLength == 0 && dir[0] == L'\0') {
+    Refuse(switches, L"The /loadinf= file " + file + L" holds no selection ([Selection] with Apps= and Dir=)");
+    return;
+  }
+  if (switches.apps.empty() && !switches.selectAll) switches.apps = SplitNames(apps);
+  const std::wstring folder = Trim(dir);
+  if (switches.dir.empty() && !folder.empty()) {
+    if (!IsFullPath(folder)) {
+      Refuse(switches, L"The /loadinf= file " + file + L" names no full install folder: " + folder);
+      return;
+    }
+    switches.dir = AsFolder(folder);
+  }
+}
+
+bool WriteSelectionFile(const std::wstring& file, const std::vector<std::wstring>& apps, const std::wstring& dir) {
+  return ::WritePrivateProfileStringW(kInfSection, L"Apps", JoinNames(apps).c_str(), file.c_str()) != FALSE &&
+         ::WritePrivateProfileStringW(kInfSection, L"Dir", dir.c_str(), file.c_str()) != FALSE;
+}
+
+void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& known) {
+  for (const std::wstring& name : switches.apps) {
+    bool found = false;
+    for (const std::wstring& valid : known) found = found || SameName(name, valid);
+    if (found) continue;
+    std::wstring valid;
+    for (const std::wstring& knownName : known) valid += (valid.empty() ? L"" : L", ") + knownName;
+    Refuse(switches, L"Unknown application: " + name + L"; valid names: " + (valid.empty() ? L"none" : valid));
+    return;
+  }
+}
+
+std::vector<bool> StartSelection(const StartSwitches& switches, const std::vector<AppRow>& rows) {
+  std::vector<bool> checked(rows.size(), false);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!switches.apps.empty()) {
+      for (const std::wstring& name : switches.apps) checked[i] = checked[i] || SameName(name, rows[i].name);
+    } else if (switches.uninstall) {
+      checked[i] = switches.Unattended();
+    } else if (switches.selectAll && switches.Unattended()) {
+      checked[i] = true;
+    } else {
+      // Plain code-unit order, as the suite has always compared its versions: 1.10 sorts below 1.9.
+      checked[i] = rows[i].installedVersion.empty() || rows[i].version > rows[i].installedVersion;
+    }
+  }
+  return checked;
+}
+
+const std::vector<HelpRow>& SwitchHelpRows() {
+  static const std::vector<HelpRow> rows = {
+      {L"/?, /help, -h",
+       L"print this help (switches, exit codes, where the log goes) and change nothing; with no console it shows in a "
+       L"message box"},
+      {L"/quiet, /q, -s",
+       L"silent: no window, no message box, never a restart; without /apps= or -a it installs what is not installed "
+       L"or is older than the package"},
+      {L"/passive",
+       L"the window shows the run's progress, asks nothing, shows no popup, never restarts and closes itself at the "
+       L"end"},
+      {L"/uninstall, /x, -u",
+       L"uninstall: with /quiet or /passive everything installed (or the /apps= names), in the window what the user "
+       L"checks"},
+      {L"-a", L"with /quiet or /passive: install every application of the package"},
+      {L"/norestart", L"never restart; in the window the restart question is not asked"},
+      {L"/log <file>", L"the run log goes to this file (missing folders are made) instead of the temporary folder"},
+      {L"/apps=<name>,<name>...",
+       L"exactly these applications (their Name in the package, any case) instead of -a or the window's default "
+       L"check marks; an unknown name refuses the run"},
+      {L"/dir=<folder>", L"the install folder (a full path), in place of the default or the recorded one"},
+      {L"/saveinf=<file>", L"when the install starts, write its selection and install folder to this INI file"},
+      {L"/loadinf=<file>",
+       L"take the selection and install folder from such a file (/apps= and /dir= beside it win); an unreadable "
+       L"file refuses the run"},
+  };
+  return rows;
+}
+
+const std::vector<HelpRow>& ExitCodeHelpRows() {
+  static const std::vector<HelpRow> rows = {
+      {L"0", L"a run did everything asked, or there was nothing to do; /? printed the help"},
+      {L"1641", L"window: a run did everything asked, and the user chose to restart (the restart was started)"},
+      {L"1602", L"window: left without a run (Leave, the close button)"},
+      {L"1603",
+       L"a run ended with at least one application whose install or uninstall failed, or the suite's running "
+       L"programs could not be closed (nothing was changed then)"},
+      {L"1605",
+       L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite key)"},
+      {L"1618", L"another instance of the setup program is running"},
+      {L"1633", L"the board is not supported"},
+      {L"1639",
+       L"the command line is refused: an unknown switch, a missing value, switches that contradict each other, an "
+       L"unknown application name or an unreadable /loadinf= file (nothing was changed)"},
+      {L"3017", L"a restart is pending from an earlier run: nothing was done"},
+  };
+  return rows;
+}
+
+std::wstring StartSwitchesHelp() {
+  constexpr size_t kColumn = 26;
+  std::wstring text = L"Orvo Suite III Setup\r\n\r\nUsage: Setup.exe [switches]\r\n\r\n";
+  text += L"Switches (with / or -, in any case and order; -u, -s and -a only as written):\r\n";
+  for (const HelpRow& row : SwitchHelpRows()) {
+    std::wstring first = row.first;
+    if (first.size() < kColumn - 3) first.resize(kColumn - 3, L' ');
+    text += L"  " + first + L" " + row.meaning + L"\r\n";
+  }
+  text += L"\r\nExit codes:\r\n";
+  for (const HelpRow& row : ExitCodeHelpRows()) {
+    std::wstring first = row.first;
+    first.resize(6, L' ');
+    text += L"  " + first + row.meaning + L"\r\n";
+  }
+  text +=
+      L"\r\nLog: %TEMP%\\Orvo Suite III Setup_<yyyyMMddHHmmss>.log (one per run; for SYSTEM usually "
+      L"C:\\Windows\\Temp), or the /log file.\r\n\r\nExamples:\r\n"
+      L"  Setup.exe /quiet /log C:\\Logs\\orvo-install.log\r\n"
+      L"  Setup.exe /passive /apps=FanTuner,HwMonitor \"/dir=D:\\Tools\\Orvo Suite III\"\r\n"
+      L"  \"C:\\ProgramData\\VINTRAL\\Orvo Suite III\\Setup.exe\" /uninstall /quiet\r\n";
+  return text;
+}

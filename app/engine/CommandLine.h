@@ -1,15 +1,67 @@
 #pragma once
-// The setup program's switches. Each argument after the program path counts when, lower-cased, it equals
-// a switch exactly: "-U" is "-u", while "/u" and "-u1" are nothing. Order and repetition do not matter.
+// The setup program's switches. Each argument after the program path is one switch, in any case and any
+// order. The three of the first versions count only as written ("-u", "-s", "-a"; "-U" is "-u"); the
+// others take "/" or "-" alike. An argument that is no switch of ours, a value that is missing, or two
+// switches that contradict each other refuse the run (error says why): a deployment tool must never get
+// a run it did not ask for.
 
 #include <string>
+#include <vector>
+
+// Standard installer exit code of a refused command line.
+inline constexpr int kExitInvalidCommandLine = 1639;
 
 struct StartSwitches {
-  bool uninstall = false;  // -u
-  bool silent = false;     // -s
-  bool selectAll = false;  // -a
+  bool uninstall = false;          // -u, /uninstall, /x
+  bool silent = false;             // -s, /quiet, /q
+  bool selectAll = false;          // -a
+  bool help = false;               // /?, /help, -h: print the switches, do nothing else
+  bool passive = false;            // /passive: the window shows the run, asks nothing and closes itself
+  bool noRestart = false;          // /norestart
+  std::wstring logPath;            // /log <file>; empty: the temporary folder
+  std::vector<std::wstring> apps;  // /apps=<name>,<name>: exactly these applications; empty: not given
+  std::wstring dir;                // /dir=<folder>: the install folder, ending in a backslash
+  std::wstring saveInf;            // /saveinf=<file>
+  std::wstring loadInf;            // /loadinf=<file>
+  std::wstring error;              // why the command line is refused; empty when it is not
+
+  // Nobody answers a question: no window (silent) or a window that asks nothing (passive).
+  bool Unattended() const { return silent || passive; }
 };
 
 StartSwitches ParseStartSwitches(const std::wstring& commandLine);
 // The switches of this process's own command line.
 StartSwitches ReadStartSwitches();
+
+// Takes the selection and folder that a /saveinf= file holds into switches, where the command line did not
+// give them itself; an unreadable file refuses the run. Nothing happens without /loadinf=.
+void ApplySelectionFile(StartSwitches& switches);
+// Writes the selection (application names) and the install folder to file as /loadinf= reads them.
+[[nodiscard]] bool WriteSelectionFile(const std::wstring& file, const std::vector<std::wstring>& apps,
+                                      const std::wstring& dir);
+
+// Refuses (in switches.error) an /apps= name that is none of known (case-insensitive), naming the valid ones.
+void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& known);
+
+// One listed application as the start-up sees it.
+struct AppRow {
+  std::wstring name;
+  std::wstring version;           // the package's
+  std::wstring installedVersion;  // empty when not installed
+};
+
+// Which rows start checked: /apps= names exactly those; otherwise an unattended uninstall and -a in an
+// unattended install check all, a window uninstall none, and an install every row that is not installed
+// or whose package version is greater (by code units, as the suite has always compared them).
+std::vector<bool> StartSelection(const StartSwitches& switches, const std::vector<AppRow>& rows);
+
+// The help text: usage, the switches, the exit codes and where the log goes.
+std::wstring StartSwitchesHelp();
+
+// The rows of the help's two tables, as the README shows them.
+struct HelpRow {
+  const wchar_t* first;  // switches, or an exit code
+  const wchar_t* meaning;
+};
+const std::vector<HelpRow>& SwitchHelpRows();
+const std::vector<HelpRow>& ExitCodeHelpRows();

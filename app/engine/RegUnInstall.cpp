@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "engine/DataFolder.h"
@@ -41,6 +42,16 @@ std::vector<std::pair<std::string, std::string>> CRegUnInstall::EntryValues(cons
   };
 }
 
+std::string CRegUnInstall::QuietUninstallString(const std::string& dataFolder) {
+  return "\"" + dataFolder + "Setup.exe\" -u -s";
+}
+
+std::string CRegUnInstall::InstallDateOf(const SYSTEMTIME& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04u%02u%02u", date.wYear % 10000u, date.wMonth % 100u, date.wDay % 100u);
+  return text;
+}
+
 bool CRegUnInstall::RemoveLegacyEntry() {
   std::string name, publisher;
   {
@@ -58,7 +69,7 @@ bool CRegUnInstall::RemoveLegacyEntry() {
   return true;
 }
 
-bool CRegUnInstall::Register() {
+bool CRegUnInstall::Register(const EntryDetails& details) {
   if (!RemoveLegacyEntry()) return false;
   // An entry without the data folder would start a "Setup.exe" from wherever its caller stands.
   const std::string dataFolder = GetCommonDataFolder();
@@ -66,8 +77,17 @@ bool CRegUnInstall::Register() {
   rook::RegAccessor entry;
   if (!entry.Open(HKEY_LOCAL_MACHINE, CurrentEntryKey(), true, false)) return false;
   for (const auto& value : EntryValues(dataFolder, m_suiteVersion)) {
+    // A run that failed leaves the version of the last good one: detection rules must not see a new one.
+    if (value.first == "DisplayVersion" && !details.runSucceeded) continue;
     if (!entry.WriteString(value.first, value.second)) return false;
   }
+  if (!entry.WriteString("QuietUninstallString", QuietUninstallString(dataFolder))) return false;
+  if (!details.installFolder.empty() && !entry.WriteString("InstallLocation", details.installFolder)) return false;
+  const double kb = details.sizeMb > 0 ? details.sizeMb * 1024.0 + 0.5 : 0.0;
+  if (!entry.WriteDword("EstimatedSize", kb < 4294967295.0 ? static_cast<DWORD>(kb) : 0xFFFFFFFFu)) return false;
+  if (!details.installDate.empty() && !entry.WriteString("InstallDate", details.installDate)) return false;
+  if (!entry.WriteDword("NoModify", 1) || !entry.WriteDword("NoRepair", 1)) return false;
+  if (!details.urlInfoAbout.empty() && !entry.WriteString("URLInfoAbout", details.urlInfoAbout)) return false;
   entry.Flush();
   entry.Close();
   return true;

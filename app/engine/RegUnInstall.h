@@ -1,9 +1,20 @@
 #pragma once
 // The suite's entry in the system's list of installed programs (HKLM, the process's default view).
 
+#include <windows.h>
+
 #include <string>
 #include <utility>
 #include <vector>
+
+// What deployment tools and "Apps & Features" read beside the entry's first values.
+struct EntryDetails {
+  std::string installFolder;  // "InstallLocation"; not written when empty
+  double sizeMb = 0;          // "EstimatedSize", written in KB
+  std::string installDate;    // "InstallDate", yyyyMMdd
+  std::string urlInfoAbout;   // "URLInfoAbout"; not written when empty
+  bool runSucceeded = true;   // only then "DisplayVersion" becomes the suite's version
+};
 
 class CRegUnInstall {
 public:
@@ -12,7 +23,7 @@ public:
 
   // Removes the legacy entry when it is the suite's own, then writes the current entry's values in
   // order; false when the key cannot be opened or a write fails (values already written stay).
-  [[nodiscard]] bool Register();
+  [[nodiscard]] bool Register(const EntryDetails& details = {});
   // Removes the legacy entry (when ours) and the current entry.
   [[nodiscard]] bool Unregister();
   // Deletes the legacy entry only when its display name and publisher are the suite's.
@@ -21,6 +32,11 @@ public:
   // The current entry's values, name and data, in the order they are written.
   static std::vector<std::pair<std::string, std::string>> EntryValues(const std::string& dataFolder,
                                                                       const std::string& version);
+
+  // The command that removes everything with no window: the uninstaller, quoted, and its silent switches.
+  static std::string QuietUninstallString(const std::string& dataFolder);
+  // yyyyMMdd of a date.
+  static std::string InstallDateOf(const SYSTEMTIME& date);
 
   static const std::string& LegacyEntryKey();
   static const std::string& CurrentEntryKey();

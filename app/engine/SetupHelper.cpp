@@ -10,12 +10,16 @@
 #include "engine/InstalledState.h"
 #include "engine/RegUnInstall.h"
 #include "engine/RestartMarker.h"
+#include "engine/SetupManager.h"
 #include "engine/Shortcut.h"
+#include "engine/SuiteKeys.h"
 #include "system/FileExists.h"
+#include "system/IniAccess.h"
 #include "system/LogSink.h"
 #include "system/ProgramPath.h"
 #include "system/TextConv.h"
 #include "system/UniqueHandle.h"
+#include "system/WinRegistry.h"
 
 namespace {
 
@@ -127,15 +131,41 @@ CSetupHelper::CSetupHelper(std::wstring packageFolder, std::string suiteVersion)
 
 CSetupHelper::~CSetupHelper() = default;
 
-void CSetupHelper::InstallComplete(const std::string& installFolder, const std::string& dataFolder) {
+double CSetupHelper::InstalledSizeMb() {
+  std::vector<std::string> names;
+  {
+    rook::RegAccessor suiteKey;
+    if (!suiteKey.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey) || !suiteKey.SubKeyNames(names)) return 0;
+  }
+  double total = 0;
+  for (const std::string& name : names) {
+    std::string folder = ReadAppRegValue(name, "AppSetup");
+    if (folder.empty() || ReadAppRegValue(name, "Uninstall").empty()) continue;
+    if (folder.back() != '\\') folder += '\\';
+    _ORVO_SUITE_APP_INFOW info = {};
+    if (CSetupManager::ReadAppSetupIni(folder + "AppSetup.ini", info)) total += info.dSize;
+  }
+  return total;
+}
+
+void CSetupHelper::InstallComplete(const std::string& installFolder, const std::string& dataFolder, bool runSucceeded) {
   CopySetupFiles(dataFolder);
   m_ShortCut->CreateShortcuts(installFolder, dataFolder);
   const std::string shortcuts = CShortCut::GetShortcutFolder();
   const bool made =
       rook::FileExists(shortcuts + "Orvo Suite 3.lnk") && rook::FileExists(shortcuts + "Uninstall Orvo Suite 3.lnk");
   rook::Log((made ? "Start-menu shortcuts made in " : "Start-menu shortcuts incomplete in ") + shortcuts);
-  rook::Log(m_RegUnInstall->Register() ? "Installed-programs entry registered"
-                                       : "Installed-programs entry could not be registered");
+  EntryDetails details;
+  details.installFolder = installFolder;
+  details.sizeMb = InstalledSizeMb();
+  SYSTEMTIME today;
+  ::GetLocalTime(&today);
+  details.installDate = CRegUnInstall::InstallDateOf(today);
+  details.urlInfoAbout = ToAnsiString(ReadIniStringW(m_packageFolder + L"version.ini", L"common", L"url", L""));
+  details.runSucceeded = runSucceeded;
+  rook::Log(m_RegUnInstall->Register(details) ? "Installed-programs entry registered"
+                                              : "Installed-programs entry could not be registered");
+  if (!runSucceeded) rook::Log("Installed-programs entry keeps its earlier version: the run did not succeed");
 }
 
 void CSetupHelper::UninstallComplete(const std::string& dataFolder, const std::vector<std::string>& appNames) {

@@ -20,10 +20,15 @@ public:
   CSetupHelper(const CSetupHelper&) = delete;
   CSetupHelper& operator=(const CSetupHelper&) = delete;
 
-  // Both folders end in a backslash. Every step runs whatever the previous one gave.
-  void InstallComplete(const std::string& installFolder, const std::string& dataFolder);
+  // Both folders end in a backslash. Every step runs whatever the previous one gave; the entry shows the
+  // suite's new version only when runSucceeded.
+  void InstallComplete(const std::string& installFolder, const std::string& dataFolder, bool runSucceeded = true);
   // appNames: the applications the run knows (their sub-keys of the suite key go, nothing else).
   void UninstallComplete(const std::string& dataFolder, const std::vector<std::string>& appNames = {});
+
+  // The sizes (MB) of the applications the suite key holds as installed, the central one included, as their
+  // installed descriptions give them.
+  static double InstalledSizeMb();
 
 private:
   void CopySetupFiles(const std::string& dataFolder);

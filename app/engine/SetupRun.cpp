@@ -76,6 +76,17 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
     observer.OnEnd(RunResult::kFolderRefused);
     return RunResult::kFolderRefused;
   }
+  // Nothing selected and the central application at the installed version: a run would only repeat what is
+  // there (and leave a restart pending for it).
+  const _ORVO_SUITE_APP_INFOW keystone = m_manager.GetKeystoneInfo();
+  const bool keystoneCurrent = !withKeystone || std::wstring(keystone.szVersion) == keystone.szInstalledVersion;
+  const bool onlyKeystone = plan.steps.size() == (withKeystone ? 1u : 0u);
+  if (install && onlyKeystone && keystoneCurrent) {
+    rook::Log("Nothing to do: every application is installed at the package's version");
+    observer.OnPreparing(0);
+    observer.OnComplete();
+    return End(observer);
+  }
   if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
@@ -91,20 +102,24 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
   if (install) RecordInstallFolder();
 
   observer.OnPreparing(static_cast<int>(plan.steps.size()));
+  bool resetVersionKey = false;
   for (const RunStep& step : plan.steps) {
     if (step.row >= 0) observer.OnRowState(step.row, install ? RowState::kInstalling : RowState::kUninstalling);
     RunStepProgram(mode, step, observer);
-    if (step.resetVersionKey) ResetVersionKey(request.suiteVersion);
+    resetVersionKey = resetVersionKey || step.resetVersionKey;
     if (step.copySetupIni) m_manager.CopySetupIni(step.row);
     // Whatever the setup program gave: a failure has been reported with its result.
     if (step.row >= 0) observer.OnRowState(step.row, install ? RowState::kInstalled : RowState::kUninstalled);
   }
+  // The suite's version is recorded once the run has gone through: detection rules read it.
+  if (resetVersionKey && m_failures == 0) ResetVersionKey(request.suiteVersion);
+  if (install && m_failures != 0) rook::Log("Version key left as it was: the run did not succeed");
   observer.OnComplete();
   dataFolder.reset();  // the post-run work replaces or deletes it, holding what it renames on its own
 
   if (install) {
     rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
-    m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder());
+    m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder(), m_failures == 0);
   } else if (plan.removeSuite) {
     // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes, but
     // only once every application really has gone: the suite key, the entry and the uninstaller are what

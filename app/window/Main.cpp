@@ -44,7 +44,7 @@ constexpr DWORD kHelperServicePauseMs = 1000;
 TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
     : vcl::TForm(owner, L"TMainForm"),
       m_Switches(switches),
-      m_RunDisplay(std::make_unique<RunDisplay>(*this, switches.uninstall)) {
+      m_RunDisplay(std::make_unique<RunDisplay>(*this, switches.uninstall, !switches.passive)) {
   // The stored layout: a borderless form with the application list.
   SetCaption(L"Orvo Suite 3 Setup");
   SetClientSize(556, 538);
@@ -67,7 +67,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   if (IsRestartPending()) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
     // A silent run has nobody to tell: the log and the exit code do.
-    if (!m_Switches.silent) {
+    if (!m_Switches.Unattended()) {
       // Looked up before the version.ini language applies: this warning is always in the system language.
       ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(),
                     MB_OK);
@@ -101,9 +101,15 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   if (!m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_SetupManager->RegisteredAppCount() == 0)) {
     rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
               std::string(suite::kSuiteKey));
-    if (!m_Switches.silent) ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
+    if (!m_Switches.Unattended()) {
+      ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
+    }
     m_Outcome = StartOutcome::kSuiteNotInstalled;
     return;
+  }
+  if (!m_Switches.dir.empty()) {
+    m_SetupManager->SetRootPath(ToAnsiString(m_Switches.dir));
+    rook::Log(L"Install folder from the command line: " + m_Switches.dir);
   }
   m_SetupHelper =
       std::make_unique<CSetupHelper>(GetProgramFolderW(), ToAnsiString(ReadVersionIni(L"common", L"version")));
@@ -141,7 +147,7 @@ bool TMainForm::CheckStartConditions() {
   EnsureHelperService();
 
   if (IsModelSupported()) return true;
-  if (!m_Switches.silent) ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
+  if (!m_Switches.Unattended()) ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
   return false;
 }
 
@@ -174,6 +180,8 @@ void TMainForm::FormCreate(vcl::TObject*) {
   rook::TraceW(L"UpdateSelectionInfo();");
   UpdateSelectionInfo();
   BringToFront();
+  // Once the window shows: a passive run is watched, not started by anyone.
+  if (m_Switches.passive) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);
 }
 
 bool TMainForm::DialogKey(WORD key, vcl::TShiftState shift, bool repeat) {
@@ -213,6 +221,10 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       return;
     case WM_SETUP_FOLDERREFUSED:
       OnFolderRefused();
+      msg.Result = 0;
+      return;
+    case WM_SETUP_PASSIVESTART:
+      if (m_RunDisplay->State() == RunState::kIdle) BeginRun();
       msg.Result = 0;
       return;
     // A run cut short leaves an application half done and the suite unregistered: Alt+F4, the task

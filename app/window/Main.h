@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/CommandLine.h"
 #include "engine/RunLogObserver.h"
@@ -33,17 +34,18 @@ class CSetupHelper;
 // How the start-up sequence of the main window ended and, once the window has closed, how the program's
 // work ended. The entry function turns it into the exit code.
 enum class StartOutcome {
-  kShowWindow,         // start-up done: the window waits for the user
-  kRestartPending,     // refused: Windows must restart first
-  kModelUnsupported,   // refused: the motherboard does not support the suite
-  kSuiteNotInstalled,  // refused: uninstall mode without an installed suite
-  kLeftWithoutRun,     // the window was closed before any run
-  kRunCompleted,       // a run did everything asked
-  kRestartStarted,     // a run did everything asked, and the restart the user asked for was started
-  kAppsFailed,         // a run went through, but the install or uninstall of an application failed
-  kAppsRunning,        // a run stopped because suite programs could not be closed
-  kFolderRefused,      // a run stopped because the install folder is not on a local fixed disk
-  kUnexpectedError,    // an exception reached the entry function
+  kShowWindow,          // start-up done: the window waits for the user
+  kRestartPending,      // refused: Windows must restart first
+  kModelUnsupported,    // refused: the motherboard does not support the suite
+  kSuiteNotInstalled,   // refused: uninstall mode without an installed suite
+  kLeftWithoutRun,      // the window was closed before any run
+  kRunCompleted,        // a run did everything asked
+  kRestartStarted,      // a run did everything asked, and the restart the user asked for was started
+  kAppsFailed,          // a run went through, but the install or uninstall of an application failed
+  kAppsRunning,         // a run stopped because suite programs could not be closed
+  kFolderRefused,       // a run stopped because the install folder is not on a local fixed disk
+  kUnexpectedError,     // an exception reached the entry function
+  kInvalidCommandLine,  // refused before start-up: the command line is not understood
 };
 
 // The main form: start-up, the list (MainList.cpp), the run (MainRun.cpp) and its completion
@@ -101,6 +103,8 @@ private:
   void StartRun(const RunRequest& request);
   // The whole silent run, on the window thread: its selection comes from the records and the switches.
   void RunSilent();
+  // Writes the selection to the /saveinf= file, when one was named.
+  void SaveSelection(const std::vector<bool>& checked);
   DWORD InstallWorker();
   DWORD UninstallWorker();
   static DWORD WINAPI RunThreadProc(LPVOID form);

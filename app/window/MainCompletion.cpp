@@ -21,10 +21,17 @@ void TMainForm::OnSetupComplete() {
   EndRunWork();
   rook::Trace("m_bSilent");
   if (m_Switches.silent) return;  // a silent run shows nothing
+  if (m_Switches.passive) {
+    rook::Log("Restart: not asked (passive run); the window closes by itself");
+    ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
+    return;
+  }
   Popup(TranslateText(L"MissionComplete"), TranslateText(m_Switches.uninstall ? L"UninstallFinish" : L"InstallFinish"),
         0);
   const std::wstring question = TranslateText(L"RebootTips1") + L"\n" + TranslateText(L"RebootTips2");
-  if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) {
+  if (m_Switches.noRestart) {
+    rook::Log("Restart: not asked (/norestart)");
+  } else if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) {
     m_bRestartStarted = RestartWindows();
     rook::Log(m_bRestartStarted ? "Restart: the user chose it; started"
                                 : "Restart: the user chose it, but Windows refused to restart");
@@ -54,7 +61,7 @@ void TMainForm::OnFolderRefused() {
 
 void TMainForm::OnAppsRunning() {
   EndRunWork();
-  if (!m_Switches.silent) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
+  if (!m_Switches.Unattended()) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
   m_RunDisplay->SetState(RunState::kClosing);
   ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
 }

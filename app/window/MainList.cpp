@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "engine/CommandLine.h"
 #include "engine/RunPlan.h"
 #include "engine/SetupManager.h"
 #include "engine/InstallFolder.h"
@@ -15,6 +17,7 @@
 #include "gui/widget/GsLabel.h"
 #include "gui/widget/MyProgressBar.h"
 #include "system/Assert.h"
+#include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"
 #include "window/ListColumns.h"
@@ -44,18 +47,27 @@ void TMainForm::FillAppList() {
   for (int i = listcol::kSize; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(100);
 
   const uint32_t count = m_SetupManager->GetAppCount();
+  std::vector<AppRow> rows;
   for (uint32_t i = 0; i < count; ++i) {
     const _ORVO_SUITE_APP_INFOW info = m_SetupManager->GetAppInfo(static_cast<int32_t>(i));
+    rows.push_back({info.szName, info.szVersion, info.szInstalledVersion});
     vcl::TListItem* item = AppListView->AddItem();
     item->SetCaption(info.szDisplayName);
     for (int s = listcol::kState; s < listcol::kCount; ++s) item->AddSubItem(L"");
-    // An install starts with the outdated rows checked; an uninstall with none (below).
-    item->SetChecked(IsOutdated(info));
     const bool installed = info.szInstalledVersion[0] != L'\0';
     item->SetSubItem(SubItemOf(listcol::kState), TranslateText(installed ? L"Installed" : L"none"));
     item->SetSubItem(SubItemOf(listcol::kSize), FloatToStr(info.dSize));
     item->SetSubItem(SubItemOf(listcol::kPackageVersion), info.szVersion);
     item->SetSubItem(SubItemOf(listcol::kInstalledVersion), info.szInstalledVersion);
+  }
+  // The default marks (what is missing or older; none for an uninstall in the window), every row, or exactly
+  // the /apps= names.
+  const std::vector<bool> selection = StartSelection(m_Switches, rows);
+  for (uint32_t i = 0; i < count; ++i) AppListView->Item(static_cast<int>(i))->SetChecked(selection[i]);
+  for (const std::wstring& name : m_Switches.apps) {
+    bool listed = false;
+    for (const AppRow& row : rows) listed = listed || ::lstrcmpiW(row.name.c_str(), name.c_str()) == 0;
+    if (!listed) rook::Log(L"Not offered on this machine, left out: " + name);
   }
 
   AppListView->OnChange = [this](vcl::TObject*, vcl::TListItem*) { UpdateSelectionInfo(); };
@@ -67,7 +79,6 @@ void TMainForm::FillAppList() {
     column->SetWidth(0);
     column->SetMinWidth(0);
     column->SetMaxWidth(1);
-    UncheckAllApps();
   }
 }
 

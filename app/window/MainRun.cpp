@@ -4,8 +4,10 @@
 // the window thread and only the log tells it.
 #include <windows.h>
 
+#include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "board/ModelTypeWmi.h"
 #include "engine/RunPlan.h"
@@ -41,7 +43,18 @@ StartOutcome OutcomeOf(RunResult result, bool restartStarted) {
 
 }  // namespace
 
+void TMainForm::SaveSelection(const std::vector<bool>& checked) {
+  if (m_Switches.saveInf.empty() || m_Switches.uninstall) return;
+  std::vector<std::wstring> names;
+  for (size_t i = 0; i < checked.size(); ++i) {
+    if (checked[i]) names.push_back(m_SetupManager->GetAppInfo(static_cast<int32_t>(i)).szName);
+  }
+  const bool saved = WriteSelectionFile(m_Switches.saveInf, names, ToWideString(m_SetupManager->GetRootPath()));
+  rook::Log((saved ? L"Selection saved to " : L"Selection could not be saved to ") + m_Switches.saveInf);
+}
+
 void TMainForm::StartRun(const RunRequest& request) {
+  SaveSelection(request.checkedRows);
   m_RunRequest = request;
   m_RunRequest.suiteVersion = SuiteVersion();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
@@ -86,7 +99,7 @@ void TMainForm::FailRun(const std::string& what) {
     EndRunWork();
     // Whatever the engine had done, the run did not go through.
     m_Outcome = StartOutcome::kUnexpectedError;
-    ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    if (!m_Switches.passive) ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
     m_RunDisplay->SetState(RunState::kClosing);
     CloseWindow();
   });
@@ -112,10 +125,17 @@ StartOutcome TMainForm::FinishOutcome() {
 
 void TMainForm::RunSilent() {
   const RunMode mode = m_Switches.uninstall ? RunMode::kUninstall : RunMode::kInstall;
+  // The rows the window would start with, every row (-a, an uninstall), or exactly the /apps= names.
+  std::vector<AppRow> rows;
+  for (const _ORVO_SUITE_APP_INFOW& record : m_SetupManager->AppRecords()) {
+    rows.push_back({record.szName, record.szVersion, record.szInstalledVersion});
+  }
   RunRequest request;
-  request.checkedRows = DefaultSelection(mode, m_SetupManager->AppRecords(), m_Switches.selectAll);
-  request.allChecked = mode == RunMode::kUninstall;
+  request.checkedRows = StartSelection(m_Switches, rows);
+  request.allChecked =
+      std::find(request.checkedRows.begin(), request.checkedRows.end(), false) == request.checkedRows.end();
   request.suiteVersion = SuiteVersion();
+  SaveSelection(request.checkedRows);
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   // Nobody watches a silent run: the log alone tells it, failures included.
   RunLogObserver log(m_Switches.uninstall);

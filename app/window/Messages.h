@@ -1,5 +1,5 @@
 #pragma once
-// Private window messages of the setup program, all sent (never posted) to the main window.
+// Private window messages of the setup program, sent to the main window (only the passive start is posted).
 #include <windows.h>
 
 // Frees the list view and closes the main window.
@@ -10,3 +10,5 @@ constexpr UINT WM_SETUP_COMPELETE = WM_USER + 20;
 constexpr UINT WM_SETUP_APPRUNNING = WM_USER + 30;
 // The worker to the window: the install folder was refused before any change.
 constexpr UINT WM_SETUP_FOLDERREFUSED = WM_USER + 31;
+// Posted once when the window is built in passive mode: the run starts as the Install button starts it.
+constexpr UINT WM_SETUP_PASSIVESTART = WM_USER + 40;

@@ -11,7 +11,8 @@
 #include "window/ErrorBoxes.h"
 #include "window/Messages.h"
 
-RunDisplay::RunDisplay(vcl::TForm& form, bool uninstallMode) : m_form(form), m_bUninstallMode(uninstallMode) {}
+RunDisplay::RunDisplay(vcl::TForm& form, bool uninstallMode, bool failureBoxes)
+    : m_form(form), m_bUninstallMode(uninstallMode), m_bFailureBoxes(failureBoxes) {}
 
 void RunDisplay::Display(const std::function<void()>& fn) {
   // Closed while the run went on: the run finishes unseen.
@@ -88,7 +89,7 @@ void RunDisplay::OnAppStarting(int, const std::wstring& shownName) {
 
 void RunDisplay::OnAppFinished(const AppResult& result) {
   // A failed install shows nothing; a failed uninstall is told even when the window is gone.
-  if (result.failure == AppFailure::kUninstallResult) ShowUninstallFailure(result);
+  if (result.failure == AppFailure::kUninstallResult && m_bFailureBoxes) ShowUninstallFailure(result);
   AdvanceProgress();
 }
 

@@ -36,7 +36,8 @@ public:
     gs::MyProgressBar* progress = nullptr;
   };
 
-  RunDisplay(vcl::TForm& form, bool uninstallMode);
+  // failureBoxes: a failed uninstall shows its box (not in a passive run, which asks nothing).
+  RunDisplay(vcl::TForm& form, bool uninstallMode, bool failureBoxes = true);
 
   void Attach(const Controls& controls) { m_controls = controls; }
   [[nodiscard]] RunState State() const { return m_state; }
@@ -64,6 +65,7 @@ private:
 
   vcl::TForm& m_form;
   const bool m_bUninstallMode;
+  const bool m_bFailureBoxes;
   Controls m_controls;
   RunState m_state = RunState::kIdle;
 };

@@ -71,6 +71,23 @@ bool LogFile::Create(const std::wstring& folder, const std::wstring& prefix, con
   return false;
 }
 
+bool LogFile::CreateAt(const std::wstring& path) {
+  // Each missing level in turn, from the root down; a level that exists already is no failure.
+  for (size_t at = path.find_first_of(L"\\/", 3); at != std::wstring::npos; at = path.find_first_of(L"\\/", at + 1)) {
+    ::CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+  }
+  ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_file = std::move(file);
+  m_path = path;
+  static const char kBom[] = "\xEF\xBB\xBF";
+  DWORD written = 0;
+  if (!::WriteFile(m_file.Get(), kBom, 3, &written, nullptr)) m_file.Reset();
+  return static_cast<bool>(m_file);
+}
+
 void LogFile::Write(const std::wstring& line) {
   SYSTEMTIME now;
   ::GetLocalTime(&now);

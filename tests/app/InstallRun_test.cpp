@@ -4,6 +4,7 @@
 
 #include "engine/RegUnInstall.h"
 #include "engine/SuiteKeys.h"
+#include "support/RunLogFile.h"
 #include "support/SetupProgramTest.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
@@ -209,24 +210,22 @@ TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
   EndProcessesBelow(Package().Root(), 5000);
   ASSERT_TRUE(SimulateRestart());
   {
-    // Everything listed is up to date: only the Keystone, whose package version equals the installed one,
-    // runs again.
+    // Everything, the Keystone included, is installed at the package's versions: nothing runs, nothing waits
+    // for a restart, and the run is a success that says so.
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s"));
     EXPECT_EQ(0, run.WaitForExit(kRunMs));
     EXPECT_FALSE(run.ShowedWindow());
+    EXPECT_TRUE(FindRunLog(run.Pid()).Has("Nothing to do: every application is installed at the package's version"));
   }
-  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone"}), SetupsRun());
-
-  EndProcessesBelow(Package().Root(), 5000);
-  ASSERT_TRUE(SimulateRestart());
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma"}), SetupsRun());
+  EXPECT_FALSE(FileExists(SuiteDataFolder() + "lock"));
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-S -A"));  // the switches ignore case
     EXPECT_EQ(0, run.WaitForExit(kRunMs));
   }
-  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Keystone", "Alpha", "Beta",
-                                      "Gamma"}),
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Alpha", "Beta", "Gamma"}),
             SetupsRun());
 }
 

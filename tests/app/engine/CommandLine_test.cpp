@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/CommandLine.h"
 
@@ -35,6 +42,238 @@ TEST(CommandLine, SwitchesTable) {
     EXPECT_EQ(c.uninstall, s.uninstall) << "uninstall";
     EXPECT_EQ(c.silent, s.silent) << "silent";
     EXPECT_EQ(c.selectAll, s.selectAll) << "select all";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Three listed applications: Alpha not installed, Beta installed at the package's version, Gamma older.
+const std::vector<AppRow> kRows = {
+    {L"Alpha", L"1.0", L""},
+    {L"Beta", L"1.0", L"1.0"},
+    {L"Gamma", L"2.0", L"1.9"},
+};
+const std::vector<std::wstring> kKnown = {L"Alpha", L"Beta", L"Gamma"};
+
+struct Row {
+  const wchar_t* commandLine;
+  const char* mode;           // "help", or "<window|passive|silent> <install|uninstall>"
+  const char* selection;      // one mark per row of kRows: x checked, . not; empty when refused
+  const wchar_t* folder;      // the /dir= folder as the engine gets it; empty: default or recorded
+  int exitCode;               // 0, or the refusal's 1639
+  const wchar_t* errorStart;  // the start of the refusal's message
+};
+
+const Row kTable[] = {
+    // Modes, alone and combined; the window's default marks: what is missing or older.
+    {L"Setup.exe", "window install", "x.x", L"", 0, L""},
+    {L"Setup.exe /quiet", "silent install", "x.x", L"", 0, L""},
+    {L"Setup.exe /Q", "silent install", "x.x", L"", 0, L""},
+    {L"Setup.exe -QUIET", "silent install", "x.x", L"", 0, L""},
+    {L"Setup.exe -s -a", "silent install", "xxx", L"", 0, L""},
+    {L"Setup.exe /q -a", "silent install", "xxx", L"", 0, L""},
+    {L"Setup.exe -a", "window install", "x.x", L"", 0, L""},  // -a counts in unattended runs only
+    {L"Setup.exe /passive", "passive install", "x.x", L"", 0, L""},
+    {L"Setup.exe /passive -a", "passive install", "xxx", L"", 0, L""},
+    {L"Setup.exe /uninstall", "window uninstall", "...", L"", 0, L""},
+    {L"Setup.exe /x /quiet", "silent uninstall", "xxx", L"", 0, L""},
+    {L"Setup.exe -u -s", "silent uninstall", "xxx", L"", 0, L""},
+    {L"Setup.exe /passive -X", "passive uninstall", "xxx", L"", 0, L""},
+    {L"Setup.exe /norestart", "window install", "x.x", L"", 0, L""},
+    {L"Setup.exe /?", "help", "x.x", L"", 0, L""},
+    {L"Setup.exe -h", "help", "x.x", L"", 0, L""},
+    {L"Setup.exe /HELP -s", "help", "x.x", L"", 0, L""},
+    // Exactly the named applications, in any case, in place of the default marks or every row.
+    {L"Setup.exe /quiet /apps=beta,GAMMA", "silent install", ".xx", L"", 0, L""},
+    {L"Setup.exe /apps=Beta", "window install", ".x.", L"", 0, L""},
+    {L"Setup.exe \"/apps=Alpha, Gamma\" /passive", "passive install", "x.x", L"", 0, L""},
+    {L"Setup.exe -u -s /apps=Gamma", "silent uninstall", "..x", L"", 0, L""},
+    {L"Setup.exe /apps=Alpha,,Alpha", "window install", "x..", L"", 0, L""},
+    // The install folder, as the engine keeps it.
+    {L"Setup.exe /q \"/dir=D:\\Tools\\Orvo Suite III\"", "silent install", "x.x", L"D:\\Tools\\Orvo Suite III\\", 0,
+     L""},
+    {L"Setup.exe /dir=e:/suite//", "window install", "x.x", L"e:\\suite\\", 0, L""},
+    {L"Setup.exe /dir=\\\\server\\share\\orvo", "window install", "x.x", L"\\\\server\\share\\orvo\\", 0, L""},
+    {L"Setup.exe /dir=D:\\", "window install", "x.x", L"D:\\", 0, L""},
+    // Refusals: nothing runs.
+    {L"Setup.exe /bogus", "window install", "", L"", 1639, L"Unknown switch: /bogus"},
+    {L"Setup.exe /s", "window install", "", L"", 1639, L"Unknown switch: /s"},
+    {L"Setup.exe -u1", "window install", "", L"", 1639, L"Unknown switch: -u1"},
+    {L"Setup.exe /quiet=1", "window install", "", L"", 1639, L"Unknown switch: /quiet=1"},
+    {L"Setup.exe -", "window install", "", L"", 1639, L"Unknown switch: -"},
+    {L"Setup.exe install", "window install", "", L"", 1639, L"Not a switch: install"},
+    {L"Setup.exe \"-u -s\"", "window install", "", L"", 1639, L"Unknown switch: -u -s"},
+    {L"Setup.exe /quiet /log", "silent install", "", L"", 1639, L"Missing value: /log needs a file name"},
+    {L"Setup.exe /log /quiet", "silent install", "", L"", 1639, L"Missing value: /log needs a file name"},
+    {L"Setup.exe /log=", "window install", "", L"", 1639, L"Missing value: /log= needs a file name"},
+    {L"Setup.exe /apps", "window install", "", L"", 1639, L"Missing value: /apps needs application names"},
+    {L"Setup.exe /apps=", "window install", "", L"", 1639, L"Missing value: /apps= needs application names"},
+    {L"Setup.exe /apps=,", "window install", "", L"", 1639, L"Missing value: /apps=, needs application names"},
+    {L"Setup.exe /dir", "window install", "", L"", 1639, L"Missing value: /dir needs a folder"},
+    {L"Setup.exe /dir=Tools", "window install", "", L"", 1639, L"Not a full path: /dir=Tools"},
+    {L"Setup.exe /saveinf=", "window install", "", L"", 1639, L"Missing value: /saveinf= needs a file name"},
+    {L"Setup.exe /loadinf", "window install", "", L"", 1639, L"Missing value: /loadinf needs a file name"},
+    {L"Setup.exe /quiet /apps=Alpha,Delta", "silent install", "", L"", 1639,
+     L"Unknown application: Delta; valid names: Alpha, Beta, Gamma"},
+    {L"Setup.exe /quiet /passive", "silent install", "", L"", 1639, L"/quiet and /passive cannot be combined"},
+    {L"Setup.exe -s -a /apps=Beta", "silent install", "", L"", 1639, L"-a and /apps= cannot be combined"},
+    {L"Setup.exe /x /dir=C:\\Orvo", "window uninstall", "", L"", 1639, L"/dir=, /saveinf= and /loadinf= apply to"},
+    // The first fault is told.
+    {L"Setup.exe /one /two", "window install", "", L"", 1639, L"Unknown switch: /one"},
+};
+
+std::string Mode(const StartSwitches& s) {
+  if (s.help) return "help";
+  const std::string how = s.silent ? "silent " : s.passive ? "passive " : "window ";
+  return how + (s.uninstall ? "uninstall" : "install");
+}
+
+TEST(CommandLine, EverySwitchItsCombinationsAndRefusals) {
+  for (const Row& row : kTable) {
+    SCOPED_TRACE(testing::Message() << "command line: " << row.commandLine);
+    StartSwitches s = ParseStartSwitches(row.commandLine);
+    CheckAppNames(s, kKnown);
+    EXPECT_EQ(row.mode, Mode(s));
+    EXPECT_EQ(row.exitCode, s.error.empty() ? 0 : kExitInvalidCommandLine);
+    EXPECT_EQ(0u, s.error.rfind(row.errorStart, 0)) << "error: " << testing::PrintToString(s.error);
+    if (!s.error.empty()) continue;
+    std::string marks;
+    for (const bool checked : StartSelection(s, kRows)) marks += checked ? 'x' : '.';
+    EXPECT_EQ(row.selection, marks);
+    EXPECT_EQ(std::wstring(row.folder), s.dir);
+  }
+}
+
+TEST(CommandLine, TheLogFileIsTheNextArgumentOrTheValueMadeFull) {
+  EXPECT_EQ(L"C:\\Logs\\run one.log", ParseStartSwitches(L"Setup.exe /log \"C:\\Logs\\run one.log\" /q").logPath);
+  EXPECT_EQ(L"C:\\Logs\\a.log", ParseStartSwitches(L"Setup.exe /LOG=C:\\Logs\\a.log").logPath);
+  // Relative to the current folder, as a console user means it, not to where the log would be opened.
+  wchar_t current[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, current);
+  std::wstring expected = current;
+  if (expected.back() != L'\\') expected += L'\\';
+  EXPECT_EQ(expected + L"setup.log", ParseStartSwitches(L"Setup.exe /log setup.log").logPath);
+  EXPECT_EQ(std::wstring(), ParseStartSwitches(L"Setup.exe /q").logPath);
+}
+
+// A temporary INI file of the test's own.
+class SelectionFile : public testing::Test {
+protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    m_path = std::wstring(temp) + L"orvo-selection-" + std::to_wstring(::GetCurrentProcessId()) + L".ini";
+    ::DeleteFileW(m_path.c_str());
+  }
+  void TearDown() override { ::DeleteFileW(m_path.c_str()); }
+  std::wstring m_path;
+};
+
+TEST_F(SelectionFile, WhatIsSavedIsReplayed) {
+  ASSERT_TRUE(WriteSelectionFile(m_path, {L"Alpha", L"Gamma"}, L"D:\\Tools\\Orvo Suite III\\"));
+  StartSwitches s = ParseStartSwitches(L"Setup.exe /quiet \"/loadinf=" + m_path + L"\"");
+  ApplySelectionFile(s);
+  CheckAppNames(s, kKnown);
+  ASSERT_EQ(L"", s.error);
+  EXPECT_EQ((std::vector<std::wstring>{L"Alpha", L"Gamma"}), s.apps);
+  EXPECT_EQ(L"D:\\Tools\\Orvo Suite III\\", s.dir);
+  EXPECT_EQ((std::vector<bool>{true, false, true}), StartSelection(s, kRows));
+
+  // The command line's own /apps= and /dir= win over the file's.
+  s = ParseStartSwitches(L"Setup.exe /quiet /apps=Beta /dir=E:\\O \"/loadinf=" + m_path + L"\"");
+  ApplySelectionFile(s);
+  EXPECT_EQ(L"", s.error);
+  EXPECT_EQ((std::vector<std::wstring>{L"Beta"}), s.apps);
+  EXPECT_EQ(L"E:\\O\\", s.dir);
+}
+
+TEST_F(SelectionFile, AnUnreadableOrEmptyFileRefusesTheRun) {
+  const struct {
+    const char* content;  // null: no file at all
+    const wchar_t* errorStart;
+  } cases[] = {
+      {nullptr, L"Cannot read the /loadinf= file "},
+      {"", L"The /loadinf= file "},
+      {"[Other]\r\nApps=Alpha\r\n", L"The /loadinf= file "},
+      {"[Selection]\r\nDir=Tools\r\n", L"The /loadinf= file "},
+      {"[Selection]\r\nApps=Alpha,Delta\r\n", L"Unknown application: Delta"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content == nullptr ? "no file" : c.content);
+    ::DeleteFileW(m_path.c_str());
+    if (c.content != nullptr) {
+      const HANDLE file = ::CreateFileW(m_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, file);
+      DWORD written = 0;
+      ::WriteFile(file, c.content, static_cast<DWORD>(strlen(c.content)), &written, nullptr);
+      ::CloseHandle(file);
+    }
+    StartSwitches s = ParseStartSwitches(L"Setup.exe /quiet \"/loadinf=" + m_path + L"\"");
+    ApplySelectionFile(s);
+    CheckAppNames(s, kKnown);
+    EXPECT_EQ(0u, s.error.rfind(c.errorStart, 0)) << testing::PrintToString(s.error);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of the README's table whose header line is header, each cell without its code marks.
+std::vector<std::pair<std::string, std::string>> ReadmeTable(const std::string& readme, const std::string& header) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  size_t at = readme.find("\n" + header + "\n");
+  if (at == std::string::npos) return rows;
+  at = readme.find('\n', readme.find('\n', at + 1) + 1) + 1;  // past the header and the separator line
+  while (at < readme.size() && readme[at] == '|') {
+    const size_t end = readme.find('\n', at);
+    std::string line = readme.substr(at, end - at);
+    std::string plain;
+    for (const char c : line) {
+      if (c != '`') plain += c;
+    }
+    const size_t middle = plain.find(" | ");
+    rows.emplace_back(plain.substr(2, middle - 2), plain.substr(middle + 3, plain.size() - middle - 5));
+    at = end == std::string::npos ? readme.size() : end + 1;
+  }
+  return rows;
+}
+
+std::string Narrow(const wchar_t* text) {
+  std::string out;
+  for (const wchar_t* c = text; *c != L'\0'; ++c) out += static_cast<char>(*c);
+  return out;
+}
+
+TEST(CommandLine, TheReadmeTablesAreTheHelpTexts) {
+  std::string readme;
+  {
+    const HANDLE file =
+        ::CreateFileA(ORVO_README_PATH, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << ORVO_README_PATH;
+    char buffer[65536];
+    DWORD read = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) readme.append(buffer, read);
+    ::CloseHandle(file);
+  }
+  readme.erase(std::remove(readme.begin(), readme.end(), '\r'), readme.end());
+  const struct {
+    const char* header;
+    const std::vector<HelpRow>& rows;
+  } tables[] = {{"| switch | meaning |", SwitchHelpRows()}, {"| code | when |", ExitCodeHelpRows()}};
+  const std::wstring help = StartSwitchesHelp();
+  for (const auto& table : tables) {
+    SCOPED_TRACE(table.header);
+    const auto readmeRows = ReadmeTable(readme, table.header);
+    ASSERT_EQ(table.rows.size(), readmeRows.size());
+    for (size_t i = 0; i < readmeRows.size(); ++i) {
+      EXPECT_EQ(Narrow(table.rows[i].first), readmeRows[i].first);
+      EXPECT_EQ(Narrow(table.rows[i].meaning), readmeRows[i].second);
+      // And the printed help says the same.
+      EXPECT_NE(std::wstring::npos, help.find(table.rows[i].meaning)) << readmeRows[i].second;
+    }
   }
 }
 

@@ -92,3 +92,54 @@ TEST_F(RegUnInstallTest, UnregisterRemovesTheEntryAndOurLegacyOne) {
   EXPECT_TRUE(RegKeyExists("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
   EXPECT_TRUE(reg.Unregister());  // nothing left to remove
 }
+
+TEST_F(RegUnInstallTest, TheEntryTellsDeploymentToolsWhatTheyRead) {
+  const std::string key = CRegUnInstall::CurrentEntryKey();
+  const std::string data = GetCommonDataFolder();
+  const struct {
+    double sizeMb;
+    const char* url;
+    bool succeeded;
+    DWORD expectedKb;
+    const char* expectedVersion;  // what DisplayVersion holds afterwards
+  } cases[] = {
+      {69.5, "", true, 71168, "3.00.12"},
+      {12.34, "https://example.invalid/orvo", true, 12636, "3.00.12"},  // rounded to the nearest KB
+      {0, "", true, 0, "3.00.12"},
+      {10, "", false, 10240, "2.00.1"},  // a failed run keeps the earlier version
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sizeMb);
+    Clean();
+    CRegUnInstall earlier("2.00.1");
+    ASSERT_TRUE(earlier.Register());
+    EntryDetails details;
+    details.installFolder = "D:\\Tools\\Orvo Suite III\\";
+    details.sizeMb = c.sizeMb;
+    details.installDate = "20261214";
+    details.urlInfoAbout = c.url;
+    details.runSucceeded = c.succeeded;
+    ASSERT_TRUE(CRegUnInstall("3.00.12").Register(details));
+    EXPECT_EQ("\"" + data + "Setup.exe\" -u -s", RegReadString(key, "QuietUninstallString"));
+    EXPECT_EQ("D:\\Tools\\Orvo Suite III\\", RegReadString(key, "InstallLocation"));
+    EXPECT_EQ("20261214", RegReadString(key, "InstallDate"));
+    EXPECT_EQ(c.url, RegReadString(key, "URLInfoAbout"));
+    EXPECT_EQ(c.expectedVersion, RegReadString(key, "DisplayVersion"));
+    DWORD value = 0;
+    EXPECT_TRUE(RegReadDword(key, "EstimatedSize", value));
+    EXPECT_EQ(c.expectedKb, value);
+    for (const char* flag : {"NoModify", "NoRepair"}) {
+      value = 0;
+      EXPECT_TRUE(RegReadDword(key, flag, value)) << flag;
+      EXPECT_EQ(1u, value) << flag;
+    }
+  }
+}
+
+TEST(RegUnInstallValues, TheInstallDateIsYearMonthDay) {
+  SYSTEMTIME date = {};
+  date.wYear = 2026;
+  date.wMonth = 3;
+  date.wDay = 7;
+  EXPECT_EQ("20260307", CRegUnInstall::InstallDateOf(date));
+}

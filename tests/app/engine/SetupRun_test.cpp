@@ -266,6 +266,12 @@ TEST_F(SetupRunTest, InstallFailuresAreJudgedByWhatTheSetupLeftAndTheRunGoesOn) 
   }());
   EXPECT_EQ("complete", observer.Events()[observer.Events().size() - 2]);
   EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+  // A run that failed records no version: a detection rule must not take the suite for installed at it.
+  const std::string entry =
+      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{CD36E28B-6023-469A-91E7-049A2874EC13}";
+  EXPECT_EQ("Orvo Suite 3", RegReadString(entry, "DisplayName"));
+  EXPECT_EQ("", RegReadString(entry, "DisplayVersion"));
+  EXPECT_FALSE(RegKeyExists(std::string(kSuiteKeyPath) + "\\3.00.12"));
 
   // Run again with Gamma's values in place but one of them gone: still failed.
   HKEY key = nullptr;
@@ -279,6 +285,25 @@ TEST_F(SetupRunTest, InstallFailuresAreJudgedByWhatTheSetupLeftAndTheRunGoesOn) 
   EXPECT_EQ(RunResult::kAppsFailed, run.Install(Request(onlyGamma, false), again));
   EXPECT_NE(std::find(again.Events().begin(), again.Events().end(), "failed Gamma: not registered \"Uninstall\""),
             again.Events().end());
+}
+
+TEST_F(SetupRunTest, AnInstallWithEverythingAtThePackagesVersionsChangesNothing) {
+  AddApps();
+  ASSERT_NO_FATAL_FAILURE(InstallAll());
+  ASSERT_TRUE(::DeleteFileA((SuiteDataFolder() + "lock").c_str()));  // as after the restart
+  const size_t starts = m_log.Starts().size();
+  CSetupManager engine(m_package.Root(), false);
+  CSetupHelper helper(m_package.Root(), "3.00.12");
+  int modelTypeCalls = 0;
+  CSetupRun run(engine, helper, [&] { ++modelTypeCalls; });
+  RecordingObserver observer;
+
+  EXPECT_EQ(RunResult::kCompleted, run.Install(Request({false, false, false}, false), observer));
+
+  EXPECT_EQ((std::vector<std::string>{"preparing 0", "complete", "end completed"}), observer.Events());
+  EXPECT_EQ(starts, m_log.Starts().size()) << "no setup program ran, the central application's neither";
+  EXPECT_EQ(0, modelTypeCalls);
+  EXPECT_FALSE(FileExists(SuiteDataFolder() + "lock")) << "no restart is pending for nothing";
 }
 
 TEST_F(SetupRunTest, UninstallOfSomeKeepsTheCentralApplicationAndTheSuite) {
