@@ -646,8 +646,9 @@ void TWinControl::WndProc(TMessage& msg) {
 LRESULT TWinControl::AnswerControlText(WPARAM wParam, LPARAM lParam) const {
   const int id = LOWORD(wParam);
   const size_t capacity = HIWORD(wParam);
+  if (id == 0) return -1;
   for (TControl* control : m_controls) {
-    if (dynamic_cast<TWinControl*>(control) != nullptr || control->ControlId() != id || id == 0) continue;
+    if (control->ControlId() != id || dynamic_cast<TWinControl*>(control) != nullptr) continue;
     const std::wstring text = control->Caption();
     if (lParam == 0) return static_cast<LRESULT>(text.size());
     if (capacity == 0) return 0;
