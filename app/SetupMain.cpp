@@ -19,7 +19,8 @@
 #include "system/TextConv.h"
 #include "system/WinRegistry.h"
 #include "text/VersionIni.h"
-#include "vcl/Vcl.h"
+#include "vcl/Exception.h"
+#include "vcl/Forms.h"
 #include "window/ErrorBoxes.h"
 #include "window/Main.h"
 #include "window/PopupMsg.h"
@@ -127,9 +128,10 @@ void LogProgramStart(const StartSwitches& switches) {
 // In a silent run nobody can answer a box: what would show one goes to the log instead.
 void LogDmiMessage(const char* text, const char* title) { rook::Log(std::string("SMBIOS: ") + title + ": " + text); }
 
-[[noreturn]] void LogAssertion(const char* message) {
+// A failed check ends the program as an unexpected error does: its report in the log, then 1603.
+[[noreturn]] void EndOnAssertion(const char* message) {
   rook::Log(message);
-  ::ExitProcess(3);
+  ::ExitProcess(static_cast<UINT>(EndWith(ExitCodeOf(StartOutcome::kUnexpectedError))));
 }
 
 std::wstring CurrentExceptionText() {
@@ -150,6 +152,7 @@ int SetupMain(HINSTANCE) {
   // Before anything loads a library by name: nothing planted beside the program or in the current folder.
   rook::RestrictDllSearch();
 
+  // The command line, read once: everything below is handed this value.
   const StartSwitches switches = ReadStartSwitches();
   // First of all, so that every step is told; the file outlives the forms.
   rook::LogFile log;
@@ -159,12 +162,14 @@ int SetupMain(HINSTANCE) {
   if (::GetTempPathW(MAX_PATH + 1, temp) > 0) (void)log.Create(temp, kLogPrefix, now);
   const LogScope logScope(&log);
   LogProgramStart(switches);
+  // With the window the check's message box comes first, then the same end.
+  (void)rook::SetAssertExitHook(&EndOnAssertion);
 
   if (switches.silent) {
     // No system error box for a missing or broken library or a crash either.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     (void)gs::SetDmiMessageHandler(&LogDmiMessage);
-    (void)rook::SetAssertHandler(&LogAssertion);
+    (void)rook::SetAssertHandler(&EndOnAssertion);
   }
 
   // Closed when the entry function ends, as every accessor is.
@@ -193,11 +198,12 @@ int SetupMain(HINSTANCE) {
   try {
     vcl::Application->Initialize();
     vcl::Application->MainFormOnTaskBar = true;
-    vcl::Application->CreateForm(MainForm);
+    vcl::Application->CreateForm(MainForm, switches);
     // A refused start or a silent run is over once the main form is built: no popup, no window.
     if (MainForm->Outcome() == StartOutcome::kShowWindow) {
       vcl::Application->CreateForm(MsgDlg);
-      gs::DropPreloadedPngs();  // both windows are built: what they did not use goes
+      // Both windows are built: what they did not use goes, and the image decoder with its thread and codecs.
+      gs::ReleaseImageDecoder();
       vcl::Application->Run();
     }
     outcome = MainForm->FinishOutcome();

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cwchar>
 
-#include "engine/CommandLine.h"
 #include "engine/InstalledState.h"
+#include "engine/RunPlan.h"
 #include "engine/SuiteKeys.h"
 #include "fileutl/WinFileFind.h"
 #include "system/Assert.h"
@@ -22,6 +22,8 @@
 #include "system/TextConv.h"
 #include "system/UniqueHandle.h"
 #include "system/WinRegistry.h"
+
+static_assert(kAppInfoChars == MAX_PATH, "a record's text fields hold MAX_PATH characters");
 
 namespace {
 
@@ -92,8 +94,8 @@ std::string ProgramFilesFolder() {
 
 }  // namespace
 
-CSetupManager::CSetupManager() : m_keystone{} {
-  m_bUninstallMode = ReadStartSwitches().uninstall;
+CSetupManager::CSetupManager(bool uninstallMode) : m_keystone{} {
+  m_bUninstallMode = uninstallMode;
   Init(GetProgramFolder());
 }
 
@@ -166,7 +168,7 @@ void CSetupManager::ScanPackage(const std::string& root) {
     if (std::wcscmp(info.szName, suite::kKeystoneNameW) != 0) {
       LogApp(L"Application ", info);
       m_apps.push_back(info);
-    } else if (std::wcscmp(info.szVersion, info.szInstalledVersion) >= 0) {
+    } else if (IsKeystoneToInstall(info)) {
       // By code units: a "3.0.10" package sorts below an installed "3.0.9" and leaves the slot empty.
       LogApp(L"Central application, to be installed: ", info);
       m_keystone = info;

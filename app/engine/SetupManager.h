@@ -13,8 +13,9 @@
 
 class CSetupManager : public BasicSetupOperation {
 public:
-  // Reads "-u" from the command line and scans the folder of the running program; see IsLoaded.
-  CSetupManager();
+  // The package beside the running program (install mode) or the installed suite (uninstall mode, -u);
+  // see IsLoaded.
+  explicit CSetupManager(bool uninstallMode);
   // The same engine on a given package root (ending in a backslash).
   CSetupManager(const std::string& packageRoot, bool uninstallMode);
   ~CSetupManager() override;
@@ -25,9 +26,11 @@ public:
   [[nodiscard]] SetupResult Execute(const std::wstring& target, bool removeAll) override;
 
   uint32_t GetAppCount() const;
+  // Every record, in list order.
+  const std::vector<_ORVO_SUITE_APP_INFOW>& AppRecords() const { return m_apps; }
   // 0 <= index < GetAppCount(); index equals the row of the application list.
   _ORVO_SUITE_APP_INFOW GetAppInfo(int32_t index) const;
-  // Its szSetupPath is empty when there is no central application to install.
+  // Its szSetupPath is empty when there is no central application to install (IsKeystoneToInstall).
   _ORVO_SUITE_APP_INFOW GetKeystoneInfo() const;
 
   std::string GetRootPath() const;

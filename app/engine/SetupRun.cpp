@@ -37,18 +37,63 @@ CSetupRun::CSetupRun(CSetupManager& manager, CSetupHelper& helper, std::function
     : m_manager(manager), m_helper(helper), m_storeModelType(std::move(storeModelType)) {}
 
 RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
+  return Run(RunMode::kInstall, request, observer);
+}
+
+RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer) {
+  return Run(RunMode::kUninstall, request, observer);
+}
+
+RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& observer) {
   m_failures = 0;
-  const _ORVO_SUITE_APP_INFOW keystone = m_manager.GetKeystoneInfo();
-  const bool hasKeystone = keystone.szSetupPath[0] != L'\0';
-  rook::Log(L"Install run: central application " + std::wstring(hasKeystone ? L"included" : L"not included") +
-            L"; selected: " + CheckedNames(m_manager, request));
+  const bool install = mode == RunMode::kInstall;
+  const RunPlan plan = PlanRun(mode, m_manager.AppRecords(), m_manager.GetKeystoneInfo(), request);
+  const bool withKeystone = !plan.steps.empty() && plan.steps[install ? 0 : plan.steps.size() - 1].row < 0;
+  if (install) {
+    rook::Log(L"Install run: central application " + std::wstring(withKeystone ? L"included" : L"not included") +
+              L"; selected: " + CheckedNames(m_manager, request));
+  } else {
+    rook::Log(L"Uninstall run: selected: " + CheckedNames(m_manager, request) +
+              (withKeystone ? L"; then the central application" : L"; the central application stays"));
+  }
   if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
   }
   // A failed marker only means the next start is not refused: the run goes on.
   LogMarker(CreateRestartMarker());
+  if (install) RecordInstallFolder();
 
+  observer.OnPreparing(static_cast<int>(plan.steps.size()));
+  for (const RunStep& step : plan.steps) {
+    if (step.row >= 0) observer.OnRowState(step.row, install ? RowState::kInstalling : RowState::kUninstalling);
+    RunStepProgram(mode, step, observer);
+    if (step.resetVersionKey) ResetVersionKey(request.suiteVersion);
+    if (step.copySetupIni) m_manager.CopySetupIni(step.row);
+    // Whatever the setup program gave: a failure has been reported with its result.
+    if (step.row >= 0) observer.OnRowState(step.row, install ? RowState::kInstalled : RowState::kUninstalled);
+  }
+  observer.OnComplete();
+
+  if (install) {
+    rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
+    m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder());
+  } else if (plan.removeSuite) {
+    // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes, but
+    // only once every application really has gone: the suite key, the entry and the uninstaller are what
+    // a second try needs to find and remove one that failed.
+    if (!IsAnyAppInstalled()) {
+      m_helper.UninstallComplete(GetCommonDataFolder());
+    } else {
+      rook::Log("Suite key, uninstall entry and uninstaller kept: an application is still registered");
+    }
+  }
+
+  rook::TraceW(L"Complete();");
+  return End(observer);
+}
+
+void CSetupRun::RecordInstallFolder() {
   {
     rook::RegAccessor suiteKey;
     if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {
@@ -61,77 +106,6 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
     }
   }
   if (m_storeModelType) m_storeModelType();
-
-  int steps = hasKeystone ? 1 : 0;
-  for (const bool checked : request.checkedRows) steps += checked ? 1 : 0;
-  observer.OnPreparing(steps);
-
-  if (hasKeystone) {
-    InstallOneApp(-1, keystone, keystone.szName, observer);
-    ResetVersionKey(request.suiteVersion);
-  }
-
-  const int rows = static_cast<int>(request.checkedRows.size());
-  for (int i = 0; i < rows; ++i) {
-    const _ORVO_SUITE_APP_INFOW info = m_manager.GetAppInfo(i);
-    if (std::wstring(info.szName) == suite::kKeystoneNameW || !request.checkedRows[static_cast<size_t>(i)]) continue;
-    observer.OnRowState(i, RowState::kInstalling);
-    InstallOneApp(i, info, info.szDisplayName, observer);
-    if (info.bHasUUID) m_manager.CopySetupIni(i);
-    observer.OnRowState(i, RowState::kInstalled);
-  }
-
-  observer.OnComplete();
-
-  rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
-  m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder());
-
-  rook::TraceW(L"Complete();");
-  return End(observer);
-}
-
-RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer) {
-  m_failures = 0;
-  const int rows = static_cast<int>(request.checkedRows.size());
-  int checkedCount = 0;
-  for (const bool checked : request.checkedRows) checkedCount += checked ? 1 : 0;
-  // Also true for an empty list: the central application goes then.
-  const bool allSelected = checkedCount == rows;
-  rook::Log(L"Uninstall run: selected: " + CheckedNames(m_manager, request) +
-            (allSelected ? L"; then the central application" : L"; the central application stays"));
-  if (!CloseRunningApps(m_manager.GetRootPath())) {
-    observer.OnEnd(RunResult::kAppsRunning);
-    return RunResult::kAppsRunning;
-  }
-  LogMarker(CreateRestartMarker());
-
-  observer.OnPreparing(checkedCount + (allSelected ? 1 : 0));
-
-  for (int i = 0; i < rows; ++i) {
-    if (!request.checkedRows[static_cast<size_t>(i)]) continue;
-    const _ORVO_SUITE_APP_INFOW info = m_manager.GetAppInfo(i);
-    observer.OnRowState(i, RowState::kUninstalling);
-    UninstallOneApp(i, info.szName, info.szDisplayName, info.bDowngradeNotify != FALSE, observer);
-    // Whatever the uninstall gave: a failure has been reported with its result.
-    observer.OnRowState(i, RowState::kUninstalled);
-  }
-  if (allSelected) UninstallOneApp(-1, suite::kKeystoneNameW, suite::kKeystoneNameW, false, observer);
-
-  observer.OnComplete();
-
-  // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes, but only
-  // once every application really has gone: the suite key, the entry and the uninstaller are what a
-  // second try needs to find and remove one that failed.
-  if (request.allChecked) {
-    if (!IsAnyAppInstalled()) {
-      m_helper.UninstallComplete(GetCommonDataFolder());
-    } else {
-      rook::Log("Suite key, uninstall entry and uninstaller kept: an application is still registered");
-    }
-  }
-
-  rook::TraceW(L"Complete();");
-  return End(observer);
 }
 
 RunResult CSetupRun::End(RunObserver& observer) {
@@ -140,15 +114,16 @@ RunResult CSetupRun::End(RunObserver& observer) {
   return result;
 }
 
-void CSetupRun::InstallOneApp(int row, const _ORVO_SUITE_APP_INFOW& info, const std::wstring& shownName,
-                              RunObserver& observer) {
-  observer.OnAppStarting(row, shownName);
+void CSetupRun::RunStepProgram(RunMode mode, const RunStep& step, RunObserver& observer) {
+  observer.OnAppStarting(step.row, step.shownName);
   AppResult result;
-  result.row = row;
-  result.name = info.szName;
-  result.result = m_manager.Execute(info.szSetupPath, false);
+  result.row = step.row;
+  result.name = step.name;
+  result.result = m_manager.Execute(step.target, step.removeAll);
   result.lastError = ::GetLastError();
-  if (result.result == kSetupNotStarted) {
+  if (mode == RunMode::kUninstall) {
+    if (result.result != kSetupDone) result.failure = AppFailure::kUninstallResult;
+  } else if (result.result == kSetupNotStarted) {
     result.failure = AppFailure::kNotStarted;
   } else {
     // What the application's setup program leaves when it has installed: the uninstall run needs both.
@@ -163,21 +138,6 @@ void CSetupRun::InstallOneApp(int row, const _ORVO_SUITE_APP_INFOW& info, const 
     }
   }
   if (result.failure != AppFailure::kNone) ++m_failures;
-  observer.OnAppFinished(result);
-}
-
-void CSetupRun::UninstallOneApp(int row, const std::wstring& name, const std::wstring& shownName, bool removeAll,
-                                RunObserver& observer) {
-  observer.OnAppStarting(row, shownName);
-  AppResult result;
-  result.row = row;
-  result.name = name;
-  result.result = m_manager.Execute(name, removeAll);
-  result.lastError = ::GetLastError();
-  if (result.result != kSetupDone) {
-    result.failure = AppFailure::kUninstallResult;
-    ++m_failures;
-  }
   observer.OnAppFinished(result);
 }
 

@@ -1,24 +1,17 @@
 #pragma once
 // One install or uninstall run: close the suite's programs, leave the restart marker, record the install
-// folder and model type, run the setup program of the central application and of each checked one, then
+// folder and model type, apply the run's plan (RunPlan: which setup programs run, in which order), then
 // the post-run work. What happens is reported to a RunObserver; the run shows nothing itself.
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "engine/AppInfo.h"
 #include "engine/RunObserver.h"
+#include "engine/RunPlan.h"
 
 class CSetupHelper;
 class CSetupManager;
-
-// What a run takes from the window, read there before the run starts: the list is not read during a run.
-struct RunRequest {
-  std::vector<bool> checkedRows;  // row i of the list shows the engine's record i
-  bool allChecked = false;        // every row was checked (an uninstall of everything removes the suite)
-  std::string suiteVersion;       // version.ini's "version": the suite key's version sub-key
-};
 
 class CSetupRun {
 public:
@@ -32,14 +25,16 @@ public:
   // The uninstall run: every checked row in list order, then the central application when all were
   // checked.
   [[nodiscard]] RunResult Uninstall(const RunRequest& request, RunObserver& observer);
+  // Either of them, by mode.
+  [[nodiscard]] RunResult Run(RunMode mode, const RunRequest& request, RunObserver& observer);
 
 private:
-  // Runs the record's setup program; shownName is what the status line names.
-  void InstallOneApp(int row, const _ORVO_SUITE_APP_INFOW& info, const std::wstring& shownName, RunObserver& observer);
-  void UninstallOneApp(int row, const std::wstring& name, const std::wstring& shownName, bool removeAll,
-                       RunObserver& observer);
+  // Runs the step's setup program and judges its result.
+  void RunStepProgram(RunMode mode, const RunStep& step, RunObserver& observer);
   // Leaves the version's sub-key as the suite key's only digit-led one.
   void ResetVersionKey(const std::string& version);
+  // The install folder and the model type, written before the first setup program runs.
+  void RecordInstallFolder();
   // Reports the end of a run that went through: completed, or with failed applications.
   RunResult End(RunObserver& observer);
 

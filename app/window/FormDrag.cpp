@@ -1,5 +1,7 @@
 #include "window/FormDrag.h"
 
+#include "vcl/Forms.h"
+
 void FormDrag::Attach(vcl::TControl& surface, vcl::TWinControl& form) {
   vcl::TWinControl* target = &form;
   surface.OnMouseDown = [this, target](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int, int) {

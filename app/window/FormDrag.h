@@ -1,7 +1,7 @@
 #pragma once
 // Moves a borderless window while any mouse button is held down on its background.
 
-#include "vcl/Vcl.h"
+#include "vcl/Controls.h"
 
 class FormDrag {
 public:

@@ -8,7 +8,6 @@
 #include <cwchar>
 
 #include "board/ModelSupport.h"
-#include "engine/CommandLine.h"
 #include "engine/DriverInstallers.h"
 #include "engine/HelperService.h"
 #include "engine/ProgramRunner.h"
@@ -28,6 +27,7 @@
 #include "text/VersionIni.h"
 #include "text/VnMultiLang.h"
 #include "window/ControlIds.h"
+#include "window/ListColumns.h"
 #include "window/Messages.h"
 #include "window/PopupMsg.h"
 #include "window/SkinFactory.h"
@@ -41,7 +41,10 @@ constexpr DWORD kHelperServicePauseMs = 1000;
 
 }  // namespace
 
-TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
+TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
+    : vcl::TForm(owner, L"TMainForm"),
+      m_Switches(switches),
+      m_RunDisplay(std::make_unique<RunDisplay>(*this, switches.uninstall)) {
   // The stored layout: a borderless form with the application list.
   SetCaption(L"Orvo Suite 3 Setup");
   SetClientSize(556, 538);
@@ -57,14 +60,14 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
   AppListView->SetCheckboxes(true);
   AppListView->SetReadOnly(true);
   AppListView->SetColumnClick(false);
-  for (const wchar_t* caption : {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"}) {
-    AppListView->AddColumn()->SetCaption(caption);
-  }
+  const wchar_t* const captions[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
+  static_assert(sizeof captions / sizeof captions[0] == listcol::kCount, "one caption per column");
+  for (const wchar_t* caption : captions) AppListView->AddColumn()->SetCaption(caption);
 
   if (IsRestartPending()) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
     // A silent run has nobody to tell: the log and the exit code do.
-    if (!ReadStartSwitches().silent) {
+    if (!m_Switches.silent) {
       // Looked up before the version.ini language applies: this warning is always in the system language.
       ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(),
                     MB_OK);
@@ -84,7 +87,7 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
 
   (void)gs::StartImageDecoder();  // from the system folder: version 1, no callback, background thread, codecs
   // The skin's images decode while the installers below run; the windows are built from them afterwards.
-  if (!ReadStartSwitches().silent) PreloadSkinImages();
+  if (!m_Switches.silent) PreloadSkinImages();
 
   StartDriverThread();
 
@@ -93,18 +96,22 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
     return;
   }
 
-  m_SetupManager = std::make_unique<CSetupManager>();
+  m_SetupManager = std::make_unique<CSetupManager>(m_Switches.uninstall);
   // Nothing to uninstall: refused before the run would leave a restart marker for nothing.
-  if (!m_SetupManager->IsLoaded() || (m_bUninstallMode && m_SetupManager->RegisteredAppCount() == 0)) {
+  if (!m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_SetupManager->RegisteredAppCount() == 0)) {
     rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
               std::string(suite::kSuiteKey));
-    if (!m_bSilent) ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
+    if (!m_Switches.silent) ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
     m_Outcome = StartOutcome::kSuiteNotInstalled;
     return;
   }
   m_SetupHelper =
       std::make_unique<CSetupHelper>(GetProgramFolder(), ToAnsiString(ReadVersionIni(L"common", L"version")));
 
+  if (m_Switches.silent) {
+    RunSilent();  // the whole run, here and now; no window follows
+    return;
+  }
   FillAppList();
 }
 
@@ -128,18 +135,13 @@ void TMainForm::StartDriverThread() {
 }
 
 bool TMainForm::CheckStartConditions() {
-  const StartSwitches switches = ReadStartSwitches();
-  m_bUninstallMode = switches.uninstall;
-  m_bSilent = switches.silent;
-  m_bSelectAll = switches.selectAll;
-
   if (m_hDriverThread) rook::GetClock().Wait(m_hDriverThread.Get(), INFINITE);
   m_hDriverThread.Reset();
 
   EnsureHelperService();
 
   if (IsModelSupported()) return true;
-  if (!m_bSilent) ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
+  if (!m_Switches.silent) ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
   return false;
 }
 
@@ -168,6 +170,7 @@ void TMainForm::FormCreate(vcl::TObject*) {
   BuildLabels();
   AppListView->SetBounds(22, 92, 707, 306);
   BuildListLook();
+  m_RunDisplay->Attach({AppListView, m_StatusLabel, m_PercentLabel, SetupProgressBar});
   rook::TraceW(L"UpdateSelectionInfo();");
   UpdateSelectionInfo();
   BringToFront();
@@ -179,6 +182,10 @@ void TMainForm::DoEnter() {
 }
 
 void TMainForm::WndProc(vcl::TMessage& msg) {
+  // From the start of a run until a completion handler closes the window, close requests are refused;
+  // while its work goes on, the end of the session is too.
+  const RunState state = m_RunDisplay->State();
+  const bool closeRefused = state == RunState::kRunning || state == RunState::kCompleting;
   switch (msg.Msg) {
     case WM_SETUP_CLOSE:
       OnSetupClose();
@@ -195,14 +202,14 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
     // A run cut short leaves an application half done and the suite unregistered: Alt+F4, the task
     // bar's Close and other programs wait for the completion handlers, which close the window themselves.
     case WM_CLOSE:
-      if (m_RunPhase != RunPhase::kNone) {
+      if (closeRefused) {
         msg.Result = 0;
         return;
       }
       vcl::TForm::WndProc(msg);
       return;
     case WM_SYSCOMMAND:
-      if ((msg.WParam & 0xFFF0) == SC_CLOSE && m_RunPhase != RunPhase::kNone) {
+      if ((msg.WParam & 0xFFF0) == SC_CLOSE && closeRefused) {
         msg.Result = 0;
         return;
       }
@@ -210,7 +217,7 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       return;
     // The restart question comes after the work: our own restart must not be refused.
     case WM_QUERYENDSESSION:
-      if (m_RunPhase == RunPhase::kWorking) {
+      if (state == RunState::kRunning) {
         msg.Result = FALSE;
         return;
       }
@@ -219,4 +226,18 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
     default:
       vcl::TForm::WndProc(msg);
   }
+}
+
+void TMainForm::BeginRun() {
+  const RunRequest request = TakeRunRequest();
+  m_RunDisplay->SetState(RunState::kRunning);
+  UpdateSelectionInfo();  // every control disabled for good: the list cannot change while the run goes
+  StartRun(request);
+}
+
+void TMainForm::CloseWindow() {
+  AppListView->OnChange = nullptr;  // no summary refresh while the rows go away
+  delete AppListView;
+  AppListView = nullptr;
+  Close();
 }

@@ -4,19 +4,22 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "engine/AppInfo.h"
+#include "engine/CommandLine.h"
 #include "engine/RunLogObserver.h"
-#include "engine/RunObserver.h"
 #include "engine/RunObserverList.h"
 #include "engine/SetupRun.h"
 #include "system/UniqueHandle.h"
-#include "vcl/Vcl.h"
+#include "vcl/Classes.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 #include "window/FormDrag.h"
+#include "window/RunDisplay.h"
 
 namespace gs {
 class GsButton;
@@ -42,10 +45,13 @@ enum class StartOutcome {
   kUnexpectedError,    // an exception reached the entry function
 };
 
-// The window is also the observer of its runs: every display change is carried to the window thread.
-class TMainForm : public vcl::TForm, private RunObserver {
+// The main form: start-up, the list (MainList.cpp), the run (MainRun.cpp) and its completion
+// (MainCompletion.cpp); the skin (MainSkin.cpp) wires the buttons to them. The run's display is a
+// RunDisplay the form owns beside the log's observer.
+class TMainForm : public vcl::TForm {
 public:
-  explicit TMainForm(vcl::TComponent* owner);
+  // switches: the command line, parsed once by the entry function.
+  TMainForm(vcl::TComponent* owner, const StartSwitches& switches);
   ~TMainForm() override;
 
   void WndProc(vcl::TMessage& msg) override;
@@ -82,36 +88,25 @@ private:
   void UpdateSelectionInfo();
   void BrowseDestFolder();
   void ListWndProc(vcl::TMessage& msg);
+  // The checked rows, read before a run starts.
+  RunRequest TakeRunRequest();
+
+  // The Install or Uninstall button: the list's selection goes to a run, every control is disabled.
+  void BeginRun();
+  // Frees the list view and closes the window.
   void CloseWindow();
 
-  // Install and uninstall run: the sequence is the engine's (CSetupRun: InstallOneApp, UninstallOneApp,
-  // ResetVersionKey); these start it and show it.
-  void StartRun();
+  // Install and uninstall run: the sequence is the engine's (CSetupRun and its plan); these start it.
+  void StartRun(const RunRequest& request);
+  // The whole silent run, on the window thread: its selection comes from the records and the switches.
   void RunSilent();
-  RunRequest TakeRunRequest();
   DWORD InstallWorker();
   DWORD UninstallWorker();
   static DWORD WINAPI RunThreadProc(LPVOID form);
-  void ShowPreparing();
-  void ShowComplete();
-  void Complete();
   // The run's work is over (ended, stopped or failed): the session may end again.
   void EndRunWork();
   // Ends a run whose worker met an exception: says so, then closes the window.
   void FailRun(const std::string& what);
-  void AdvanceProgress();
-  void SetCell(int row, int subItem, const std::wstring& text);
-  void SetStatus(const std::wstring& status, const std::wstring& percent);
-  // Runs fn on the window thread unless the window is gone (closed while a run went on).
-  void Display(const std::function<void()>& fn);
-
-  // RunObserver: the window's display of a run.
-  void OnPreparing(int steps) override;
-  void OnRowState(int row, RowState state) override;
-  void OnAppStarting(int row, const std::wstring& shownName) override;
-  void OnAppFinished(const AppResult& result) override;
-  void OnComplete() override;
-  void OnEnd(RunResult result) override;
 
   // Completion
   void OnSetupComplete();
@@ -144,24 +139,18 @@ private:
   // The background beneath everything; its picture is every skinned control's InputBkgnd.
   vcl::TImage* m_SkinImage = nullptr;
 
+  const StartSwitches m_Switches;
+  // The run's display and where a started run is (RunState); made first, as WndProc reads it.
+  std::unique_ptr<RunDisplay> m_RunDisplay;
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
   bool m_bRestartStarted = false;
-  bool m_bUninstallMode = false;
-  bool m_bSilent = false;
-  bool m_bSelectAll = false;
-  bool m_bAllChecked = false;
-  bool m_bRunning = false;
-  // Where a started run is. From the start of a run until a completion handler closes the window, close
-  // requests are refused; while its work goes on, the end of the session is too.
-  enum class RunPhase { kNone, kWorking, kCompleting };
-  RunPhase m_RunPhase = RunPhase::kNone;
   rook::ScopedHandle m_hDriverThread;
   std::unique_ptr<CSetupHelper> m_SetupHelper;
   std::unique_ptr<CSetupManager> m_SetupManager;
   std::unique_ptr<CSetupRun> m_SetupRun;
   std::unique_ptr<RunLogObserver> m_RunLog;
-  std::unique_ptr<RunObserverList> m_RunObservers;  // the log, then the window
+  std::unique_ptr<RunObserverList> m_RunObservers;  // the log, then the display
   RunRequest m_RunRequest;  // taken on the window thread before the worker starts; the worker only reads it
   rook::ScopedHandle m_hRunThread;
   vcl::TWndMethod m_OldListWndProc;

@@ -19,8 +19,9 @@ int TMainForm::Popup(const std::wstring& title, const std::wstring& message, int
 void TMainForm::OnSetupComplete() {
   EndRunWork();
   rook::Trace("m_bSilent");
-  if (m_bSilent) return;  // a silent run shows nothing
-  Popup(TranslateText(L"MissionComplete"), TranslateText(m_bUninstallMode ? L"UninstallFinish" : L"InstallFinish"), 0);
+  if (m_Switches.silent) return;  // a silent run shows nothing
+  Popup(TranslateText(L"MissionComplete"), TranslateText(m_Switches.uninstall ? L"UninstallFinish" : L"InstallFinish"),
+        0);
   const std::wstring question = TranslateText(L"RebootTips1") + L"\n" + TranslateText(L"RebootTips2");
   if (Popup(TranslateText(L"RebootTitle"), question, 1) == vcl::mrOk) {
     m_bRestartStarted = RestartWindows();
@@ -33,13 +34,13 @@ void TMainForm::OnSetupComplete() {
 }
 
 void TMainForm::OnSetupClose() {
-  m_RunPhase = RunPhase::kNone;
+  m_RunDisplay->SetState(RunState::kClosing);
   CloseWindow();
 }
 
 void TMainForm::OnAppsRunning() {
   EndRunWork();
-  if (!m_bSilent) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
-  m_RunPhase = RunPhase::kNone;
+  if (!m_Switches.silent) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
+  m_RunDisplay->SetState(RunState::kClosing);
   ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/RunPlan.h"
 #include "engine/SetupManager.h"
 #include "engine/SuiteKeys.h"
 #include "gui/widget/GsButton.h"
@@ -15,15 +16,12 @@
 #include "system/Assert.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"
+#include "window/ListColumns.h"
 #include "window/Main.h"
 
 namespace {
 
-constexpr int kStateColumn = 0;  // sub-item indices
-constexpr int kSizeColumn = 1;
-constexpr int kPackageVersionColumn = 2;
-constexpr int kInstalledVersionColumn = 3;
-constexpr int kHiddenColumn = 3;  // column index of "Package Version" in uninstall mode
+using listcol::SubItemOf;
 
 // General number format with up to 15 significant digits and the user's decimal separator.
 std::wstring FloatToStr(double value) {
@@ -40,40 +38,31 @@ std::wstring FloatToStr(double value) {
 }  // namespace
 
 void TMainForm::FillAppList() {
-  AppListView->Column(0)->SetWidth(260);
-  AppListView->Column(1)->SetWidth(80);
-  for (int i = 2; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(100);
+  AppListView->Column(listcol::kApplication)->SetWidth(260);
+  AppListView->Column(listcol::kState)->SetWidth(80);
+  for (int i = listcol::kSize; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(100);
 
   const uint32_t count = m_SetupManager->GetAppCount();
   for (uint32_t i = 0; i < count; ++i) {
     const _ORVO_SUITE_APP_INFOW info = m_SetupManager->GetAppInfo(static_cast<int32_t>(i));
     vcl::TListItem* item = AppListView->AddItem();
     item->SetCaption(info.szDisplayName);
-    for (int s = 0; s < 4; ++s) item->AddSubItem(L"");
-    item->SetChecked(true);
-    if (info.szInstalledVersion[0] != L'\0') {
-      item->SetSubItem(kStateColumn, TranslateText(L"Installed"));
-      // Plain code-unit order, as the suite has always compared its versions: 1.10 sorts below 1.9.
-      if (std::wstring(info.szVersion) <= std::wstring(info.szInstalledVersion)) item->SetChecked(false);
-    } else {
-      item->SetSubItem(kStateColumn, TranslateText(L"none"));
-    }
-    item->SetSubItem(kSizeColumn, FloatToStr(info.dSize));
-    item->SetSubItem(kPackageVersionColumn, info.szVersion);
-    item->SetSubItem(kInstalledVersionColumn, info.szInstalledVersion);
-  }
-
-  if (m_bSilent) {
-    RunSilent();  // the whole run, here and now; no window follows
-    return;
+    for (int s = listcol::kState; s < listcol::kCount; ++s) item->AddSubItem(L"");
+    // An install starts with the outdated rows checked; an uninstall with none (below).
+    item->SetChecked(IsOutdated(info));
+    const bool installed = info.szInstalledVersion[0] != L'\0';
+    item->SetSubItem(SubItemOf(listcol::kState), TranslateText(installed ? L"Installed" : L"none"));
+    item->SetSubItem(SubItemOf(listcol::kSize), FloatToStr(info.dSize));
+    item->SetSubItem(SubItemOf(listcol::kPackageVersion), info.szVersion);
+    item->SetSubItem(SubItemOf(listcol::kInstalledVersion), info.szInstalledVersion);
   }
 
   AppListView->OnChange = [this](vcl::TObject*, vcl::TListItem*) { UpdateSelectionInfo(); };
 
-  if (m_bUninstallMode) {
+  if (m_Switches.uninstall) {
     m_OldListWndProc = AppListView->WindowProc;
     AppListView->WindowProc = [this](vcl::TMessage& msg) { ListWndProc(msg); };
-    vcl::TListColumn* column = AppListView->Column(kHiddenColumn);
+    vcl::TListColumn* column = AppListView->Column(listcol::kPackageVersion);
     column->SetWidth(0);
     column->SetMinWidth(0);
     column->SetMaxWidth(1);
@@ -94,12 +83,12 @@ int TMainForm::UncheckAllApps() {
 }
 
 void TMainForm::UpdateSelectionInfo() {
-  ORVO_ASSERT(!m_bSilent);
+  ORVO_ASSERT(!m_Switches.silent);
   if (m_DestFolderValue == nullptr) return;  // controls not built yet (the list is filled in the constructor)
 
   vcl::TControl* const buttons[] = {m_CloseButton,   m_MinimizeButton, m_ClearAllButton, m_SelectAllButton,
                                     m_InstallButton, m_LeaveButton,    m_BrowseButton};
-  if (m_bRunning) {
+  if (m_RunDisplay->State() != RunState::kIdle) {
     for (vcl::TControl* button : buttons) button->SetEnabled(false);
     AppListView->SetEnabled(false);
     return;
@@ -136,9 +125,8 @@ void TMainForm::UpdateSelectionInfo() {
   for (vcl::TControl* button : buttons) button->SetEnabled(true);
   if (m_SetupManager->IsRootPathFixed()) m_BrowseButton->SetEnabled(false);
   if (checked == 0) m_InstallButton->SetEnabled(false);
-  m_bAllChecked = checked == rows;
 
-  if (m_bUninstallMode) {
+  if (m_Switches.uninstall) {
     m_BrowseButton->SetEnabled(false);
     // An uninstall with an empty list still removes the central application.
     if (rows == 0) m_InstallButton->SetEnabled(true);
@@ -181,9 +169,14 @@ void TMainForm::ListWndProc(vcl::TMessage& msg) {
   m_OldListWndProc(msg);
 }
 
-void TMainForm::CloseWindow() {
-  AppListView->OnChange = nullptr;  // no summary refresh while the rows go away
-  delete AppListView;
-  AppListView = nullptr;
-  Close();
+RunRequest TMainForm::TakeRunRequest() {
+  RunRequest request;
+  const int rows = AppListView->ItemCount();
+  int checked = 0;
+  for (int i = 0; i < rows; ++i) {
+    request.checkedRows.push_back(AppListView->Item(i)->Checked());
+    checked += request.checkedRows.back() ? 1 : 0;
+  }
+  request.allChecked = checked == rows;
+  return request;
 }

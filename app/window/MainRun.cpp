@@ -1,55 +1,55 @@
-// The install and uninstall runs as the window starts and shows them. The sequence is the engine's
-// (CSetupRun). In window mode it runs on a worker thread and each display change is carried out on the
-// window thread while the worker waits; in silent mode it runs on the window thread and shows nothing.
+// The install and uninstall runs as the window starts them. The sequence is the engine's (CSetupRun and
+// its plan), the display is the form's RunDisplay. In window mode the run goes on a worker thread and each
+// display change is carried out on the window thread while the worker waits; in silent mode it runs on
+// the window thread and only the log tells it.
 #include <windows.h>
 
-#include <cstdio>
 #include <exception>
 #include <string>
 
 #include "board/ModelTypeWmi.h"
+#include "engine/RunPlan.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
-#include "gui/widget/GsButton.h"
-#include "gui/widget/GsLabel.h"
-#include "gui/widget/MyProgressBar.h"
-#include "system/Assert.h"
 #include "system/Clock.h"
 #include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "text/VersionIni.h"
 #include "text/VnMultiLang.h"
-#include "window/ErrorBoxes.h"
 #include "window/Main.h"
-#include "window/Messages.h"
 
 namespace {
-constexpr int kStateColumn = 0;
-constexpr int kPackageVersionColumn = 2;
-constexpr int kInstalledVersionColumn = 3;
-}  // namespace
 
-RunRequest TMainForm::TakeRunRequest() {
-  RunRequest request;
-  const int rows = AppListView->ItemCount();
-  for (int i = 0; i < rows; ++i) request.checkedRows.push_back(AppListView->Item(i)->Checked());
-  request.allChecked = m_bAllChecked;
-  request.suiteVersion = ToAnsiString(ReadVersionIni(L"common", L"version"));
-  return request;
+std::string SuiteVersion() { return ToAnsiString(ReadVersionIni(L"common", L"version")); }
+
+// How a run that ended is told to the entry function, which turns it into the exit code.
+StartOutcome OutcomeOf(RunResult result, bool restartStarted) {
+  switch (result) {
+    case RunResult::kCompleted:
+      return restartStarted ? StartOutcome::kRestartStarted : StartOutcome::kRunCompleted;
+    case RunResult::kAppsFailed:
+      return StartOutcome::kAppsFailed;
+    case RunResult::kAppsRunning:
+      return StartOutcome::kAppsRunning;
+  }
+  return StartOutcome::kAppsFailed;
 }
 
-void TMainForm::StartRun() {
-  // Every control is disabled for good by now, so the list cannot change while the run goes.
-  m_RunRequest = TakeRunRequest();
+}  // namespace
+
+void TMainForm::StartRun(const RunRequest& request) {
+  m_RunRequest = request;
+  m_RunRequest.suiteVersion = SuiteVersion();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
-  m_RunPhase = RunPhase::kWorking;
   // What the system shows when the session is asked to end meanwhile.
-  ::ShutdownBlockReasonCreate(Handle(), TranslateText(m_bUninstallMode ? L"Uninstalling" : L"Installing...").c_str());
+  ::ShutdownBlockReasonCreate(Handle(),
+                              TranslateText(m_Switches.uninstall ? L"Uninstalling" : L"Installing...").c_str());
   // The log hears of each event before the window shows it: a box that waits for the user does not hold
   // back the line.
-  m_RunLog = std::make_unique<RunLogObserver>(m_bUninstallMode);
-  m_RunObservers = std::make_unique<RunObserverList>(std::initializer_list<RunObserver*>{m_RunLog.get(), this});
+  m_RunLog = std::make_unique<RunLogObserver>(m_Switches.uninstall);
+  m_RunObservers =
+      std::make_unique<RunObserverList>(std::initializer_list<RunObserver*>{m_RunLog.get(), m_RunDisplay.get()});
   m_hRunThread.Reset(::CreateThread(nullptr, 0, &RunThreadProc, this, 0, nullptr));
   if (!m_hRunThread) FailRun("the run could not be started (" + std::to_string(::GetLastError()) + ")");
 }
@@ -58,7 +58,7 @@ DWORD WINAPI TMainForm::RunThreadProc(LPVOID form) {
   TMainForm* self = static_cast<TMainForm*>(form);
   // No exception leaves the thread: the run ends with what happened told, not with the process torn down.
   try {
-    return self->m_bUninstallMode ? self->UninstallWorker() : self->InstallWorker();
+    return self->m_Switches.uninstall ? self->UninstallWorker() : self->InstallWorker();
   } catch (const std::exception& e) {
     self->FailRun(e.what());
   } catch (...) {
@@ -68,8 +68,8 @@ DWORD WINAPI TMainForm::RunThreadProc(LPVOID form) {
 }
 
 void TMainForm::EndRunWork() {
-  if (m_RunPhase != RunPhase::kWorking) return;
-  m_RunPhase = RunPhase::kCompleting;
+  if (m_RunDisplay->State() != RunState::kRunning) return;
+  m_RunDisplay->SetState(RunState::kCompleting);
   ::ShutdownBlockReasonDestroy(Handle());
 }
 
@@ -77,12 +77,12 @@ void TMainForm::FailRun(const std::string& what) {
   rook::Trace("The run stopped: %s", what.c_str());
   rook::Log("The run stopped before it had finished: " + what);
   const std::string text = "Setup stopped before it had finished: " + what;
-  Display([&] {
+  m_RunDisplay->Display([&] {
     EndRunWork();
     // Whatever the engine had done, the run did not go through.
     m_Outcome = StartOutcome::kUnexpectedError;
     ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
-    m_RunPhase = RunPhase::kNone;
+    m_RunDisplay->SetState(RunState::kClosing);
     CloseWindow();
   });
 }
@@ -102,128 +102,17 @@ StartOutcome TMainForm::FinishOutcome() {
   // The worker has ended by the time the window closes; waited for all the same before its result is read.
   if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
   if (!m_RunResult) return StartOutcome::kLeftWithoutRun;
-  switch (*m_RunResult) {
-    case RunResult::kCompleted:
-      return m_bRestartStarted ? StartOutcome::kRestartStarted : StartOutcome::kRunCompleted;
-    case RunResult::kAppsFailed:
-      return StartOutcome::kAppsFailed;
-    case RunResult::kAppsRunning:
-      return StartOutcome::kAppsRunning;
-  }
-  return StartOutcome::kAppsFailed;
+  return OutcomeOf(*m_RunResult, m_bRestartStarted);
 }
 
 void TMainForm::RunSilent() {
-  if (m_bUninstallMode) {
-    CheckAllApps();
-    m_bAllChecked = true;
-  } else if (m_bSelectAll) {
-    CheckAllApps();
-  }
-  m_RunRequest = TakeRunRequest();
+  const RunMode mode = m_Switches.uninstall ? RunMode::kUninstall : RunMode::kInstall;
+  RunRequest request;
+  request.checkedRows = DefaultSelection(mode, m_SetupManager->AppRecords(), m_Switches.selectAll);
+  request.allChecked = mode == RunMode::kUninstall;
+  request.suiteVersion = SuiteVersion();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   // Nobody watches a silent run: the log alone tells it, failures included.
-  RunLogObserver log(m_bUninstallMode);
-  const RunResult result =
-      m_bUninstallMode ? m_SetupRun->Uninstall(m_RunRequest, log) : m_SetupRun->Install(m_RunRequest, log);
-  switch (result) {
-    case RunResult::kCompleted:
-      m_Outcome = StartOutcome::kRunCompleted;
-      break;
-    case RunResult::kAppsFailed:
-      m_Outcome = StartOutcome::kAppsFailed;
-      break;
-    case RunResult::kAppsRunning:
-      m_Outcome = StartOutcome::kAppsRunning;
-      break;
-  }
-}
-
-void TMainForm::Display(const std::function<void()>& fn) {
-  // Closed while the run went on: the run finishes unseen.
-  if (HandleAllocated()) Synchronize(fn);
-}
-
-void TMainForm::SetCell(int row, int subItem, const std::wstring& text) {
-  Display([&] { AppListView->Item(row)->SetSubItem(subItem, text); });
-}
-
-void TMainForm::SetStatus(const std::wstring& status, const std::wstring& percent) {
-  Display([&] {
-    m_StatusLabel->SetCaption(status);
-    m_PercentLabel->SetCaption(percent);
-  });
-}
-
-void TMainForm::OnPreparing(int steps) {
-  Display([&] {
-    SetupProgressBar->SetMin(0);
-    SetupProgressBar->SetMax(steps);
-  });
-  ShowPreparing();
-}
-
-void TMainForm::OnRowState(int row, RowState state) {
-  switch (state) {
-    case RowState::kInstalling:
-      SetCell(row, kStateColumn, TranslateText(L"Installing..."));
-      break;
-    case RowState::kInstalled:
-      SetCell(row, kStateColumn, TranslateText(L"Installed"));
-      // The installed version is now the package's.
-      Display([&] {
-        vcl::TListItem* item = AppListView->Item(row);
-        item->SetSubItem(kInstalledVersionColumn, item->SubItem(kPackageVersionColumn));
-      });
-      break;
-    case RowState::kUninstalling:
-      SetCell(row, kStateColumn, TranslateText(L"Uninstalling"));
-      break;
-    case RowState::kUninstalled:
-      SetCell(row, kStateColumn, TranslateText(L"Uninstalled"));
-      break;
-  }
-}
-
-void TMainForm::OnAppStarting(int, const std::wstring& shownName) {
-  const std::wstring status = m_bUninstallMode ? TranslateText(L"Uninstalling...") + shownName + L" "
-                                               : TranslateText(L"Installing") + L" " + shownName + L" ... ";
-  Display([&] { m_StatusLabel->SetCaption(status); });
-}
-
-void TMainForm::OnAppFinished(const AppResult& result) {
-  // A failed install shows nothing; a failed uninstall is told even when the window is gone.
-  if (result.failure == AppFailure::kUninstallResult) ShowUninstallFailure(result);
-  AdvanceProgress();
-}
-
-void TMainForm::OnComplete() { ShowComplete(); }
-
-void TMainForm::OnEnd(RunResult result) {
-  if (!HandleAllocated()) return;
-  // Failed applications change the exit code, not the window's completion.
-  if (result != RunResult::kAppsRunning) {
-    Complete();
-  } else {
-    ::SendMessageW(Handle(), WM_SETUP_APPRUNNING, m_bUninstallMode ? 1 : 0, 0);
-  }
-}
-
-void TMainForm::AdvanceProgress() {
-  Display([&] {
-    ORVO_ASSERT(SetupProgressBar->Max() != 0);
-    SetupProgressBar->SetPosition(SetupProgressBar->Position() + 1);
-    wchar_t percent[32];
-    std::swprintf(percent, 32, L"%d %%", SetupProgressBar->Position() * 100 / SetupProgressBar->Max());
-    m_PercentLabel->SetCaption(percent);
-  });
-}
-
-void TMainForm::ShowPreparing() { SetStatus(TranslateText(L"Preparing..."), L"0 %"); }
-
-void TMainForm::ShowComplete() { SetStatus(TranslateText(L"Complete"), L"100 %"); }
-
-void TMainForm::Complete() {
-  rook::TraceW(L"SendMessage(Handle, WM_SETUP_COMPELETE, 0, 0 );");
-  ::SendMessageW(Handle(), WM_SETUP_COMPELETE, 0, 0);
+  RunLogObserver log(m_Switches.uninstall);
+  m_Outcome = OutcomeOf(m_SetupRun->Run(mode, request, log), false);
 }

@@ -95,14 +95,10 @@ void TMainForm::BuildButtons() {
     UpdateSelectionInfo();
   };
 
-  const std::wstring start = TranslateText(m_bUninstallMode ? L"Uninstall" : L"Install");
+  const std::wstring start = TranslateText(m_Switches.uninstall ? L"Uninstall" : L"Install");
   CreateSkinButton(this, background, m_InstallButton, 473, 506, action, start, start);
   m_InstallButton->SetControlId(ctlid::kInstall);
-  m_InstallButton->OnClick = [this](vcl::TObject*) {
-    m_bRunning = true;
-    UpdateSelectionInfo();
-    StartRun();
-  };
+  m_InstallButton->OnClick = [this](vcl::TObject*) { BeginRun(); };
 
   const std::wstring leave = TranslateText(L"Leave");
   CreateSkinButton(this, background, m_LeaveButton, 605, 506, action, leave, leave);
@@ -121,7 +117,7 @@ void TMainForm::BuildLabels() {
   m_SelectAppLabel->SetTop(41);
 
   m_DescriptionLabel =
-      CreateSkinLabel(this, TranslateText(m_bUninstallMode ? L"UninstallDescription" : L"InstallDescription"));
+      CreateSkinLabel(this, TranslateText(m_Switches.uninstall ? L"UninstallDescription" : L"InstallDescription"));
   m_DescriptionLabel->SetControlId(ctlid::kDescription);
   m_DescriptionLabel->SetLeft(m_SelectAppLabel->Left());
   // 18, not 20, below the heading: two lines of the 15-pixel font then end 3 pixels above the list

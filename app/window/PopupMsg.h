@@ -5,7 +5,10 @@
 
 #include <string>
 
-#include "vcl/Vcl.h"
+#include "vcl/Classes.h"
+#include "vcl/Controls.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
 #include "window/FormDrag.h"
 
 namespace gs {

@@ -10,7 +10,11 @@
 #include "gui/widget/GsLabel.h"
 #include "gui/widget/ImageResourcePath.h"
 #include "gui/widget/MyProgressBar.h"
-#include "vcl/Vcl.h"
+#include "vcl/Bitmap.h"
+#include "vcl/Controls.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Graphics.h"
 #include "window/FormDrag.h"
 
 // The folder ImageResource next to the program file, with a trailing backslash.

@@ -9,6 +9,7 @@ namespace rook {
 namespace {
 
 AssertHandler g_handler = &DefaultAssertReport;
+AssertHandler g_exitHook = nullptr;
 
 const char* BaseName(const char* path) {
   const char* name = path;
@@ -31,6 +32,16 @@ AssertHandler SetAssertHandler(AssertHandler handler) {
   AssertHandler old = g_handler;
   g_handler = handler != nullptr ? handler : &DefaultAssertReport;
   return old;
+}
+
+AssertHandler SetAssertExitHook(AssertHandler hook) {
+  AssertHandler old = g_exitHook;
+  g_exitHook = hook;
+  return old;
+}
+
+void RunAssertExitHook(const char* message) {
+  if (g_exitHook != nullptr) g_exitHook(message);
 }
 
 }  // namespace rook

@@ -13,6 +13,13 @@ using AssertHandler = void (*)(const char* message);
 // Returns the previous handler; null restores the default.
 AssertHandler SetAssertHandler(AssertHandler handler);
 
+// How the program ends after a failed check was reported: the entry function sets a hook that ends it
+// with the program's own exit code and log line. Without one the platform's default ends it (on Windows
+// exit code 3). Returns the previous hook; null removes it.
+AssertHandler SetAssertExitHook(AssertHandler hook);
+// For handlers that end the process: calls the exit hook when one is set (it does not return then).
+void RunAssertExitHook(const char* message);
+
 }  // namespace rook
 
 #define ORVO_ASSERT(expr) ((expr) ? static_cast<void>(0) : ::rook::AssertFailed(#expr, __FILE__, __LINE__))

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "system/Assert.h"
 #include "system/Trace.h"
 
 namespace rook {
@@ -9,6 +10,7 @@ namespace rook {
 void DefaultAssertReport(const char* message) {
   Trace("%s", message);
   ::MessageBoxA(nullptr, message, "Assertion failed", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  RunAssertExitHook(message);
   ::ExitProcess(3);
 }
 

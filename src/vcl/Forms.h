@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 
 #include "vcl/Controls.h"
@@ -65,10 +66,10 @@ public:
   void Initialize();
   bool MainFormOnTaskBar = false;
 
-  // new T(this); the first form created so becomes the main form; then the form's OnCreate fires.
-  template <class T>
-  void CreateForm(T*& ref) {
-    ref = new T(this);
+  // new T(this, args...); the first form created so becomes the main form; then the form's OnCreate fires.
+  template <class T, class... Args>
+  void CreateForm(T*& ref, Args&&... args) {
+    ref = new T(this, std::forward<Args>(args)...);
     if (m_mainForm == nullptr) m_mainForm = ref;
     if (ref->OnCreate) ref->OnCreate(ref);
   }

@@ -1,0 +1,105 @@
+#include "window/RunDisplay.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "gui/widget/MyProgressBar.h"
+#include "system/Assert.h"
+#include "system/Trace.h"
+#include "text/VnMultiLang.h"
+#include "window/ErrorBoxes.h"
+#include "window/Messages.h"
+
+RunDisplay::RunDisplay(vcl::TForm& form, bool uninstallMode) : m_form(form), m_bUninstallMode(uninstallMode) {}
+
+void RunDisplay::Display(const std::function<void()>& fn) {
+  // Closed while the run went on: the run finishes unseen.
+  if (m_form.HandleAllocated()) m_form.Synchronize(fn);
+}
+
+void RunDisplay::SetCell(int row, listcol::Column column, const std::wstring& text) {
+  Display([&] { m_controls.list->Item(row)->SetSubItem(listcol::SubItemOf(column), text); });
+}
+
+void RunDisplay::SetStatus(const std::wstring& status, const std::wstring& percent) {
+  Display([&] {
+    m_controls.status->SetCaption(status);
+    m_controls.percent->SetCaption(percent);
+  });
+}
+
+void RunDisplay::ShowPreparing() { SetStatus(TranslateText(L"Preparing..."), L"0 %"); }
+
+void RunDisplay::ShowComplete() { SetStatus(TranslateText(L"Complete"), L"100 %"); }
+
+void RunDisplay::Complete() {
+  rook::TraceW(L"SendMessage(Handle, WM_SETUP_COMPELETE, 0, 0 );");
+  ::SendMessageW(m_form.Handle(), WM_SETUP_COMPELETE, 0, 0);
+}
+
+void RunDisplay::AdvanceProgress() {
+  Display([&] {
+    gs::MyProgressBar* bar = m_controls.progress;
+    ORVO_ASSERT(bar->Max() != 0);
+    bar->SetPosition(bar->Position() + 1);
+    wchar_t percent[32];
+    std::swprintf(percent, 32, L"%d %%", bar->Position() * 100 / bar->Max());
+    m_controls.percent->SetCaption(percent);
+  });
+}
+
+void RunDisplay::OnPreparing(int steps) {
+  Display([&] {
+    m_controls.progress->SetMin(0);
+    m_controls.progress->SetMax(steps);
+  });
+  ShowPreparing();
+}
+
+void RunDisplay::OnRowState(int row, RowState state) {
+  switch (state) {
+    case RowState::kInstalling:
+      SetCell(row, listcol::kState, TranslateText(L"Installing..."));
+      break;
+    case RowState::kInstalled:
+      SetCell(row, listcol::kState, TranslateText(L"Installed"));
+      // The installed version is now the package's.
+      Display([&] {
+        vcl::TListItem* item = m_controls.list->Item(row);
+        item->SetSubItem(listcol::SubItemOf(listcol::kInstalledVersion),
+                         item->SubItem(listcol::SubItemOf(listcol::kPackageVersion)));
+      });
+      break;
+    case RowState::kUninstalling:
+      SetCell(row, listcol::kState, TranslateText(L"Uninstalling"));
+      break;
+    case RowState::kUninstalled:
+      SetCell(row, listcol::kState, TranslateText(L"Uninstalled"));
+      break;
+  }
+}
+
+void RunDisplay::OnAppStarting(int, const std::wstring& shownName) {
+  const std::wstring status = m_bUninstallMode ? TranslateText(L"Uninstalling...") + shownName + L" "
+                                               : TranslateText(L"Installing") + L" " + shownName + L" ... ";
+  Display([&] { m_controls.status->SetCaption(status); });
+}
+
+void RunDisplay::OnAppFinished(const AppResult& result) {
+  // A failed install shows nothing; a failed uninstall is told even when the window is gone.
+  if (result.failure == AppFailure::kUninstallResult) ShowUninstallFailure(result);
+  AdvanceProgress();
+}
+
+void RunDisplay::OnComplete() { ShowComplete(); }
+
+void RunDisplay::OnEnd(RunResult result) {
+  if (!m_form.HandleAllocated()) return;
+  // Failed applications change the exit code, not the window's completion.
+  if (result != RunResult::kAppsRunning) {
+    Complete();
+  } else {
+    ::SendMessageW(m_form.Handle(), WM_SETUP_APPRUNNING, m_bUninstallMode ? 1 : 0, 0);
+  }
+}
