@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "engine/CommandLine.h"
+#include "engine/DataFolder.h"
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
 #include "gui/graphics/ImageLoader.h"
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr char kInstanceMutex[] = "2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
+constexpr char kGlobalInstanceMutex[] = "Global\\2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
 constexpr wchar_t kLogPrefix[] = L"Orvo Suite III Setup_";
 
 // Standard Windows installer exit codes, so deployment tools read the result as they read any setup's.
@@ -56,6 +58,9 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
       return {kExitUserExit, "the window was left without a run"};
     case StartOutcome::kAppsFailed:
       return {kExitFailure, "the install or uninstall of at least one application failed"};
+    case StartOutcome::kFolderRefused:
+      return {kExitFailure,
+              "the install folder is not on a local fixed disk or could not be made; nothing was installed"};
     case StartOutcome::kAppsRunning:
       return {kExitFailure, "the suite's running programs could not be closed; nothing was changed"};
     case StartOutcome::kUnexpectedError:
@@ -68,6 +73,15 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
       return {kExitRestartRequired, "Windows must restart to finish an earlier run; nothing was done"};
   }
   return {kExitFailure, "an unexpected error ended the program"};
+}
+
+// Creates the named mutex and keeps it until the process ends; false when another instance holds it (one
+// that denies us access to it counts as holding it).
+bool HoldInstanceMutex(const char* name) {
+  const HANDLE mutex = ::CreateMutexA(nullptr, TRUE, name);
+  const DWORD error = ::GetLastError();
+  if (mutex == nullptr) return error != ERROR_ACCESS_DENIED;
+  return error != ERROR_ALREADY_EXISTS;
 }
 
 int EndWith(const ExitCode& exit) {
@@ -181,10 +195,19 @@ int SetupMain(HINSTANCE) {
     suiteKey.Flush();
   }
 
-  // Held, never closed, until the process ends.
-  ::CreateMutexA(nullptr, TRUE, kInstanceMutex);
-  if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+  // Held, never closed, until the process ends: one for this session, one for the machine, so a
+  // deployment running as SYSTEM and a user's run cannot overlap either.
+  if (!HoldInstanceMutex(kInstanceMutex) || !HoldInstanceMutex(kGlobalInstanceMutex)) {
     return EndWith({kExitAlreadyRunning, "another instance of the setup program is running"});
+  }
+
+  // The uninstaller copy cannot move its own folder aside: when others may have changed it, nothing from
+  // there is run or loaded, not even the driver installers of the start-up.
+  std::string openFolder;
+  if (IsStartedFromUnprotectedDataFolder(openFolder)) {
+    rook::Log("Started from a data folder that is not only administrators' to change: " + openFolder);
+    if (!switches.silent) ShowUnprotectedDataFolder(openFolder);
+    return EndWith({kExitFailure, "the uninstaller's folder can be changed by others; nothing was run from it"});
   }
 
   // Before any thread may start an outside program. A silent run only logs a failed start.

@@ -7,8 +7,8 @@
 #
 #   bash scripts/screenshots.sh [--docs] [out]      default out: screenshots/ (ignored by git)
 #
-# Writes <out>/{install,run,complete,restart,uninstall}_{en,de,ru}.png, each the main window's rectangle
-# (a popup lies inside it). With --docs the English install window also goes to docs/install-window.png,
+# Writes <out>/{install,run,complete,restart,uninstall,focus}_{en,de,ru}.png, each the main window's
+# rectangle (a popup lies inside it); focus is the uninstall window after one Tab, with the focus mark. With --docs the English install window also goes to docs/install-window.png,
 # the picture the README shows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -96,6 +96,10 @@ language() {
     wait_until 60 viewable "$MAIN"
     sleep 1
     shot "$out/uninstall_$lang.png"
+    # The keyboard: Tab from the list to Clear All, whose focus mark shows from then on.
+    xdotool key Tab
+    sleep 0.5
+    shot "$out/focus_$lang.png"
     kill $pid 2>/dev/null || true
   )
   echo "screenshots: $lang done"

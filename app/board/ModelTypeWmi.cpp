@@ -20,11 +20,13 @@ constexpr DWORD kModelTypeDevice = 0xA0000000;
 
 }  // namespace
 
-void WriteModelTypeWmiFrom(const std::string& dllPath) {
+void WriteModelTypeWmiFrom(const std::string& dllPath) { WriteModelTypeWmiFrom(ToWideString(dllPath)); }
+
+void WriteModelTypeWmiFrom(const std::wstring& dllPath) {
   // Never freed: the vendor library may keep state for the rest of the process.
-  const HMODULE module = rook::LoadLibraryFromPath(ToWideString(dllPath));
+  const HMODULE module = rook::LoadLibraryFromPath(dllPath);
   if (module == nullptr) {
-    rook::Log("Model type WMI not recorded: " + dllPath + " did not load");
+    rook::Log(L"Model type WMI not recorded: " + dllPath + L" did not load");
     return;
   }
   const auto open = rook::GetExport<OpenFn>(module, "RiZUD_Open");
@@ -50,4 +52,6 @@ void WriteModelTypeWmiFrom(const std::string& dllPath) {
   if (close != nullptr) close();
 }
 
-void WriteModelTypeWmi() { WriteModelTypeWmiFrom(GetProgramFolder() + "DrvResource\\WmiProbe.dll"); }
+// Wide: the package folder may be named outside the ANSI code page, and this must be the folder the
+// installers ran from.
+void WriteModelTypeWmi() { WriteModelTypeWmiFrom(GetProgramFolderW() + L"DrvResource\\WmiProbe.dll"); }

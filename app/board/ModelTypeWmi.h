@@ -8,3 +8,4 @@ void WriteModelTypeWmi();
 // The same with the library at dllPath: writes "Model Type WMI" only when the library opens (1) and
 // reports the value of device 0xA0000000 (1). The library stays loaded.
 void WriteModelTypeWmiFrom(const std::string& dllPath);
+void WriteModelTypeWmiFrom(const std::wstring& dllPath);

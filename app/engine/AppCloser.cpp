@@ -43,32 +43,10 @@ constexpr wchar_t kMainProgram[] = L"OrvoSuite3.exe";
 constexpr wchar_t kShortcutProgram[] = L"WattlineShortcut.exe";
 constexpr DWORD kMainProgramExitMs = 10000;
 
-// The absolute, long form of the install folder, ending in a backslash; empty for an empty or relative
-// path or a drive root, which would make every program look like the suite's.
-std::wstring SuiteFolder(const std::string& installFolder) {
-  const std::wstring folder = ToWideString(installFolder);
-  if (folder.empty() || ::PathIsRelativeW(folder.c_str())) return {};
-  std::vector<wchar_t> full(MAX_PATH);
-  DWORD length = ::GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length >= full.size()) {
-    full.resize(length);
-    length = ::GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  }
-  if (length == 0 || length >= full.size()) return {};
-  std::wstring result(full.data(), length);
-  std::vector<wchar_t> longForm(32768);
-  const DWORD longLength = ::GetLongPathNameW(result.c_str(), longForm.data(), static_cast<DWORD>(longForm.size()));
-  if (longLength > 0 && longLength < longForm.size()) result.assign(longForm.data(), longLength);
-  if (result.back() != L'\\') result += L'\\';
-  return ::PathIsRootW(result.c_str()) ? std::wstring() : result;
-}
+std::wstring SuiteFolder(const std::string& installFolder) { return rook::LongFolderForm(ToWideString(installFolder)); }
 
-// Whether path lies below folder (ending in a backslash), compared without case.
-bool IsBelow(const std::wstring& path, const std::wstring& folder) {
-  return path.size() > folder.size() &&
-         ::CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
-                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
-}
+// The file name of a program path.
+std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
 
 }  // namespace
 
@@ -89,7 +67,7 @@ bool TerminateByWindow(const char* className, const char* title, const std::stri
   DWORD owner = 0;
   if (::GetWindowThreadProcessId(window, &owner) == 0 || owner != pid) return false;
   // Other programs may show a window of the same title (an Explorer window on a folder of that name).
-  if (!IsBelow(rook::GetProcessImagePath(process.Get()), folder)) return false;
+  if (!rook::IsPathBelow(rook::GetProcessImagePath(process.Get()), folder)) return false;
   return ::TerminateProcess(process.Get(), 9) != FALSE;
 }
 
@@ -107,17 +85,23 @@ bool CloseRunningApps(const std::string& installFolder) {
 
   TerminateSuiteWindows(installFolder);
 
+  // Only the suite's own programs, below its install folder and in this session: a program of the same
+  // name elsewhere, or another user's, is no reason to stop the run.
+  const std::wstring folder = SuiteFolder(installFolder);
+  if (folder.empty()) return true;
   std::vector<DWORD> ids;
   if (!rook::ListProcessIds(ids)) return false;
   for (const DWORD pid : ids) {
-    if (pid == 0) continue;
-    // Enough to read its program's name and to wait for it.
-    rook::ScopedHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | SYNCHRONIZE, FALSE, pid));
+    if (pid == 0 || !rook::IsInOwnSession(pid)) continue;
+    // Enough to read its program's path and to wait for it.
+    rook::ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
     if (!process) continue;
-    const std::wstring name = rook::GetProcessBaseName(process.Get());
-    if (name == kMainProgram) {
+    const std::wstring path = rook::GetProcessImagePath(process.Get());
+    if (!rook::IsPathBelow(path, folder)) continue;
+    const std::wstring name = FileNameOf(path);
+    if (::lstrcmpiW(name.c_str(), kMainProgram) == 0) {
       if (rook::GetClock().Wait(process.Get(), kMainProgramExitMs) != WAIT_OBJECT_0) return false;
-    } else if (name == kShortcutProgram) {
+    } else if (::lstrcmpiW(name.c_str(), kShortcutProgram) == 0) {
       return false;
     }
   }

@@ -7,12 +7,14 @@
 #include <imagehlp.h>
 #include <shlobj.h>
 
+#include <utility>
 #include <vector>
 
 #include "engine/DataFolderAcl.h"
 #include "engine/FolderOperations.h"
 #include "engine/SuiteKeys.h"
 #include "system/LogSink.h"
+#include "system/ProgramPath.h"
 #include "system/UniqueHandle.h"
 
 namespace {
@@ -25,6 +27,68 @@ struct WellKnownSid {
   BYTE sid[SECURITY_MAX_SID_SIZE] = {};
   bool ok = false;
 };
+
+// Whether the account is a member of Administrators: this process's own user when its token says so (the
+// program runs elevated), any other account by its local groups.
+bool IsAdministratorAccount(PSID sid) {
+  BYTE adminSid[SECURITY_MAX_SID_SIZE] = {};
+  DWORD adminSize = sizeof adminSid;
+  if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, adminSid, &adminSize)) return false;
+  {
+    HANDLE raw = nullptr;
+    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) {
+      rook::ScopedHandle token(raw);
+      std::vector<BYTE> user(256);
+      DWORD size = 0;
+      if (::GetTokenInformation(token.Get(), TokenUser, user.data(), static_cast<DWORD>(user.size()), &size) &&
+          ::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, sid)) {
+        BOOL member = FALSE;
+        return ::CheckTokenMembership(nullptr, adminSid, &member) && member;
+      }
+    }
+  }
+  // Another account: its local groups, through the network library loaded from the system folder only.
+  wchar_t name[256] = {};
+  wchar_t domain[256] = {};
+  DWORD nameSize = 256;
+  DWORD domainSize = 256;
+  SID_NAME_USE use = SidTypeUnknown;
+  if (!::LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use) || use != SidTypeUser) {
+    return false;
+  }
+  using LocalGroupsFn = DWORD(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, DWORD, LPBYTE*, DWORD, LPDWORD, LPDWORD);
+  using FreeFn = DWORD(WINAPI*)(LPVOID);
+  const HMODULE netapi = ::LoadLibraryExW(L"netapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (netapi == nullptr) return false;
+  const auto localGroups =
+      reinterpret_cast<LocalGroupsFn>(reinterpret_cast<void*>(::GetProcAddress(netapi, "NetUserGetLocalGroups")));
+  const auto bufferFree =
+      reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(netapi, "NetApiBufferFree")));
+  bool member = false;
+  if (localGroups != nullptr && bufferFree != nullptr) {
+    const std::wstring account = std::wstring(domain) + L"\\" + name;
+    LPBYTE groups = nullptr;
+    DWORD read = 0;
+    DWORD total = 0;
+    // Level 0, LG_INCLUDE_INDIRECT: the names of the groups, also through other groups.
+    if (localGroups(nullptr, account.c_str(), 0, 1, &groups, 0xFFFFFFFF, &read, &total) == 0 && groups != nullptr) {
+      const auto* names = reinterpret_cast<const LPCWSTR*>(groups);
+      for (DWORD i = 0; i < read && !member; ++i) {
+        BYTE groupSid[SECURITY_MAX_SID_SIZE] = {};
+        DWORD groupSize = sizeof groupSid;
+        wchar_t groupDomain[256] = {};
+        DWORD groupDomainSize = 256;
+        SID_NAME_USE groupUse = SidTypeUnknown;
+        member =
+            ::LookupAccountNameW(nullptr, names[i], groupSid, &groupSize, groupDomain, &groupDomainSize, &groupUse) &&
+            ::EqualSid(groupSid, adminSid);
+      }
+      bufferFree(groups);
+    }
+  }
+  ::FreeLibrary(netapi);
+  return member;
+}
 
 // What a level is, seen without following it.
 enum class Level {
@@ -56,6 +120,13 @@ public:
       }
       ::LocalFree(sd);
     }
+  }
+
+  // As Inspect, and a folder counts as ours only when its whole tree is protected as we make it.
+  Level InspectTree(const std::string& path) const {
+    const Level level = Inspect(path);
+    if (level != Level::kOurs) return level;
+    return IsProtectedTree(path) ? Level::kOurs : Level::kForeign;
   }
 
   Level Inspect(const std::string& path) const {
@@ -114,12 +185,87 @@ private:
   }
 
   bool IsTrustedOwner(PSID owner) const {
-    if (m_admins.ok && ::EqualSid(owner, const_cast<BYTE*>(m_admins.sid))) return true;
-    if (m_system.ok && ::EqualSid(owner, const_cast<BYTE*>(m_system.sid))) return true;
+    if (IsAdministrative(owner)) return true;
     return !m_baseOwner.empty() && ::EqualSid(owner, const_cast<BYTE*>(m_baseOwner.data()));
   }
 
+  // Administrators, SYSTEM, or an account that is a member of Administrators: an elevated administrator's
+  // objects may be owned by the user account itself.
+  bool IsAdministrative(PSID sid) const {
+    if (m_admins.ok && ::EqualSid(sid, const_cast<BYTE*>(m_admins.sid))) return true;
+    if (m_system.ok && ::EqualSid(sid, const_cast<BYTE*>(m_system.sid))) return true;
+    return IsAdministratorAccount(sid);
+  }
+
+  // The whole tree below path (the folder itself included) has the protection we give it: no link and no
+  // file with a second name, every owner trusted, no rule of the folder granting anyone but administrators
+  // a right to change anything, and no entry below with a rule of its own (or no rules at all) that does.
+  bool IsProtectedTree(const std::string& path) const {
+    bool top = true;
+    const bool whole = VisitTree(path, [&](HANDLE entry) {
+      const bool isTop = std::exchange(top, false);
+      BY_HANDLE_FILE_INFORMATION info = {};
+      if (!::GetFileInformationByHandle(entry, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        return Refuse(path, "a link or an entry that cannot be examined");
+      }
+      if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1) {
+        return Refuse(path, "a file with a second name elsewhere");
+      }
+      PSID owner = nullptr;
+      PACL dacl = nullptr;
+      PSECURITY_DESCRIPTOR sd = nullptr;
+      if (::GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                            nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+        return Refuse(path, "rules that cannot be read");
+      }
+      const char* fault = nullptr;
+      if (owner == nullptr || !IsTrustedOwner(owner)) {
+        fault = "an entry owned by someone who is no administrator";
+      } else if (dacl == nullptr) {
+        fault = "an entry without access rules";
+      } else if (LetsOthersChange(dacl, !isTop)) {
+        // The folder's own rules are judged whole, inherited ones included (those of the common application
+        // data folder let users add files); below it only what was set on an entry itself.
+        fault = "a rule that lets someone other than an administrator change it";
+      }
+      ::LocalFree(sd);
+      return fault == nullptr || Refuse(path, fault);
+    });
+    return whole;
+  }
+
+  static bool Refuse(const std::string& path, const char* why) {
+    rook::Log("Not a folder of ours: " + path + " holds " + why);
+    return false;
+  }
+
+  // Whether an allowing entry of dacl gives a right to change to a non-administrator; explicitOnly: only
+  // entries set on the object itself count (inherited ones come from a folder already judged).
+  bool LetsOthersChange(PACL dacl, bool explicitOnly) const {
+    constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                          FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                          GENERIC_ALL;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      void* ace = nullptr;
+      if (!::GetAce(dacl, i, &ace)) return true;
+      const auto* header = static_cast<const ACE_HEADER*>(ace);
+      if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+        if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+        return true;  // object or callback entries: not ours, so not trusted
+      }
+      if (explicitOnly && (header->AceFlags & INHERITED_ACE)) continue;
+      const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+      if (!(allowed->Mask & kChangeRights)) continue;
+      PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+      // The owner's own entry: the owner is judged on its own.
+      if (m_creatorOwner.ok && ::EqualSid(sid, const_cast<BYTE*>(m_creatorOwner.sid))) continue;
+      if (!IsAdministrative(sid)) return true;
+    }
+    return false;
+  }
+
   bool m_ok = false;
+  WellKnownSid m_creatorOwner{WinCreatorOwnerSid};
   WellKnownSid m_admins;
   WellKnownSid m_system;
   std::vector<BYTE> m_baseOwner;
@@ -144,10 +290,12 @@ bool MoveAside(const std::string& path) {
   return false;
 }
 
-// Makes sure a folder of ours stands at path; repairExisting: put the protected DACL also on a folder of
-// ours that was there before.
-bool PrepareLevel(DataFolderSecurity& security, const std::string& path, bool repairExisting) {
-  Level level = security.Inspect(path);
+// Makes sure a folder of ours stands at path; wholeTree: the folder holds what the elevated uninstaller
+// runs, so it counts as ours only when everything below it is protected as we make it, and gets the
+// protected DACL again when it was there before.
+bool PrepareLevel(DataFolderSecurity& security, const std::string& path, bool wholeTree) {
+  const bool repairExisting = wholeTree;
+  Level level = wholeTree ? security.InspectTree(path) : security.Inspect(path);
   if (level == Level::kForeign) {
     if (!MoveAside(path)) return false;
     level = Level::kMissing;
@@ -221,4 +369,27 @@ bool CreateFreshDataFolder(const std::string& path) {
   if (!FreeDataFolderPath(path)) return false;
   DataFolderSecurity security(GetCommonAppDataBase());
   return security.Create(path);
+}
+
+bool IsProtectedDataFolder(const std::string& path) {
+  std::string folder = path;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  const DataFolderSecurity security(GetCommonAppDataBase());
+  return security.InspectTree(folder) == Level::kOurs;
+}
+
+bool IsStartedFromUnprotectedDataFolder(std::string& folder) {
+  const std::string base = GetCommonAppDataBase();
+  if (base.empty()) return false;
+  const std::string data = base + suite::kDataSubFolder;
+  const std::string program = GetModulePath();
+  if (program.size() <= data.size() ||
+      ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, program.c_str(), static_cast<int>(data.size()), data.c_str(),
+                       static_cast<int>(data.size())) != CSTR_EQUAL) {
+    return false;
+  }
+  folder = data;
+  const DataFolderSecurity security(base);
+  // The vendor level by its owner, as always; the suite's own folder by its whole tree.
+  return security.Inspect(base + "VINTRAL") != Level::kOurs || !IsProtectedDataFolder(data);
 }

@@ -17,3 +17,14 @@ std::string GetCommonDataFolder();
 [[nodiscard]] bool CreateFreshDataFolder(const std::string& path);
 // Nothing left at path, as above; true when the name is free.
 [[nodiscard]] bool FreeDataFolderPath(const std::string& path);
+
+// Whether the folder at path (no trailing backslash needed) and everything below it are protected as the
+// data folder is made: no link, no file with a second name, every owner an administrator, no rule that lets
+// anyone else change an entry. Only such a tree is a place whose paths may be handed to the system to
+// delete at the next restart.
+[[nodiscard]] bool IsProtectedDataFolder(const std::string& path);
+
+// Whether this program is the uninstaller copy (it lies below the common data folder) and that folder is
+// not IsProtectedDataFolder: it cannot move its own folder aside, so it must run and load nothing from
+// there; the caller ends it before anything is started. folder receives the data folder's path.
+[[nodiscard]] bool IsStartedFromUnprotectedDataFolder(std::string& folder);

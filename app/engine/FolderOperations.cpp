@@ -4,8 +4,10 @@
 // windows.h first
 #include <shellapi.h>
 #include <shlwapi.h>
+#include <winternl.h>
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "system/FileExists.h"
@@ -48,43 +50,152 @@ bool IsLinkOrMissing(const std::string& path) {
   return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-// Deletes what folder (ending in a backslash) holds and then folder itself; links are removed as links.
-bool DeleteTree(const std::string& folder) {
-  WIN32_FIND_DATAA data;
-  {
-    const rook::ScopedFindHandle find(::FindFirstFileA((folder + "*").c_str(), &data));
-    if (find) {
-      do {
-        const std::string name = data.cFileName;
-        if (name == "." || name == "..") continue;
-        const std::string path = folder + name;
-        const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (isFolder && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-          (void)DeleteTree(path + "\\");
-          continue;
-        }
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-          ::SetFileAttributesA(path.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
-        }
-        // A folder link goes with RemoveDirectory, which removes the link and never what it leads to.
-        if (isFolder) {
-          ::RemoveDirectoryA(path.c_str());
-        } else {
-          ::DeleteFileA(path.c_str());
-        }
-      } while (::FindNextFileA(find.Get(), &data));
+// Options of the native open (ntifs.h), for the few the SDK headers lack.
+constexpr ULONG kOpenDirectory = 0x00000001;       // FILE_DIRECTORY_FILE
+constexpr ULONG kOpenSynchronous = 0x00000020;     // FILE_SYNCHRONOUS_IO_NONALERT
+constexpr ULONG kOpenForBackup = 0x00004000;       // FILE_OPEN_FOR_BACKUP_INTENT
+constexpr ULONG kOpenReparsePoint = 0x00200000;    // FILE_OPEN_REPARSE_POINT
+constexpr ULONG kObjCaseInsensitive = 0x00000040;  // OBJ_CASE_INSENSITIVE
+
+// Opens the entry name of the folder held by parent, itself: a link is opened as the link, and nothing
+// between the folder and the entry is looked up again by path, so nobody can redirect it meanwhile.
+HANDLE OpenEntry(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG options) {
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.c_str());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES attributes = {};
+  attributes.Length = sizeof attributes;
+  attributes.RootDirectory = parent;
+  attributes.ObjectName = &text;
+  attributes.Attributes = kObjCaseInsensitive;
+  IO_STATUS_BLOCK status = {};
+  HANDLE handle = nullptr;
+  if (::NtOpenFile(&handle, access | SYNCHRONIZE, &attributes, &status,
+                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                   options | kOpenSynchronous | kOpenForBackup | kOpenReparsePoint) < 0) {
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
+// The names in the folder held by handle ("." and ".." left out).
+std::vector<std::wstring> EntryNames(HANDLE folder) {
+  std::vector<std::wstring> names;
+  std::vector<BYTE> buffer(size_t{64} * 1024);
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  while (::GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+    kind = FileIdBothDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") names.push_back(name);
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
     }
   }
+  return names;
+}
+
+// Marks the open entry for deletion; a read-only one is made writable first. It goes when its last
+// handle closes.
+bool DeleteOpenEntry(HANDLE entry) {
+  FILE_DISPOSITION_INFO dispose = {TRUE};
+  if (::SetFileInformationByHandle(entry, FileDispositionInfo, &dispose, sizeof dispose)) return true;
+  FILE_BASIC_INFO basic = {};
+  if (!::GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic) ||
+      !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    return false;
+  }
+  basic.FileAttributes &= ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  return ::SetFileInformationByHandle(entry, FileBasicInfo, &basic, sizeof basic) &&
+         ::SetFileInformationByHandle(entry, FileDispositionInfo, &dispose, sizeof dispose);
+}
+
+bool IsRealFolder(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  return ::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+constexpr ACCESS_MASK kEntryAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES;
+constexpr ACCESS_MASK kFolderAccess = kEntryAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE;
+
+// Deletes everything in the folder held by handle, each entry through a handle opened below it: a link
+// (to a folder or a file) is removed as the link, never entered or followed. True when it is empty.
+bool DeleteContents(HANDLE folder) {
+  bool empty = true;
+  for (const std::wstring& name : EntryNames(folder)) {
+    rook::ScopedHandle entry(OpenEntry(folder, name, kFolderAccess, 0));
+    if (!entry) entry.Reset(OpenEntry(folder, name, kEntryAccess, 0));
+    if (!entry) {
+      empty = false;
+      continue;
+    }
+    if (IsRealFolder(entry.Get())) (void)DeleteContents(entry.Get());
+    if (!DeleteOpenEntry(entry.Get())) empty = false;
+  }
+  return empty;
+}
+
+constexpr ACCESS_MASK kInspectAccess = READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | FILE_TRAVERSE;
+
+bool VisitContents(HANDLE folder, const std::function<bool(HANDLE)>& visit) {
+  for (const std::wstring& name : EntryNames(folder)) {
+    rook::ScopedHandle entry(OpenEntry(folder, name, kInspectAccess, 0));
+    if (!entry) entry.Reset(OpenEntry(folder, name, READ_CONTROL | FILE_READ_ATTRIBUTES, 0));
+    if (!entry || !visit(entry.Get())) return false;
+    if (IsRealFolder(entry.Get()) && !VisitContents(entry.Get(), visit)) return false;
+  }
+  return true;
+}
+
+// Deletes the folder (ending in a backslash) with what it holds; the folder itself must be no link.
+bool DeleteTree(const std::string& folder) {
   std::string self = folder;
   self.pop_back();
-  ::SetFileAttributesA(self.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return ::RemoveDirectoryA(self.c_str()) != FALSE;
+  {
+    rook::ScopedHandle handle(
+        ::CreateFileA(self.c_str(), kFolderAccess | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle || !IsRealFolder(handle.Get())) return false;
+    (void)DeleteContents(handle.Get());
+    (void)DeleteOpenEntry(handle.Get());
+  }
+  return ::GetFileAttributesA(self.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 // The shell's file operations take lists ended by a second zero.
 std::string ShellList(const std::string& path) { return path + '\0'; }
 
 }  // namespace
+
+bool CopyFolderContents(const std::wstring& source, const std::string& target) {
+  if (!IsAbsolute(target) || !rook::FolderExists(source)) return false;
+  if (!rook::FolderExists(target)) ::CreateDirectoryA(target.c_str(), nullptr);
+  std::vector<wchar_t> buffer(32768);
+  const DWORD length = ::GetFullPathNameW(source.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (length == 0 || length >= buffer.size()) return false;
+  std::wstring pattern(buffer.data(), length);
+  if (pattern.back() != L'\\') pattern += L'\\';
+  pattern += L'*';
+  if (pattern.size() >= MAX_PATH) return false;
+  const std::string to = FullPath(target, MAX_PATH - 1);
+  if (to.empty()) return false;
+  std::vector<wchar_t> toWide(MAX_PATH + 1);
+  if (::MultiByteToWideChar(CP_ACP, 0, to.c_str(), -1, toWide.data(), MAX_PATH) == 0) return false;
+
+  // The shell's file operations take lists ended by a second zero.
+  const std::wstring from = pattern + L'\0';
+  const std::wstring toList = std::wstring(toWide.data()) + L'\0';
+  SHFILEOPSTRUCTW op = {};
+  op.wFunc = FO_COPY;
+  op.pFrom = from.c_str();
+  op.pTo = toList.c_str();
+  op.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI | FOF_SILENT;
+  return ::SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
+}
 
 bool CopyFolderContents(const std::string& source, const std::string& target) {
   // A relative target would land wherever the current folder happens to be.
@@ -127,4 +238,48 @@ bool IsFolderBelow(const std::string& base, const std::string& folder) {
 bool DeleteFolder(const std::string& base, const std::string& folder) {
   if (!IsFolderBelow(base, folder)) return false;
   return DeleteTree(FolderForm(folder));
+}
+
+bool VisitTree(const std::string& folder, const std::function<bool(HANDLE entry)>& visit) {
+  std::string self = folder;
+  while (!self.empty() && self.back() == '\\') self.pop_back();
+  rook::ScopedHandle handle(
+      ::CreateFileA(self.c_str(), kInspectAccess | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle || !IsRealFolder(handle.Get()) || !visit(handle.Get())) return false;
+  return VisitContents(handle.Get(), visit);
+}
+
+HeldFolder::HeldFolder(const std::string& path) {
+  // Delete access for the rename; read and write sharing only, so no one else may rename or delete it.
+  m_handle =
+      ::CreateFileA(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (m_handle != INVALID_HANDLE_VALUE && !IsRealFolder(m_handle)) Release();
+}
+
+HeldFolder::~HeldFolder() { Release(); }
+
+void HeldFolder::Release() {
+  if (m_handle != INVALID_HANDLE_VALUE) ::CloseHandle(m_handle);
+  m_handle = INVALID_HANDLE_VALUE;
+}
+
+bool HeldFolder::RenameTo(const std::string& newPath) {
+  if (!Held()) return false;
+  const std::string full = FullPath(newPath, MAX_PATH);
+  if (full.empty()) return false;
+  const int chars = ::MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, nullptr, 0);
+  if (chars <= 1) return false;
+  std::wstring name(static_cast<size_t>(chars - 1), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, &name[0], chars);
+  name = L"\\??\\" + name;  // the native form of a full path
+  std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFORMATION) + name.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, name.data(), info->FileNameLength);
+  IO_STATUS_BLOCK status = {};
+  return ::NtSetInformationFile(m_handle, &status, info, static_cast<ULONG>(buffer.size()), FileRenameInformation) >= 0;
 }

@@ -1,10 +1,15 @@
 #pragma once
 // Whole folders copied and deleted, silently.
 
+#include <windows.h>
+
+#include <functional>
 #include <string>
 
 // Copies everything in source (files and sub-folders) into target, silently. target must be absolute.
 [[nodiscard]] bool CopyFolderContents(const std::string& source, const std::string& target);
+// The same from a source folder named in full (outside the ANSI code page too).
+[[nodiscard]] bool CopyFolderContents(const std::wstring& source, const std::string& target);
 
 // Whether folder is one of base's to delete: base is an absolute path (empty when its lookup failed),
 // folder an existing folder strictly below it, and no level from base down to folder is a link.
@@ -13,3 +18,29 @@
 // Deletes a folder with its contents, permanently and silently, when IsFolderBelow(base, folder). A link
 // inside is removed itself, never entered. True when the folder has gone.
 [[nodiscard]] bool DeleteFolder(const std::string& base, const std::string& folder);
+
+// Calls visit with a handle to folder itself (no link) and then to every entry below it, each opened
+// relative to its folder's handle without following a link: a link is visited, never entered. The handles
+// allow READ_CONTROL and FILE_READ_ATTRIBUTES. False as soon as visit is, or when an entry cannot be opened.
+[[nodiscard]] bool VisitTree(const std::string& folder, const std::function<bool(HANDLE entry)>& visit);
+
+// A folder held open without delete sharing: nobody else can rename, move or delete it (or swap it for a
+// link) while the holder works below it. It is renamed through its own handle.
+class HeldFolder {
+public:
+  // Opens path (no trailing backslash) without following a link; not Held when it is no plain folder.
+  explicit HeldFolder(const std::string& path);
+  ~HeldFolder();
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  bool Held() const { return m_handle != INVALID_HANDLE_VALUE; }
+  // Renames the held folder to newPath (absolute, no trailing backslash); false when the name is taken or
+  // the folder cannot be renamed. It stays held either way.
+  [[nodiscard]] bool RenameTo(const std::string& newPath);
+  // Lets it go: our own deletion and renames by path need the folder unheld.
+  void Release();
+
+private:
+  HANDLE m_handle = INVALID_HANDLE_VALUE;
+};

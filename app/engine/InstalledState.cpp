@@ -46,8 +46,20 @@ bool DeleteRegistryTree(HKEY root, const std::string& path) {
   return base.DeleteSubKeyTree(path);
 }
 
-void DeleteSuiteKey() {
+void DeleteSuiteKey(const std::vector<std::string>& appNames) {
   std::string path = suite::kSuiteKey;
   path.pop_back();  // the key itself, not an empty name below it
-  (void)DeleteRegistryTree(HKEY_LOCAL_MACHINE, path);
+  std::vector<std::string> names;
+  {
+    rook::RegAccessor suiteKey;
+    if (!suiteKey.OpenForRead(HKEY_LOCAL_MACHINE, suite::kSuiteKey) || !suiteKey.SubKeyNames(names)) return;
+  }
+  for (const std::string& name : names) {
+    const bool versionKey = !name.empty() && name[0] >= '0' && name[0] <= '9';
+    bool known = versionKey || ::lstrcmpiA(name.c_str(), suite::kKeystoneName) == 0;
+    for (const std::string& app : appNames) known = known || ::lstrcmpiA(name.c_str(), app.c_str()) == 0;
+    if (known) (void)DeleteRegistryTree(HKEY_LOCAL_MACHINE, path + "\\" + name);
+  }
+  // Fails, as wanted, while a sub-key someone else made is still there.
+  ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // Size in bytes of the buffer for one application value; a value must be shorter so a zero follows it.
 inline constexpr DWORD MAX_BUFFER = 1024;
@@ -21,8 +22,10 @@ std::string ReadAppRegValue(const std::string& appName, const std::string& value
 // "Uninstall" there). Also true when the sub-keys cannot be listed: nothing then says they are gone.
 [[nodiscard]] bool IsAnyAppInstalled();
 
-// Removes the suite key with everything below it; a failure leaves what could not be deleted.
-void DeleteSuiteKey();
+// Removes what the suite put in the suite key: the sub-keys of appNames and of the central application,
+// the version keys (named by a digit first), then the key itself when no other sub-key is left in it. A
+// failure leaves what could not be deleted.
+void DeleteSuiteKey(const std::vector<std::string>& appNames);
 
 // Deletes root\path with all its sub-keys. True when the key is gone afterwards (also when it never
 // existed); false when a key could not be opened or deleted.

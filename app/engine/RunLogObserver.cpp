@@ -65,6 +65,10 @@ void RunLogObserver::OnAppFinished(const AppResult& result) {
 void RunLogObserver::OnComplete() { rook::Log(L"Every selected application handled; the post-run work follows"); }
 
 void RunLogObserver::OnEnd(RunResult result) {
+  if (result == RunResult::kFolderRefused) {
+    rook::Log(L"Run stopped before any change: the install folder is not on a local fixed disk or could not be made");
+    return;
+  }
   if (result == RunResult::kAppsRunning) {
     rook::Log(L"Run stopped before any change: the suite's running programs could not be closed");
     return;

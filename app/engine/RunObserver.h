@@ -11,9 +11,11 @@
 
 // How a run ended.
 enum class RunResult {
-  kCompleted,    // every selected application handled and the post-run work done
-  kAppsFailed,   // the same, but the install or uninstall of at least one application failed
-  kAppsRunning,  // the suite's programs could not be closed: nothing was changed
+  kCompleted,      // every selected application handled and the post-run work done
+  kAppsFailed,     // the same, but the install or uninstall of at least one application failed
+  kAppsRunning,    // the suite's programs could not be closed: nothing was changed
+  kFolderRefused,  // the install folder is on a network or removable drive, or could not be made: nothing
+                   // was installed
 };
 
 // Why an application's install or uninstall counts as failed. The setup programs' own exit codes are not

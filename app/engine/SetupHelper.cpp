@@ -14,6 +14,7 @@
 #include "system/FileExists.h"
 #include "system/LogSink.h"
 #include "system/ProgramPath.h"
+#include "system/TextConv.h"
 #include "system/UniqueHandle.h"
 
 namespace {
@@ -48,15 +49,23 @@ bool IsLink(const std::string& path) {
 // deletion at the restart is scheduled by its name, and the application setups' log.
 const char* const kRunFiles[] = {"lock", "install.log"};
 
+// A file of its own: no folder, no link, and no second name elsewhere (a hard link to another file would
+// have the setups write, as administrator, into whatever file it shares its data with).
+bool IsPlainSingleFile(const std::string& path) {
+  rook::ScopedHandle file(::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  BY_HANDLE_FILE_INFORMATION info = {};
+  return file && ::GetFileInformationByHandle(file.Get(), &info) &&
+         !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+         info.nNumberOfLinks == 1;
+}
+
 // Moves the run's files (plain files only) from one folder to another, both without a trailing backslash.
 void MoveRunFiles(const std::string& from, const std::string& to) {
   for (const char* name : kRunFiles) {
     const std::string source = from + "\\" + name;
-    const DWORD attributes = ::GetFileAttributesA(source.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-      continue;
-    }
+    if (!IsPlainSingleFile(source)) continue;
     ::MoveFileExA(source.c_str(), (to + "\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING);
   }
 }
@@ -71,6 +80,12 @@ bool IsBelow(const std::string& path, const std::string& folder) {
 // The system carries the scheduled deletions out in order, so the files come first and the folders
 // bottom-up: each folder is empty by its turn.
 void ScheduleForRestart(const std::string& folder, const std::string& skip, bool deleteNow) {
+  // The system deletes by path at the restart, as SYSTEM: a path someone else can change by then (a folder
+  // swapped for a link) would delete whatever it leads to.
+  if (!IsProtectedDataFolder(folder)) {
+    rook::Log("Nothing left to the next restart: not a folder only administrators can change: " + folder);
+    return;
+  }
   std::vector<std::string> files;
   std::vector<std::string> folders;
   CollectTree(folder, files, folders);
@@ -103,6 +118,9 @@ void ScheduleForRestart(const std::string& folder, const std::string& skip, bool
 }  // namespace
 
 CSetupHelper::CSetupHelper(std::string packageFolder, std::string suiteVersion)
+    : CSetupHelper(ToWideString(packageFolder), std::move(suiteVersion)) {}
+
+CSetupHelper::CSetupHelper(std::wstring packageFolder, std::string suiteVersion)
     : m_RegUnInstall(std::make_unique<CRegUnInstall>(std::move(suiteVersion))),
       m_ShortCut(std::make_unique<CShortCut>()),
       m_packageFolder(std::move(packageFolder)) {}
@@ -120,13 +138,13 @@ void CSetupHelper::InstallComplete(const std::string& installFolder, const std::
                                        : "Installed-programs entry could not be registered");
 }
 
-void CSetupHelper::UninstallComplete(const std::string& dataFolder) {
+void CSetupHelper::UninstallComplete(const std::string& dataFolder, const std::vector<std::string>& appNames) {
   m_ShortCut->RemoveShortcuts();
   rook::Log("Start-menu shortcuts removed");
   rook::Log(m_RegUnInstall->Unregister() ? "Installed-programs entry removed"
                                          : "Installed-programs entry could not be removed");
-  DeleteSuiteKey();
-  rook::Log("Suite key removed");
+  DeleteSuiteKey(appNames);
+  rook::Log("Suite key removed, as far as it held only what the suite made");
   RemoveDataFolder(dataFolder);
 }
 
@@ -145,30 +163,40 @@ void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     rook::Log("Uninstaller copy not made: no folder to build it in: " + staging);
     return;
   }
-  if (!CopyFolderContents(m_packageFolder, staging + "\\")) {
+  // Held from here until it is in place: whoever may delete or rename what the vendor folder holds cannot
+  // swap it for a link while we copy into it and rename it.
+  HeldFolder held(staging);
+  if (!held.Held() || !CopyFolderContents(m_packageFolder, staging + "\\")) {
+    held.Release();
     (void)DeleteFolder(base, staging);
-    rook::Log("Uninstaller copy could not be made from " + m_packageFolder + "; the data folder stays as it was");
+    rook::Log(L"Uninstaller copy could not be made from " + m_packageFolder + L"; the data folder stays as it was");
     return;
   }
   const std::string previous = folder + ".old";
   const bool hadFolder = ::GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (hadFolder && (!FreeDataFolderPath(previous) || !::MoveFileExA(folder.c_str(), previous.c_str(), 0))) {
+  HeldFolder current(folder);
+  if (hadFolder && (!current.Held() || !FreeDataFolderPath(previous) || !current.RenameTo(previous))) {
     // Something in it is in use: the old copy stays as a whole rather than a mixture of both.
+    held.Release();
     (void)DeleteFolder(base, staging);
     rook::Log("Uninstaller copy not put in place: the data folder is in use: " + folder);
     return;
   }
   if (hadFolder) MoveRunFiles(previous, staging);
-  if (!::MoveFileExA(staging.c_str(), folder.c_str(), 0)) {
+  if (!held.RenameTo(folder)) {
     if (hadFolder) {
       MoveRunFiles(staging, previous);
-      ::MoveFileExA(previous.c_str(), folder.c_str(), 0);
+      (void)current.RenameTo(folder);
     }
+    held.Release();
+    current.Release();
     (void)DeleteFolder(base, staging);
     rook::Log("Uninstaller copy not put in place: " + staging + " could not be renamed to " + folder);
     return;
   }
-  rook::Log("Uninstaller copy made: " + m_packageFolder + " to " + dataFolder);
+  held.Release();
+  current.Release();
+  rook::Log(L"Uninstaller copy made: " + m_packageFolder + L" to " + ToWideString(dataFolder));
   if (hadFolder && !DeleteFolder(base, previous) && rook::FolderExists(previous)) {
     ScheduleForRestart(previous + "\\", std::string(), true);
     rook::Log("The previous data folder is partly in use: the rest is left to the next restart: " + previous);

@@ -66,12 +66,12 @@ bool IsBareFileName(const std::string& name) {
 
 // Asks the application's support library whether it runs here, and for its display name. A library that
 // is missing, does not load or lacks an export leaves the application supported and its name unchanged.
-bool QuerySupportLibrary(const std::string& appSetupFolder, _ORVO_SUITE_APP_INFOW& info) {
+bool QuerySupportLibrary(const std::wstring& appSetupFolder, _ORVO_SUITE_APP_INFOW& info) {
   const std::string name = ToAnsiString(info.szIsSupported);
   if (!IsBareFileName(name)) return true;
   // No error box for a library that cannot be loaded.
   const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  rook::ScopedModule library(rook::LoadLibraryFromPath(ToWideString(appSetupFolder + name)));
+  rook::ScopedModule library(rook::LoadLibraryFromPath(appSetupFolder + info.szIsSupported));
   ::SetErrorMode(oldMode);
   if (!library) return true;
   bool supported = true;
@@ -96,17 +96,21 @@ std::string ProgramFilesFolder() {
 
 CSetupManager::CSetupManager(bool uninstallMode) : m_keystone{} {
   m_bUninstallMode = uninstallMode;
-  Init(GetProgramFolder());
+  // Wide: a package folder named outside the ANSI code page is still the one the installers run from.
+  Init(GetProgramFolderW());
 }
 
-CSetupManager::CSetupManager(const std::string& packageRoot, bool uninstallMode) : m_keystone{} {
+CSetupManager::CSetupManager(const std::string& packageRoot, bool uninstallMode)
+    : CSetupManager(ToWideString(packageRoot), uninstallMode) {}
+
+CSetupManager::CSetupManager(const std::wstring& packageRoot, bool uninstallMode) : m_keystone{} {
   m_bUninstallMode = uninstallMode;
   Init(packageRoot);
 }
 
 CSetupManager::~CSetupManager() { m_operation.reset(); }
 
-void CSetupManager::Init(const std::string& packageRoot) {
+void CSetupManager::Init(const std::wstring& packageRoot) {
   const std::string root = ReadRootPath();
   if (!root.empty()) {
     m_rootPath = root;
@@ -119,7 +123,7 @@ void CSetupManager::Init(const std::string& packageRoot) {
     m_bLoaded = LoadInstalledApps();
     m_operation = std::make_unique<UnInstallOperation>();
   } else {
-    rook::Log("Package: " + packageRoot);
+    rook::Log(L"Package: " + packageRoot);
     ScanPackage(packageRoot);
     m_operation = std::make_unique<InstallOperation>();
   }
@@ -144,24 +148,29 @@ void CSetupManager::SetRootPath(const std::string& path) { m_rootPath = path; }
 
 bool CSetupManager::IsRootPathFixed() const { return m_bRootFromRegistry; }
 
-void CSetupManager::ScanPackage(const std::string& root) {
+void CSetupManager::ScanPackage(const std::wstring& root) {
   m_apps.clear();
-  rook::WinDirTraverser walk;
-  walk.Open(root, false);
-  for (; !walk.IsEnd(); walk.Next()) {
-    const WIN32_FIND_DATAA& data = walk.GetData();
-    const std::string entry = data.cFileName;
-    if (entry == "." || entry == ".." || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (entry == "DrvResource" || entry == "ImageResource") continue;
+  std::vector<std::wstring> entries;
+  {
+    WIN32_FIND_DATAW data;
+    const rook::ScopedFindHandle find(::FindFirstFileW((root + L"*").c_str(), &data));
+    if (find) {
+      do {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) entries.push_back(data.cFileName);
+      } while (::FindNextFileW(find.Get(), &data));
+    }
+  }
+  for (const std::wstring& entry : entries) {
+    if (entry == L"." || entry == L".." || entry == L"DrvResource" || entry == L"ImageResource") continue;
 
-    const std::string appSetupFolder = root + entry + "\\AppSetup\\";
+    const std::wstring appSetupFolder = root + entry + L"\\AppSetup\\";
     _ORVO_SUITE_APP_INFOW info = {};
-    if (!ReadAppSetupIni(appSetupFolder + "AppSetup.ini", info)) continue;
+    if (!ReadAppSetupIni(appSetupFolder + L"AppSetup.ini", info)) continue;
     if (!QuerySupportLibrary(appSetupFolder, info)) {
       rook::Log(L"Left out, its support library says it does not run here: " + std::wstring(info.szName));
       continue;
     }
-    std::wstring setupPath = ToWideString(appSetupFolder + "Setup.exe");
+    std::wstring setupPath = appSetupFolder + L"Setup.exe";
     if (setupPath.size() >= MAX_PATH) setupPath.resize(MAX_PATH - 1);
     std::wcscpy(info.szSetupPath, setupPath.c_str());
 
@@ -179,27 +188,29 @@ void CSetupManager::ScanPackage(const std::string& root) {
 }
 
 bool CSetupManager::ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INFOW& info) {
+  return ReadAppSetupIni(ToWideString(path), info);
+}
+
+bool CSetupManager::ReadAppSetupIni(const std::wstring& path, _ORVO_SUITE_APP_INFOW& info) {
   if (!rook::FileExists(path)) return false;
-  gs::IniAccessor ini;
-  ini.Open(path);
-  const auto text = [&ini](const char* key, const std::string& def) {
-    std::string value;
-    ini.ReadString("Setup", key, def.c_str(), value);
-    return value;
+  const auto text = [&path](const wchar_t* key, const std::wstring& def) {
+    return ReadIniStringW(path, L"Setup", key, def);
   };
-  const std::string name = text("Name", "");
+  const auto number = [&path](const wchar_t* key) {
+    return static_cast<int>(::GetPrivateProfileIntW(L"Setup", key, 0, path.c_str()));
+  };
+  const std::wstring name = text(L"Name", L"");
   CopyField(info.szName, name);
-  CopyField(info.szDisplayName, text("DisplayName", name));
-  CopyField(info.szVersion, text("Version", ""));
-  CopyField(info.szIsSupported, text("IsSupported", ""));
-  info.bDowngradeNotify = ini.ReadInt("Setup", "DowngradeNotify", 0) == 1;
-  info.bHasUUID = !text("UUID", "").empty();
-  info.bReboot = ini.ReadInt("Setup", "Reboot", 0) != 0;
-  info.bUninstallReboot = ini.ReadInt("Setup", "UninstallReboot", 0) != 0;
-  info.nAppID = ini.ReadInt("Setup", "AppID", 0);
-  info.dSize = ParseSize(text("Size", ""));
-  CopyField(info.szSetupIcon, text("SetupIcon", ""));
-  ini.Close();
+  CopyField(info.szDisplayName, text(L"DisplayName", name));
+  CopyField(info.szVersion, text(L"Version", L""));
+  CopyField(info.szIsSupported, text(L"IsSupported", L""));
+  info.bDowngradeNotify = number(L"DowngradeNotify") == 1;
+  info.bHasUUID = !text(L"UUID", L"").empty();
+  info.bReboot = number(L"Reboot") != 0;
+  info.bUninstallReboot = number(L"UninstallReboot") != 0;
+  info.nAppID = number(L"AppID");
+  info.dSize = ParseSize(ToAnsiString(text(L"Size", L"")));
+  CopyField(info.szSetupIcon, text(L"SetupIcon", L""));
 
   std::string appName = ToAnsiString(info.szName);
   if (appName.size() > MAX_PATH) appName.resize(MAX_PATH);
@@ -250,11 +261,11 @@ bool CSetupManager::LoadInstalledApps() {
 
 void CSetupManager::CopySetupIni(int32_t index) {
   ORVO_ASSERT(index >= 0 && static_cast<size_t>(index) < m_apps.size());
-  const std::string setupPath = ToAnsiString(m_apps[static_cast<size_t>(index)].szSetupPath);
-  const std::string source = GetFolderOfPath(setupPath) + "Setup.ini";
+  const std::wstring setupPath = m_apps[static_cast<size_t>(index)].szSetupPath;
+  const std::wstring source = setupPath.substr(0, setupPath.find_last_of(L'\\') + 1) + L"Setup.ini";
   if (!rook::FileExists(source)) return;
   const std::string programFiles = ProgramFilesFolder();
   if (programFiles.empty()) return;
   // A missing target folder means the application did not register with InstallShield: nothing to do.
-  ::CopyFileA(source.c_str(), (programFiles + kInstallShieldInfo).c_str(), FALSE);
+  ::CopyFileW(source.c_str(), ToWideString(programFiles + kInstallShieldInfo).c_str(), FALSE);
 }

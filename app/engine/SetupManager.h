@@ -18,6 +18,7 @@ public:
   explicit CSetupManager(bool uninstallMode);
   // The same engine on a given package root (ending in a backslash).
   CSetupManager(const std::string& packageRoot, bool uninstallMode);
+  CSetupManager(const std::wstring& packageRoot, bool uninstallMode);
   ~CSetupManager() override;
   CSetupManager(const CSetupManager&) = delete;
   CSetupManager& operator=(const CSetupManager&) = delete;
@@ -52,10 +53,11 @@ public:
   // Fills info from a description file AppSetup.ini (info is expected zero-filled); false when the file
   // does not exist.
   [[nodiscard]] static bool ReadAppSetupIni(const std::string& path, _ORVO_SUITE_APP_INFOW& info);
+  [[nodiscard]] static bool ReadAppSetupIni(const std::wstring& path, _ORVO_SUITE_APP_INFOW& info);
 
 private:
-  void Init(const std::string& packageRoot);
-  void ScanPackage(const std::string& root);
+  void Init(const std::wstring& packageRoot);
+  void ScanPackage(const std::wstring& root);
   [[nodiscard]] bool LoadInstalledApps();
 
   _ORVO_SUITE_APP_INFOW m_keystone;

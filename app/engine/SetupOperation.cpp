@@ -83,6 +83,14 @@ bool IsTemporarySetupName(const wchar_t* name) {
   return std::wcsncmp(name, L"Set", 3) == 0 && std::wcslen(name) >= 11 && std::wcsncmp(name + 7, L".tmp", 4) == 0;
 }
 
+// The temporary folder the setup programs inherit, in its long form; empty when it cannot be read.
+std::wstring TemporaryFolder() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
+  if (length == 0 || length > MAX_PATH) return {};
+  return rook::LongFolderForm(temp);
+}
+
 }  // namespace
 
 BasicSetupOperation::~BasicSetupOperation() = default;
@@ -114,14 +122,21 @@ bool BasicSetupOperation::WaitForSetupProcesses() {
     if (!firstPass) rook::GetClock().Sleep(kHelperPassPauseMs);
     std::vector<DWORD> ids;
     if (!rook::ListProcessIds(ids)) return true;
+    // The helpers run from this run's temporary folder, in this session: a program of that name elsewhere,
+    // or another user's, cannot keep the run waiting.
+    const std::wstring temp = TemporaryFolder();
+    if (temp.empty()) return true;
     bool found = false;
     for (const DWORD pid : ids) {
-      if (pid == 0) continue;
-      rook::ScopedHandle process(::OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
+      if (pid == 0 || !rook::IsInOwnSession(pid)) continue;
+      // Enough to read its program's path and to wait for it.
+      rook::ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
       if (!process) continue;
       // An ended process stays listed while any program holds a handle to it; it is no helper at work.
       if (::WaitForSingleObject(process.Get(), 0) != WAIT_TIMEOUT) continue;
-      const std::wstring name = rook::GetProcessBaseName(process.Get());
+      const std::wstring path = rook::GetProcessImagePath(process.Get());
+      if (!rook::IsPathBelow(path, temp)) continue;
+      const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
       if (!IsTemporarySetupName(name.c_str())) continue;
       found = true;
       rook::Log(L"Waiting for the temporary setup process " + name + L" (process " + std::to_wstring(pid) + L")");
@@ -134,18 +149,18 @@ bool BasicSetupOperation::WaitForSetupProcesses() {
   }
 }
 
-bool BasicSetupOperation::WaitForFileRemoval(const std::string& path) {
+bool BasicSetupOperation::WaitForFileRemoval(const std::wstring& path) {
   int pauses = 0;
   while (rook::FileExists(path)) {
-    if (pauses == 0) rook::Log("Waiting for the answer file to go: " + path);
+    if (pauses == 0) rook::Log(L"Waiting for the answer file to go: " + path);
     ++pauses;
     rook::GetClock().Sleep(kAnswerFilePauseMs);
     if (pauses >= kAnswerFilePauses) {
-      rook::Log("Answer file still there after 300 pauses of 1 s: " + path);
+      rook::Log(L"Answer file still there after 300 pauses of 1 s: " + path);
       return false;
     }
   }
-  if (pauses > 0) rook::Log("Answer file gone after " + std::to_string(pauses) + " pause(s) of 1 s: " + path);
+  if (pauses > 0) rook::Log(L"Answer file gone after " + std::to_wstring(pauses) + L" pause(s) of 1 s: " + path);
   return true;
 }
 
@@ -184,7 +199,7 @@ SetupResult UnInstallOperation::Execute(const std::wstring& target, bool removeA
   if (!RunHiddenAndWait(path, params)) return kSetupNotStarted;
 
   if (!WaitForSetupProcesses()) return kSetupHelperTimeout;
-  return WaitForFileRemoval(ToAnsiString(answerFile)) ? kSetupDone : kSetupAnswerFileLeft;
+  return WaitForFileRemoval(answerFile) ? kSetupDone : kSetupAnswerFileLeft;
 }
 
 const std::wstring& GetInstallLogPath() {

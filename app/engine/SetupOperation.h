@@ -25,8 +25,9 @@ protected:
   void StopCompatibilityService();
   // Waits for every temporary setup process (Set????.tmp); false when one outlived 180 s.
   [[nodiscard]] bool WaitForSetupProcesses();
-  // Waits up to 300 s for the file to disappear; true once it is gone.
-  [[nodiscard]] bool WaitForFileRemoval(const std::string& path);
+  // Waits up to 300 s for the file to disappear; true once it is gone. Wide: a folder the ANSI code page
+  // cannot spell would read as gone at once.
+  [[nodiscard]] bool WaitForFileRemoval(const std::wstring& path);
 };
 
 // target = the setup program in the package; removeAll is ignored. Returns 0 for an empty target,

@@ -1,9 +1,12 @@
 #include "engine/SetupRun.h"
 
+#include <memory>
 #include <utility>
 
 #include "engine/AppCloser.h"
 #include "engine/DataFolder.h"
+#include "engine/FolderOperations.h"
+#include "engine/InstallFolder.h"
 #include "engine/InstalledState.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupHelper.h"
@@ -24,6 +27,17 @@ std::wstring CheckedNames(const CSetupManager& manager, const RunRequest& reques
     names += (names.empty() ? L"" : L", ") + std::wstring(manager.GetAppInfo(static_cast<int32_t>(i)).szName);
   }
   return names.empty() ? L"none" : names;
+}
+
+// The data folder held for the run: it holds what the elevated uninstaller runs, and whoever may rename
+// what the vendor folder holds must not swap it for a link meanwhile.
+std::unique_ptr<HeldFolder> HoldDataFolder() {
+  std::string folder = GetCommonDataFolder();
+  if (folder.empty()) return nullptr;
+  folder.pop_back();
+  auto held = std::make_unique<HeldFolder>(folder);
+  rook::Log((held->Held() ? "Data folder held for the run: " : "Data folder could not be held: ") + folder);
+  return held;
 }
 
 void LogMarker(bool created) {
@@ -56,12 +70,24 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
     rook::Log(L"Uninstall run: selected: " + CheckedNames(m_manager, request) +
               (withKeystone ? L"; then the central application" : L"; the central application stays"));
   }
+  // The suite's programs run as administrator from there: never from a share or a removable drive.
+  if (install && IsNetworkOrRemovable(m_manager.GetRootPath())) {
+    (void)PrepareInstallFolder(m_manager.GetRootPath());  // says why in the log
+    observer.OnEnd(RunResult::kFolderRefused);
+    return RunResult::kFolderRefused;
+  }
   if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
   }
+  // Made here, before the setups make it with whatever rules its parent hands down.
+  if (install && PrepareInstallFolder(m_manager.GetRootPath()) != InstallFolderState::kReady) {
+    observer.OnEnd(RunResult::kFolderRefused);
+    return RunResult::kFolderRefused;
+  }
   // A failed marker only means the next start is not refused: the run goes on.
   LogMarker(CreateRestartMarker());
+  std::unique_ptr<HeldFolder> dataFolder = HoldDataFolder();
   if (install) RecordInstallFolder();
 
   observer.OnPreparing(static_cast<int>(plan.steps.size()));
@@ -74,6 +100,7 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
     if (step.row >= 0) observer.OnRowState(step.row, install ? RowState::kInstalled : RowState::kUninstalled);
   }
   observer.OnComplete();
+  dataFolder.reset();  // the post-run work replaces or deletes it, holding what it renames on its own
 
   if (install) {
     rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
@@ -83,7 +110,11 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
     // only once every application really has gone: the suite key, the entry and the uninstaller are what
     // a second try needs to find and remove one that failed.
     if (!IsAnyAppInstalled()) {
-      m_helper.UninstallComplete(GetCommonDataFolder());
+      std::vector<std::string> appNames;
+      for (uint32_t i = 0; i < m_manager.GetAppCount(); ++i) {
+        appNames.push_back(ToAnsiString(m_manager.GetAppInfo(static_cast<int32_t>(i)).szName));
+      }
+      m_helper.UninstallComplete(GetCommonDataFolder(), appNames);
     } else {
       rook::Log("Suite key, uninstall entry and uninstaller kept: an application is still registered");
     }

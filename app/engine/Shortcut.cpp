@@ -7,12 +7,16 @@
 
 #include "engine/FolderOperations.h"
 #include "system/Clock.h"
+#include "system/ComApartment.h"
 #include "system/ComPtr.h"
 
 namespace {
 
 const char kVendorFolder[] = "VINTRAL\\";
 const char kShortcutSubFolder[] = "Orvo Suite 3\\";
+const char kMainShortcut[] = "Orvo Suite 3.lnk";
+const char kUninstallShortcut[] = "Uninstall Orvo Suite 3.lnk";
+const char* const kShortcutNames[] = {kMainShortcut, kUninstallShortcut};
 
 // The all-users Programs folder ending in a backslash; empty when the lookup failed.
 std::string ProgramsFolder() {
@@ -37,13 +41,14 @@ std::string CShortCut::GetShortcutFolder() {
 }
 
 void CShortCut::CreateShortcuts(const std::string& installFolder, const std::string& dataFolder) {
-  // The run's worker thread calls this; COM stays initialised for the thread's remaining life.
-  ::CoInitialize(nullptr);
+  // The run's worker has COM for its whole life; this scope only makes sure of it for any other caller and
+  // leaves the thread as it found it.
+  const rook::ComApartment com;
   const std::string folder = GetShortcutFolder();
   if (folder.empty()) return;
-  CreateLink(folder + "Orvo Suite 3.lnk", installFolder + "OrvoSuite3.exe", "", "");
+  CreateLink(folder + kMainShortcut, installFolder + "OrvoSuite3.exe", "", "");
   // Without a data folder there is no uninstaller to link to.
-  if (!dataFolder.empty()) CreateLink(folder + "Uninstall Orvo Suite 3.lnk", dataFolder + "Setup.exe", "", "-u");
+  if (!dataFolder.empty()) CreateLink(folder + kUninstallShortcut, dataFolder + "Setup.exe", "", "-u");
 }
 
 void CShortCut::CreateLink(const std::string& linkPath, const std::string& target, const std::string& description,
@@ -65,10 +70,13 @@ void CShortCut::CreateLink(const std::string& linkPath, const std::string& targe
 
 void CShortCut::RemoveShortcuts() {
   const std::string base = ProgramsFolder();
-  const std::string folder = GetShortcutFolder();
-  (void)DeleteFolder(base, folder);
+  if (base.empty()) return;
+  const std::string folder = base + kVendorFolder + kShortcutSubFolder;
+  // Only the two links this program makes; whatever else was put there stays, and so does its folder.
+  for (const char* name : kShortcutNames) ::DeleteFileA((folder + name).c_str());
   rook::GetClock().Sleep(100);
-  // Fails, as wanted, while other shortcuts of the maker remain; a link there is not ours to remove.
+  // Both fail, as wanted, while anything else remains in them; a link there is not ours to remove.
+  if (IsFolderBelow(base, folder)) ::RemoveDirectoryA(folder.c_str());
   const std::string vendor = base + kVendorFolder;
-  if (!base.empty() && IsFolderBelow(base, vendor)) ::RemoveDirectoryA(vendor.c_str());
+  if (IsFolderBelow(base, vendor)) ::RemoveDirectoryA(vendor.c_str());
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Control identifiers of the main window and the popup, so that tests and accessibility tools can find
 // each control without relying on its (translated) text: a button's or the list's window ID, a label's
-// own number (labels have no window; the form gives their texts through vcl::ControlTextMessage).
+// child id in its window's accessible object (labels have no window).
 
 namespace ctlid {
 

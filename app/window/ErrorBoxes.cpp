@@ -22,3 +22,11 @@ std::wstring UninstallFailureText(const AppResult& result) {
 void ShowUninstallFailure(const AppResult& result) {
   ::MessageBoxW(nullptr, UninstallFailureText(result).c_str(), L"Error", MB_OK);
 }
+
+void ShowUnprotectedDataFolder(const std::string& folder) {
+  const std::string text = "The uninstaller's folder " + folder +
+                           " can be changed by users other than administrators, so nothing is run from it.\n"
+                           "Start Setup.exe of the Orvo Suite 3 package to repair the installation, then "
+                           "uninstall again.";
+  ::MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONERROR);
+}

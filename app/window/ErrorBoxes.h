@@ -19,3 +19,6 @@ void ShowStartFailure(const std::wstring& path, DWORD error);
 std::wstring UninstallFailureText(const AppResult& result);
 // Shows it (title "Error", no owner): an uninstall whose result is not kSetupDone.
 void ShowUninstallFailure(const AppResult& result);
+
+// The box of an uninstaller copy whose folder is open to others (title "Error", no owner).
+void ShowUnprotectedDataFolder(const std::string& folder);

@@ -106,7 +106,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
     return;
   }
   m_SetupHelper =
-      std::make_unique<CSetupHelper>(GetProgramFolder(), ToAnsiString(ReadVersionIni(L"common", L"version")));
+      std::make_unique<CSetupHelper>(GetProgramFolderW(), ToAnsiString(ReadVersionIni(L"common", L"version")));
 
   if (m_Switches.silent) {
     RunSilent();  // the whole run, here and now; no window follows
@@ -176,9 +176,21 @@ void TMainForm::FormCreate(vcl::TObject*) {
   BringToFront();
 }
 
-void TMainForm::DoEnter() {
-  vcl::TForm::DoEnter();
-  if (AppListView != nullptr && AppListView->Enabled() && AppListView->HandleAllocated()) AppListView->SetFocus();
+bool TMainForm::DialogKey(WORD key, vcl::TShiftState shift, bool repeat) {
+  // Posted: the key may have come to the list, which Leave deletes; its handler must end first.
+  if (key == VK_ESCAPE) {
+    const RunState state = m_RunDisplay->State();
+    const bool closeRefused = state == RunState::kRunning || state == RunState::kCompleting;
+    if (!repeat && !closeRefused && m_LeaveButton != nullptr && m_LeaveButton->Enabled())
+      ::PostMessageW(m_LeaveButton->Handle(), BM_CLICK, 0, 0);
+    return true;
+  }
+  if (key == VK_RETURN && !repeat && AppListView != nullptr && AppListView->Focused()) {
+    if (m_InstallButton != nullptr && m_InstallButton->Enabled())
+      ::PostMessageW(m_InstallButton->Handle(), BM_CLICK, 0, 0);
+    return true;
+  }
+  return vcl::TForm::DialogKey(key, shift, repeat);
 }
 
 void TMainForm::WndProc(vcl::TMessage& msg) {
@@ -197,6 +209,10 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       return;
     case WM_SETUP_APPRUNNING:
       OnAppsRunning();
+      msg.Result = 0;
+      return;
+    case WM_SETUP_FOLDERREFUSED:
+      OnFolderRefused();
       msg.Result = 0;
       return;
     // A run cut short leaves an application half done and the suite unregistered: Alt+F4, the task

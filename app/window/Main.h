@@ -42,6 +42,7 @@ enum class StartOutcome {
   kRestartStarted,     // a run did everything asked, and the restart the user asked for was started
   kAppsFailed,         // a run went through, but the install or uninstall of an application failed
   kAppsRunning,        // a run stopped because suite programs could not be closed
+  kFolderRefused,      // a run stopped because the install folder is not on a local fixed disk
   kUnexpectedError,    // an exception reached the entry function
 };
 
@@ -61,9 +62,9 @@ public:
   // How the program's work ended, once the window has closed: waits for a run that still goes on.
   [[nodiscard]] StartOutcome FinishOutcome();
 
-protected:
-  // The keyboard goes on to the list, the window's one control that takes it.
-  void DoEnter() override;
+  // Escape is Leave (refused while a run works, as the close button is); Enter in the list presses the
+  // action button; Tab goes through the list and the buttons.
+  bool DialogKey(WORD key, vcl::TShiftState shift, bool repeat) override;
 
 private:
   // Start-up
@@ -112,6 +113,7 @@ private:
   void OnSetupComplete();
   void OnSetupClose();
   void OnAppsRunning();
+  void OnFolderRefused();
   int Popup(const std::wstring& title, const std::wstring& message, int style);
 
   // Controls the workflow drives, all owned by the form. Only AppListView exists before FormCreate (and

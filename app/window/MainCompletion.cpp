@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "engine/RestartMarker.h"
+#include "engine/SetupManager.h"
 #include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
@@ -36,6 +37,19 @@ void TMainForm::OnSetupComplete() {
 void TMainForm::OnSetupClose() {
   m_RunDisplay->SetState(RunState::kClosing);
   CloseWindow();
+}
+
+void TMainForm::OnFolderRefused() {
+  EndRunWork();
+  if (!m_Switches.silent) {
+    Popup(TranslateText(L"Error"),
+          L"Orvo Suite 3 cannot be installed in " + ToWideString(m_SetupManager->GetRootPath()) +
+              L": the folder must be on a local fixed disk, not on a network or removable drive, and it must be "
+              L"possible to create it. Nothing was installed.",
+          0);
+  }
+  m_RunDisplay->SetState(RunState::kClosing);
+  ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 void TMainForm::OnAppsRunning() {

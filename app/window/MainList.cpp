@@ -9,6 +9,7 @@
 
 #include "engine/RunPlan.h"
 #include "engine/SetupManager.h"
+#include "engine/InstallFolder.h"
 #include "engine/SuiteKeys.h"
 #include "gui/widget/GsButton.h"
 #include "gui/widget/GsLabel.h"
@@ -146,6 +147,14 @@ void TMainForm::BrowseDestFolder() {
   if (!ok) return;  // a virtual folder has no path: nothing to install into
   std::string folder = path;
   if (folder.empty() || folder.back() != '\\') folder += '\\';
+  // Told now rather than at the start of the run: the suite's programs run as administrator from there.
+  if (IsNetworkOrRemovable(folder)) {
+    Popup(TranslateText(L"Error"),
+          L"Orvo Suite 3 cannot be installed in " + ToWideString(folder) +
+              L": choose a folder on a local fixed disk, not on a network or removable drive.",
+          0);
+    return;
+  }
   folder += suite::kProductFolder;
   folder += '\\';
   m_SetupManager->SetRootPath(folder);

@@ -12,6 +12,7 @@
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
 #include "system/Clock.h"
+#include "system/ComApartment.h"
 #include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
@@ -32,6 +33,8 @@ StartOutcome OutcomeOf(RunResult result, bool restartStarted) {
       return StartOutcome::kAppsFailed;
     case RunResult::kAppsRunning:
       return StartOutcome::kAppsRunning;
+    case RunResult::kFolderRefused:
+      return StartOutcome::kFolderRefused;
   }
   return StartOutcome::kAppsFailed;
 }
@@ -56,6 +59,8 @@ void TMainForm::StartRun(const RunRequest& request) {
 
 DWORD WINAPI TMainForm::RunThreadProc(LPVOID form) {
   TMainForm* self = static_cast<TMainForm*>(form);
+  // The shell starts the setup programs and makes the shortcuts through COM: initialised for the whole run.
+  const rook::ComApartment com;
   // No exception leaves the thread: the run ends with what happened told, not with the process torn down.
   try {
     return self->m_Switches.uninstall ? self->UninstallWorker() : self->InstallWorker();

@@ -108,6 +108,15 @@ void TMainForm::BuildButtons() {
   CreateSkinButton(this, background, m_BrowseButton, 659, 414, browse, none, TranslateText(L"DestFolder"));
   m_BrowseButton->SetControlId(ctlid::kBrowse);
   m_BrowseButton->OnClick = [this](vcl::TObject*) { BrowseDestFolder(); };
+
+  // The keyboard's order: the list, then the buttons as a user reads the window; the title bar's buttons
+  // have keys of their own (Escape, the system's Alt+F4 and minimise).
+  vcl::TWinControl* const tabOrder[] = {AppListView,    m_ClearAllButton, m_SelectAllButton,
+                                        m_BrowseButton, m_InstallButton,  m_LeaveButton};
+  for (int i = 0; i < 6; ++i) {
+    tabOrder[i]->SetTabStop(true);
+    tabOrder[i]->SetTabOrder(i);
+  }
 }
 
 void TMainForm::BuildLabels() {

@@ -8,3 +8,5 @@ constexpr UINT WM_SETUP_CLOSE = WM_USER + 10;
 constexpr UINT WM_SETUP_COMPELETE = WM_USER + 20;
 // Running suite programs could not be closed; wParam 0 for an install run, 1 for an uninstall run.
 constexpr UINT WM_SETUP_APPRUNNING = WM_USER + 30;
+// The worker to the window: the install folder was refused before any change.
+constexpr UINT WM_SETUP_FOLDERREFUSED = WM_USER + 31;

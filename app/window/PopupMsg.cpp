@@ -1,6 +1,8 @@
 #include "window/PopupMsg.h"
 
 #include <windows.h>
+// windows.h first
+#include <oleacc.h>
 
 #include "gui/graphics/ImageLoader.h"
 #include "system/TextConv.h"
@@ -57,17 +59,29 @@ void TMsgDlg::CreateParams(vcl::TCreateParams& params) {
   if (vcl::Application->MainForm() != nullptr) params.WndParent = vcl::Application->MainForm()->Handle();
 }
 
-void TMsgDlg::WndProc(vcl::TMessage& msg) {
-  // A key held down repeats its key-down: only the first one counts, so that the Enter that closed one
+long TMsgDlg::AccessibleRole() const { return ROLE_SYSTEM_DIALOG; }
+
+std::wstring TMsgDlg::AccessibleName() { return ToWideString(m_Title); }
+
+void TMsgDlg::VisibleChanged() {
+  // Each showing starts on the first button, as a message box starts on its default one.
+  if (Visible()) SetActiveControl(m_OkButton);
+  vcl::TForm::VisibleChanged();
+}
+
+bool TMsgDlg::DialogKey(WORD key, vcl::TShiftState shift, bool repeat) {
+  // A key held down repeats its key-down: only the first one counts, so that the key that closed one
   // popup cannot answer the next.
-  const bool firstPress = (msg.LParam & (1 << 30)) == 0;
-  if (msg.Msg == WM_KEYDOWN && firstPress && (msg.WParam == VK_RETURN || msg.WParam == VK_ESCAPE)) {
-    gs::GsButton* button = msg.WParam == VK_RETURN ? m_OkButton : m_CloseButton;
-    ::SendMessageW(button->Handle(), BM_CLICK, 0, 0);
-    msg.Result = 0;
-    return;
+  if (key == VK_ESCAPE) {
+    if (!repeat) ::SendMessageW(m_CloseButton->Handle(), BM_CLICK, 0, 0);
+    return true;
   }
-  vcl::TForm::WndProc(msg);
+  if (vcl::TForm::DialogKey(key, shift, repeat)) return true;  // Tab, or Enter on a focused button
+  if (key == VK_RETURN) {
+    ::SendMessageW(m_OkButton->Handle(), BM_CLICK, 0, 0);
+    return true;
+  }
+  return false;
 }
 
 void TMsgDlg::BuildPopupBackground() {
@@ -95,6 +109,11 @@ void TMsgDlg::BuildPopupButtons() {
   CreateSkinButton(this, background, m_CancelButton, kSecondButtonLeft, kButtonTop, action, cancel, cancel);
   m_CancelButton->SetControlId(ctlid::kPopupCancel);
   m_CancelButton->OnClick = [this](vcl::TObject*) { SetModalResult(vcl::mrCancel); };
+
+  m_OkButton->SetTabStop(true);
+  m_OkButton->SetTabOrder(0);
+  m_CancelButton->SetTabStop(true);
+  m_CancelButton->SetTabOrder(1);
 }
 
 void TMsgDlg::BuildPopupLabels() {

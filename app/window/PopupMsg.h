@@ -1,7 +1,8 @@
 #pragma once
 // TMsgDlg: the program's own skinned message box, one instance for the life of the application, reused by
 // SetContent + ShowModal. ShowModal returns 1 (vcl::mrOk) for the first button, 2 (vcl::mrCancel) for the
-// second button and for the close button. Enter presses the first button, Escape the close button.
+// second button and for the close button. The first button has the focus when it shows; Tab moves it
+// between the two buttons, Enter and Space press the focused one, Escape the close button.
 
 #include <string>
 
@@ -24,7 +25,10 @@ public:
   // Title and message in the system code page; style 0 = one OK button, 1 = a YES/NO question.
   void SetContent(const std::string& title, const std::string& message, int style);
 
-  void WndProc(vcl::TMessage& msg) override;
+  bool DialogKey(WORD key, vcl::TShiftState shift, bool repeat) override;
+  // A dialog named by its title; the message is one of its static texts.
+  long AccessibleRole() const override;
+  std::wstring AccessibleName() override;
 
   // The skin background; its picture is the buttons' InputBkgnd.
   vcl::TImage* Background = nullptr;
@@ -32,6 +36,7 @@ public:
 protected:
   // A tool window above the main window: no task-bar button of its own.
   void CreateParams(vcl::TCreateParams& params) override;
+  void VisibleChanged() override;
 
 private:
   void ApplyStyle();

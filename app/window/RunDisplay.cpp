@@ -97,7 +97,9 @@ void RunDisplay::OnComplete() { ShowComplete(); }
 void RunDisplay::OnEnd(RunResult result) {
   if (!m_form.HandleAllocated()) return;
   // Failed applications change the exit code, not the window's completion.
-  if (result != RunResult::kAppsRunning) {
+  if (result == RunResult::kFolderRefused) {
+    ::SendMessageW(m_form.Handle(), WM_SETUP_FOLDERREFUSED, 0, 0);
+  } else if (result != RunResult::kAppsRunning) {
     Complete();
   } else {
     ::SendMessageW(m_form.Handle(), WM_SETUP_APPRUNNING, m_bUninstallMode ? 1 : 0, 0);

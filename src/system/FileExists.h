@@ -7,7 +7,9 @@ namespace rook {
 
 // True for an existing file (not a folder).
 bool FileExists(const std::string& path);
+bool FileExists(const std::wstring& path);
 // True for an existing folder.
 bool FolderExists(const std::string& path);
+bool FolderExists(const std::wstring& path);
 
 }  // namespace rook

@@ -18,6 +18,15 @@ std::string ToUtf8(const std::wstring& text) {
   return out;
 }
 
+// A file on a disk, no folder, no link and no second name: what a new file of ours is.
+bool IsPlainNewFile(HANDLE file) {
+  if (::GetFileType(file) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!::GetFileInformationByHandle(file, &info)) return false;
+  return !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+         info.nNumberOfLinks == 1;
+}
+
 }  // namespace
 
 std::wstring LogFileStamp(const SYSTEMTIME& time) {
@@ -39,9 +48,14 @@ bool LogFile::Create(const std::wstring& folder, const std::wstring& prefix, con
   for (int n = 1; n <= kMaxSuffix; ++n) {
     const std::wstring path = stem + (n == 1 ? std::wstring() : L"_" + std::to_wstring(n)) + L".log";
     // CREATE_NEW: a run in the same second, even one starting at this very moment, keeps its own file.
-    // Others may read (and delete) it while the program writes.
+    // Others may read (and delete) it while the program writes. The name is predictable in a folder anyone
+    // may write to: a link planted at it is met as the link itself (which exists), never followed.
     ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file && !IsPlainNewFile(file.Get())) {
+      file.Reset();
+      continue;
+    }
     if (file) {
       std::lock_guard<std::mutex> hold(m_lock);
       m_file = std::move(file);

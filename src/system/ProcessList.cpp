@@ -1,6 +1,7 @@
 #include "system/ProcessList.h"
 
 #include <psapi.h>
+#include <shlwapi.h>
 
 namespace rook {
 
@@ -43,6 +44,36 @@ std::wstring GetProcessImagePath(HANDLE process) {
   std::vector<wchar_t> longPath(longLength);
   const DWORD got = ::GetLongPathNameW(path.data(), longPath.data(), longLength);
   return got == 0 || got >= longLength ? std::wstring(path.data()) : std::wstring(longPath.data(), got);
+}
+
+bool IsInOwnSession(DWORD pid) {
+  DWORD own = 0;
+  DWORD session = 0;
+  return ::ProcessIdToSessionId(::GetCurrentProcessId(), &own) && ::ProcessIdToSessionId(pid, &session) &&
+         own == session;
+}
+
+std::wstring LongFolderForm(const std::wstring& folder) {
+  if (folder.empty() || ::PathIsRelativeW(folder.c_str())) return {};
+  std::vector<wchar_t> full(MAX_PATH);
+  DWORD length = ::GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = ::GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length == 0 || length >= full.size()) return {};
+  std::wstring result(full.data(), length);
+  std::vector<wchar_t> longForm(32768);
+  const DWORD longLength = ::GetLongPathNameW(result.c_str(), longForm.data(), static_cast<DWORD>(longForm.size()));
+  if (longLength > 0 && longLength < longForm.size()) result.assign(longForm.data(), longLength);
+  if (result.back() != L'\\') result += L'\\';
+  return ::PathIsRootW(result.c_str()) ? std::wstring() : result;
+}
+
+bool IsPathBelow(const std::wstring& path, const std::wstring& folder) {
+  return !folder.empty() && path.size() > folder.size() &&
+         ::CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace rook

@@ -19,4 +19,15 @@ std::wstring GetProcessBaseName(HANDLE process);
 // handle needs PROCESS_QUERY_LIMITED_INFORMATION only.
 std::wstring GetProcessImagePath(HANDLE process);
 
+// Whether the process runs in this process's session: a program another session's user started is never
+// ours to wait for or to end. False when it cannot be told.
+bool IsInOwnSession(DWORD pid);
+
+// The absolute, long form of folder ending in a backslash, to compare program paths with; empty for an
+// empty or relative path or a drive root, below which every program would lie.
+std::wstring LongFolderForm(const std::wstring& folder);
+
+// Whether path lies below folder (a LongFolderForm), compared without case.
+bool IsPathBelow(const std::wstring& path, const std::wstring& folder);
+
 }  // namespace rook

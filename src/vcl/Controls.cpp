@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "vcl/Accessible.h"
 #include "vcl/Exception.h"
 #include "vcl/Forms.h"
 #include "vcl/VclMessages.h"
@@ -57,6 +58,22 @@ bool IsOwnProcessWindow(HWND wnd) {
   return pid == ::GetCurrentProcessId();
 }
 
+// Whether a notification's address may be read: sent by this thread (a child control's own), or lying on
+// this thread's stack, where the common controls build the notifications they send while handling a
+// message another process sent them (such as a row's check set from outside).
+bool MayReadNotification(LPARAM address) {
+  if (!::InSendMessage()) return true;
+  // Asked of the system, not read: the region of the address, and that of this thread's stack.
+  const int local = 0;
+  MEMORY_BASIC_INFORMATION stack{}, region{};
+  if (::VirtualQuery(&local, &stack, sizeof(stack)) == 0 ||
+      ::VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof(region)) == 0)
+    return false;
+  const auto end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+  return region.State == MEM_COMMIT && region.AllocationBase == stack.AllocationBase &&
+         static_cast<uintptr_t>(address) + sizeof(NMHDR) <= end;
+}
+
 // Hands a notification that a child sent to its parent back to the child's object as CN_*.
 bool ForwardControlMessage(TMessage& msg, TWinControl* receiver) {
   HWND child = nullptr;
@@ -97,6 +114,7 @@ bool ForwardControlMessage(TMessage& msg, TWinControl* receiver) {
 
 LRESULT CALLBACK ParkingWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TMessage m{msg, wParam, lParam, 0};
+  if (msg == WM_NOTIFY && !MayReadNotification(lParam)) return ::DefWindowProcW(wnd, msg, wParam, lParam);
   try {
     if (ForwardControlMessage(m, nullptr)) return m.Result;
   } catch (...) {
@@ -126,14 +144,31 @@ HWND ParkingWindow() {
 
 }  // namespace
 
-UINT ControlTextMessage() {
-  static const UINT message = ::RegisterWindowMessageW(L"vcl.TWinControl.ControlText");
-  return message;
+bool IsUnmarshaledAddressMessage(UINT msg) {
+  switch (msg) {
+    case WM_NOTIFY:
+    case CN_NOTIFY:
+    case CN_COMMAND:
+    case CN_DRAWITEM:
+    case CN_CTLCOLORBTN:
+    case CN_CTLCOLORSTATIC:
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORLISTBOX:
+      return true;
+    default:
+      return false;
+  }
 }
 
 LRESULT DispatchToControl(TWinControl* control, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   (void)wnd;
   TMessage m{msg, wParam, lParam, 0};
+  // Their address is the sender's own: only notifications this thread sends (a child control's) are read.
+  // The CN_ numbers are handed over by direct call alone; from outside they mean nothing.
+  if (IsUnmarshaledAddressMessage(msg) && (msg != WM_NOTIFY || !MayReadNotification(lParam))) {
+    if (msg == WM_NOTIFY) control->DefaultHandler(m);
+    return m.Result;
+  }
   try {
     // While a control is being torn down its derived parts are gone: only the class's own handling runs.
     if (control->m_bDestroying || !control->WindowProc)
@@ -505,6 +540,15 @@ void TWinControl::CreateHandle() {
     ::SetWindowSubclass(wnd, LayerSubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
   }
   ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetSharedFont(Font())), FALSE);
+  if (child) {
+    m_uiState = static_cast<WORD>(::SendMessageW(::GetParent(wnd), WM_QUERYUISTATE, 0, 0));
+  } else {
+    // A new top-level window hides its focus marks until the keyboard is used, unless the user asked
+    // the system to show them always.
+    BOOL cues = FALSE;
+    ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &cues, 0);
+    m_uiState = cues ? 0 : UISF_HIDEFOCUS | UISF_HIDEACCEL;
+  }
   HandleCreated();
   UpdateTooltip();
   for (TControl* control : m_controls) {
@@ -634,31 +678,17 @@ void TWinControl::WndProc(TMessage& msg) {
         msg.Result = 0;
         return;
       }
-      if (msg.Msg == ControlTextMessage() && msg.Msg != 0) {
-        msg.Result = AnswerControlText(msg.WParam, msg.LParam);
-        return;
-      }
+      if (!m_bSubclassed && (UIStateMessage(msg) || AccessibleObjectMessage(msg))) return;
       break;
   }
   Dispatch(msg);
 }
 
-LRESULT TWinControl::AnswerControlText(WPARAM wParam, LPARAM lParam) const {
-  const int id = LOWORD(wParam);
-  const size_t capacity = HIWORD(wParam);
-  if (id == 0) return -1;
-  for (TControl* control : m_controls) {
-    if (control->ControlId() != id || dynamic_cast<TWinControl*>(control) != nullptr) continue;
-    const std::wstring text = control->Caption();
-    if (lParam == 0) return static_cast<LRESULT>(text.size());
-    if (capacity == 0) return 0;
-    const size_t count = std::min(text.size(), capacity - 1);
-    auto* buffer = reinterpret_cast<wchar_t*>(lParam);
-    std::copy_n(text.data(), count, buffer);
-    buffer[count] = L'\0';
-    return static_cast<LRESULT>(count);
-  }
-  return -1;
+bool TWinControl::AccessibleObjectMessage(TMessage& msg) {
+  // The object id is a number, never an address (the message's wParam is the system's own).
+  if (msg.Msg != WM_GETOBJECT || static_cast<LONG>(msg.LParam) != OBJID_CLIENT || AccessibleRole() == 0) return false;
+  msg.Result = AccessibleClientResult(m_hWnd, msg.WParam);
+  return msg.Result != 0;
 }
 
 void TWinControl::Dispatch(TMessage& msg) {
@@ -721,6 +751,10 @@ void TWinControl::Dispatch(TMessage& msg) {
     case WM_KEYUP:
     case WM_SYSKEYUP: {
       WORD key = static_cast<WORD>(msg.WParam);
+      if (msg.Msg == WM_KEYDOWN && DialogKey(key, KeyboardShift(), (msg.LParam & (1 << 30)) != 0)) {
+        msg.Result = 0;
+        return;
+      }
       if (msg.Msg == WM_KEYDOWN || msg.Msg == WM_SYSKEYDOWN)
         KeyDown(key, KeyboardShift());
       else
@@ -865,6 +899,43 @@ void TWinControl::TrackMouseControl(TControl* hovered) {
   }
 }
 
+bool TWinControl::DialogKey(WORD key, TShiftState shift, bool repeat) {
+  return Parent() != nullptr && Parent()->DialogKey(key, shift, repeat);
+}
+
+bool TWinControl::UIStateMessage(TMessage& msg) {
+  switch (msg.Msg) {
+    case WM_QUERYUISTATE:
+      msg.Result = m_uiState;
+      return true;
+    case WM_CHANGEUISTATE:
+      if ((::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD) != 0 && ::GetParent(m_hWnd) != nullptr)
+        ::SendMessageW(::GetParent(m_hWnd), WM_CHANGEUISTATE, msg.WParam, 0);
+      else
+        ::SendMessageW(m_hWnd, WM_UPDATEUISTATE, msg.WParam, 0);
+      msg.Result = 0;
+      return true;
+    case WM_UPDATEUISTATE: {
+      const WORD flags = HIWORD(msg.WParam) & (UISF_HIDEFOCUS | UISF_HIDEACCEL | UISF_ACTIVE);
+      WORD state = m_uiState;
+      if (LOWORD(msg.WParam) == UIS_SET || LOWORD(msg.WParam) == UIS_INITIALIZE)
+        state = static_cast<WORD>(state | flags);
+      else if (LOWORD(msg.WParam) == UIS_CLEAR)
+        state = static_cast<WORD>(state & ~flags);
+      const bool changed = state != m_uiState;
+      m_uiState = state;
+      // Handed down even when unchanged here: a child made later may still hold the old state.
+      for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::SendMessageW(child, WM_UPDATEUISTATE, msg.WParam, 0);
+      if (changed) UIStateChanged();
+      msg.Result = 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 void TWinControl::KeyDown(WORD& key, TShiftState shift) {
   if (OnKeyDown) OnKeyDown(this, key, shift);
 }
@@ -904,10 +975,12 @@ void TWinControl::SetParent(TWinControl* parent) {
   if (parent == Parent()) return;
   TControl::SetParent(parent);
   if (parent != nullptr && parent->HandleAllocated()) {
-    if (m_hWnd != nullptr)
+    if (m_hWnd != nullptr) {
       ::SetParent(m_hWnd, parent->m_hWnd);
-    else
+      m_uiState = parent->m_uiState;  // made under another parent: the new one's focus cues
+    } else {
       CreateHandle();
+    }
   } else if (m_hWnd != nullptr && (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_CHILD)) {
     ::SetParent(m_hWnd, ParkingWindow());
   }

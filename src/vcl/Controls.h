@@ -81,9 +81,16 @@ public:
   void SetCaption(const std::wstring& caption);
 
   // What tests and automation tools find the control by: a windowed control's window ID (GWLP_ID), a
-  // windowless control's own number, for which its parent answers ControlTextMessage.
+  // windowless control's child id in its parent's accessible object.
   int ControlId() const { return m_controlId; }
   virtual void SetControlId(int id) { m_controlId = id; }
+
+  // What screen readers and UI Automation learn of the control (IAccessible, see vcl/Accessible.h): its
+  // role (ROLE_SYSTEM_*; 0: a windowless control is decoration and not shown to them, a windowed one keeps
+  // the system's own object), its name and its value.
+  virtual long AccessibleRole() const { return 0; }
+  virtual std::wstring AccessibleName() { return Caption(); }
+  virtual std::wstring AccessibleValue() { return std::wstring(); }
 
   // Tooltip text; shown only while ShowHint is on.
   std::wstring Hint() const { return m_hint; }
@@ -198,6 +205,22 @@ public:
   TKeyEvent OnKeyDown, OnKeyUp;
   TNotifyEvent OnEnter, OnExit;
 
+  // Keyboard navigation: Tab moves through the form's enabled, visible controls with TabStop, in the order
+  // of TabOrder (equal orders: the order they were parented).
+  bool TabStop() const { return m_bTabStop; }
+  void SetTabStop(bool tabStop) { m_bTabStop = tabStop; }
+  int TabOrder() const { return m_tabOrder; }
+  void SetTabOrder(int order) { m_tabOrder = order; }
+  // The window has the keyboard focus.
+  bool Focused() const { return m_hWnd != nullptr && ::GetFocus() == m_hWnd; }
+  // Whether focus marks are shown (the window's UI state, WM_QUERYUISTATE): as in the system's dialogs,
+  // they are hidden until the keyboard has been used to move around.
+  bool FocusCuesShown() const { return (m_uiState & UISF_HIDEFOCUS) == 0; }
+
+  // A key pressed on this control that navigates its form (Tab, Escape, Enter): true when the form took
+  // it, and the control then never sees it. repeat: the key is held down (auto-repeat).
+  virtual bool DialogKey(WORD key, TShiftState shift, bool repeat);
+
   // Controls parented to this one, in the order they were parented.
   int ControlCount() const { return static_cast<int>(m_controls.size()); }
   TControl* Controls(int i) const;
@@ -229,6 +252,8 @@ protected:
   // The window got or lost the keyboard focus.
   virtual void DoEnter();
   virtual void DoExit();
+  // The UI state (focus cues) changed.
+  virtual void UIStateChanged() { Invalidate(); }
 
   // WM_PAINT of one of the layer's own windows: the window itself (PaintWindow), then its windowless
   // children in the order they were parented (PaintControls).
@@ -251,8 +276,11 @@ private:
   bool RouteToGraphicControl(const TMessage& msg);
   // The topmost visible and enabled windowless child at a client point, or null.
   TControl* GraphicControlAt(int x, int y) const;
-  // ControlTextMessage: the text of the windowless child with that id.
-  LRESULT AnswerControlText(WPARAM wParam, LPARAM lParam) const;
+  // WM_GETOBJECT for the client area: the accessible object of a control that has a role.
+  bool AccessibleObjectMessage(TMessage& msg);
+  // WM_CHANGEUISTATE, WM_UPDATEUISTATE and WM_QUERYUISTATE of the layer's own windows: a child passes a
+  // change up, the top-level window applies it and hands it down to every child window.
+  bool UIStateMessage(TMessage& msg);
   void TrackMouseControl(TControl* hovered);
   void UpdateTooltip();
   void RemoveTooltip();
@@ -263,6 +291,9 @@ private:
   bool m_bDestroying = false;
   bool m_bCreating = false;
   bool m_bDoubleBuffered = false;
+  bool m_bTabStop = false;
+  int m_tabOrder = 0;
+  WORD m_uiState = 0;                    // UISF_* flags
   bool m_bErasingFrame = false;          // WM_ERASEBKGND on the off-screen frame, not the window
   TControl* m_captureControl = nullptr;  // the windowless child that holds the mouse
   TControl* m_mouseControl = nullptr;    // the windowless child under the pointer

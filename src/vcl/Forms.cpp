@@ -2,7 +2,9 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <oleacc.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "system/Assert.h"
@@ -108,6 +110,7 @@ int TForm::ShowModal() {
       break;
     }
     if (got == -1) break;
+    if (IsUnmarshaledAddressMessage(msg.message)) continue;  // posted: never by our own controls
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
@@ -173,7 +176,31 @@ void TForm::Synchronize(const std::function<void()>& fn) {
   }
   // Creating the window here would give it to the calling thread.
   ORVO_ASSERT(HandleAllocated());
-  ::SendMessageW(Handle(), CM_SYNCHRONIZE, 0, reinterpret_cast<LPARAM>(&fn));
+  {
+    std::lock_guard<std::mutex> lock(m_syncLock);
+    m_syncPending.push_back(&fn);
+  }
+  // The message carries nothing: any program can send it, so the work waits here, not in its parameters.
+  ::SendMessageW(Handle(), CM_SYNCHRONIZE, 0, 0);
+  std::lock_guard<std::mutex> lock(m_syncLock);  // not run when the window went meanwhile
+  m_syncPending.erase(std::remove(m_syncPending.begin(), m_syncPending.end(), &fn), m_syncPending.end());
+}
+
+void TForm::RunSynchronized() {
+  for (;;) {
+    const std::function<void()>* fn = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(m_syncLock);
+      if (m_syncPending.empty()) return;
+      fn = m_syncPending.front();
+      m_syncPending.erase(m_syncPending.begin());
+    }
+    try {
+      (*fn)();
+    } catch (...) {
+      if (Application != nullptr) Application->HandleException();
+    }
+  }
 }
 
 void TForm::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -190,11 +217,7 @@ void TForm::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
 void TForm::WndProc(TMessage& msg) {
   switch (msg.Msg) {
     case CM_SYNCHRONIZE:
-      try {
-        (*reinterpret_cast<const std::function<void()>*>(msg.LParam))();
-      } catch (...) {
-        if (Application != nullptr) Application->HandleException();
-      }
+      RunSynchronized();
       msg.Result = 0;
       return;
     case CM_RELEASE:
@@ -209,6 +232,102 @@ void TForm::WndProc(TMessage& msg) {
       break;
   }
   TWinControl::WndProc(msg);
+}
+
+namespace {
+
+bool CanTakeFocus(TWinControl* control) {
+  return control != nullptr && control->TabStop() && control->Enabled() && control->Visible() &&
+         control->HandleAllocated() && ::IsWindowEnabled(control->Handle()) && ::IsWindowVisible(control->Handle());
+}
+
+}  // namespace
+
+long TForm::AccessibleRole() const { return ROLE_SYSTEM_CLIENT; }
+
+bool TForm::DialogKey(WORD key, TShiftState shift, bool repeat) {
+  (void)repeat;
+  switch (key) {
+    case VK_TAB: {
+      if ((shift & (ssCtrl | ssAlt)) != 0) return false;
+      ShowFocusCues();
+      TWinControl* focused = nullptr;
+      for (int i = 0; i < ControlCount(); ++i) {
+        auto* child = dynamic_cast<TWinControl*>(Controls(i));
+        if (child != nullptr && child->Focused()) focused = child;
+      }
+      SelectNext(focused, (shift & ssShift) == 0);
+      return true;
+    }
+    case VK_RETURN: {
+      // A held key repeats: only its first press counts, so one Enter cannot answer two questions.
+      if (repeat) return true;
+      HWND focus = ::GetFocus();
+      if (focus != nullptr && HandleAllocated() && ::IsChild(Handle(), focus) &&
+          (::SendMessageW(focus, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON) != 0) {
+        ::SendMessageW(focus, BM_CLICK, 0, 0);
+        return true;
+      }
+      return false;
+    }
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+      ShowFocusCues();
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool TForm::SelectNext(TWinControl* current, bool forward) {
+  std::vector<TWinControl*> order;
+  for (int i = 0; i < ControlCount(); ++i) {
+    auto* child = dynamic_cast<TWinControl*>(Controls(i));
+    if (child != nullptr && (child == current || CanTakeFocus(child))) order.push_back(child);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+  if (order.empty()) return false;
+  const auto at = std::find(order.begin(), order.end(), current);
+  const auto n = static_cast<std::ptrdiff_t>(order.size());
+  std::ptrdiff_t index = at == order.end() ? (forward ? -1 : n) : at - order.begin();
+  for (std::ptrdiff_t step = 0; step < n; ++step) {
+    index = ((forward ? index + 1 : index - 1) % n + n) % n;
+    TWinControl* next = order[static_cast<size_t>(index)];
+    if (!CanTakeFocus(next)) continue;
+    m_activeControl = next;
+    next->SetFocus();
+    return true;
+  }
+  return false;
+}
+
+TWinControl* TForm::ActiveControl() const {
+  for (int i = 0; i < ControlCount(); ++i) {
+    if (Controls(i) == m_activeControl) return m_activeControl;
+  }
+  return nullptr;  // gone meanwhile
+}
+
+void TForm::SetActiveControl(TWinControl* control) {
+  m_activeControl = control;
+  if (control != nullptr && HandleAllocated() && ::GetFocus() == Handle() && CanTakeFocus(control)) control->SetFocus();
+}
+
+void TForm::ShowFocusCues() {
+  if (HandleAllocated() && !FocusCuesShown())
+    ::SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+void TForm::DoEnter() {
+  TWinControl::DoEnter();
+  TWinControl* active = ActiveControl();
+  if (CanTakeFocus(active))
+    active->SetFocus();
+  else
+    SelectNext(nullptr, true);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -246,6 +365,7 @@ void TApplication::Run() {
       m_bTerminated = true;
       break;
     }
+    if (IsUnmarshaledAddressMessage(msg.message)) continue;  // posted: never by our own controls
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
@@ -266,6 +386,7 @@ void TApplication::ProcessMessages() {
       m_bTerminated = true;
       break;
     }
+    if (IsUnmarshaledAddressMessage(msg.message)) continue;  // posted: never by our own controls
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }

@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "vcl/Controls.h"
 #include "vcl/Exception.h"
@@ -41,20 +43,43 @@ public:
 
   void WndProc(TMessage& msg) override;
 
+  // Tab and Shift+Tab move the focus through the tab order, and arrow keys count as keyboard use (focus
+  // marks show from then on). Forms add their own keys (Escape, Enter) and call this for the rest.
+  bool DialogKey(WORD key, TShiftState shift, bool repeat) override;
+  // Moves the focus from current (null: from nowhere) to the next (forward) or previous enabled, visible
+  // child with TabStop, wrapping around; false when there is none.
+  bool SelectNext(TWinControl* current, bool forward);
+  // The child that takes the focus whenever the form gets it: the one last given it through the form, or
+  // else the first of the tab order.
+  TWinControl* ActiveControl() const;
+  void SetActiveControl(TWinControl* control);
+  // The keyboard has been used: focus marks show on this form from now on.
+  void ShowFocusCues();
+
+  // The client area, named by the form's caption; its texts and controls are its children.
+  long AccessibleRole() const override;
+
 protected:
   // Borderless popup, hidden until shown.
   void CreateParams(TCreateParams& params) override;
+  // The focus goes on to ActiveControl.
+  void DoEnter() override;
   void VisibleChanged() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 
 private:
   void ClientToWindowSize(int& width, int& height);
+  // Runs every function that Synchronize calls are waiting on, oldest first.
+  void RunSynchronized();
 
   std::wstring m_className;
   DWORD m_threadId;
   int m_modalResult = mrNone;
   bool m_bInModal = false;
+  TWinControl* m_activeControl = nullptr;  // one of the form's children, or null
+  std::mutex m_syncLock;
+  std::vector<const std::function<void()>*> m_syncPending;  // each owned by its waiting Synchronize call
 };
 
 class TApplication : public TComponent {

@@ -1,5 +1,7 @@
 #include "vcl/StdCtrls.h"
 
+#include <oleacc.h>
+
 #include "system/UniqueHandle.h"
 #include "vcl/VclMessages.h"
 
@@ -158,6 +160,8 @@ constexpr TColor clBtnHighlight = clSystemColor | COLOR_BTNHIGHLIGHT;
 constexpr TColor clBtnShadow = clSystemColor | COLOR_BTNSHADOW;
 
 }  // namespace
+
+long TCustomLabel::AccessibleRole() const { return ROLE_SYSTEM_STATICTEXT; }
 
 TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
   SetControlStyle(ControlStyle() | csOpaque);

@@ -88,6 +88,10 @@ public:
 
   void FontChanged() override;
 
+  // Static text, named by the text it shows.
+  long AccessibleRole() const override;
+  std::wstring AccessibleName() override { return GetLabelText(); }
+
 protected:
   virtual std::wstring GetLabelText() { return Caption(); }
   // Draws the text into rect on Canvas, or with DT_CALCRECT in flags measures it into rect.

@@ -5,6 +5,10 @@
 
 namespace vcl {
 
+// WM_NOTIFY and the CN_ numbers carry an address in the sender's memory, which the system does not carry
+// between processes: they are read only when this thread sent them, and a posted one is dropped.
+bool IsUnmarshaledAddressMessage(UINT msg);
+
 // A parent hands WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR* and WM_DRAWITEM of a child control back to that
 // child's object under these numbers (the original number plus CN_BASE), with the same parameters.
 constexpr UINT CN_BASE = 0xBC00;
@@ -16,19 +20,11 @@ constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
 constexpr UINT CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX;
 constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
 
-// Runs the std::function<void()> that LParam points to on the window's thread (TForm::Synchronize).
+// Runs the functions that TForm::Synchronize calls wait on, on the window's thread; no parameters.
 constexpr UINT CM_SYNCHRONIZE = WM_APP + 0x3F00;
 // Destroys the form's window outside of any handler that is still running on it (TForm::Close).
 constexpr UINT CM_RELEASE = WM_APP + 0x3F01;
 // Sets list view column WParam to width LParam once the header has finished the drag step it refused.
 constexpr UINT CM_SETCOLUMNWIDTH = WM_APP + 0x3F02;
-
-// Registered, so that other processes can use it: asks a window for the text of its windowless child
-// whose ControlId is LOWORD(WParam). With LParam 0 the result is the text's length; otherwise LParam is a
-// buffer in the window's own process for HIWORD(WParam) characters, which gets the text (cut to fit) with
-// a terminating null, and the result is the number of characters copied. -1 when there is no such child.
-// Labels have no window, so this is how automation tools and tests read them; like a list view's item
-// texts, the caller allocates the buffer in the window's process.
-UINT ControlTextMessage();
 
 }  // namespace vcl

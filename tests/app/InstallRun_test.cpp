@@ -267,7 +267,10 @@ TEST_F(InstallRun, SilentInstallRefusesWhileARestartIsPending) {
 TEST_F(InstallRun, ASuiteProgramThatWillNotCloseStopsTheRunBeforeAnyChange) {
   MakeSuitePackage();
   SuiteAppProcess wattline;
-  ASSERT_TRUE(wattline.Start(BinDir() + "WattlineShortcut.exe", "/nowindow /linger=120000"));
+  // A suite program is one below the install folder.
+  MakeFolders(DefaultInstallFolder());
+  ASSERT_TRUE(CopyFileTo(BinDir() + "WattlineShortcut.exe", DefaultInstallFolder() + "WattlineShortcut.exe"));
+  ASSERT_TRUE(wattline.Start(DefaultInstallFolder() + "WattlineShortcut.exe", "/nowindow /linger=120000"));
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), ""));

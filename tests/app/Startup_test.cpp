@@ -42,6 +42,18 @@ TEST_F(Startup, SecondInstanceEndsAtOnceButIsCounted) {
   EXPECT_TRUE(first.IsRunning());
 }
 
+// A run in another session (a deployment as SYSTEM) holds the machine-wide name: this start ends too.
+TEST_F(Startup, AnInstanceOfAnotherSessionEndsTheStart) {
+  MakePackage().AddStandardApps();
+  const HANDLE other = ::CreateMutexA(nullptr, TRUE, "Global\\2DFD4EB9-2C7F-4CFA-A409-3F8D23140516");
+  ASSERT_NE(other, nullptr);
+  SetupRun& run = NewRun();
+  ASSERT_TRUE(run.Start(Package().SetupExe(), "-s"));
+  EXPECT_EQ(run.WaitForExit(20000), 1618);
+  EXPECT_EQ(CountStarts("SetupHelper.exe"), 0);
+  ::CloseHandle(other);
+}
+
 // The restart warning is looked up before version.ini's language applies: English either way.
 class PendingRestart : public Startup, public ::testing::WithParamInterface<const char*> {};
 

@@ -32,6 +32,7 @@ enum class Situation {
   kUnsupportedBoard,           // the board's MBIF version is 2
   kRestartPending,             // the restart marker of an earlier run is there
   kInstallerMissing,           // the second driver installer is missing from the package
+  kNetworkInstallFolder,       // an earlier install recorded a folder on a network share
 };
 
 // What a user does in the window (nothing in a silent run).
@@ -94,6 +95,9 @@ const Case kCases[] = {
      "Run stopped before any change: the suite's running programs could not be closed", nullptr, nullptr},
     {"WindowInstallWithASuiteProgramRunning", Situation::kSuiteProgramRunning, "", Act::kInstallTryAgain, 1603,
      "Run stopped before any change: the suite's running programs could not be closed", nullptr, nullptr},
+    // The suite's programs must not run as administrator from a share.
+    {"SilentInstallIntoANetworkFolder", Situation::kNetworkInstallFolder, "-s -a", Act::kNothing, 1603,
+     "Run stopped before any change: the install folder is not on a local fixed disk", nullptr, nullptr},
     // Refused starts.
     {"SilentUninstallOfNothing", Situation::kFreshPackage, "-u -s", Act::kNothing, 1605,
      "The suite is not installed: no application is registered", nullptr, nullptr},
@@ -139,7 +143,10 @@ protected:
         return SuiteDataFolder() + "Setup.exe";
       case Situation::kSuiteProgramRunning:
         MakeSuitePackage();
-        EXPECT_TRUE(m_suiteProgram.Start(BinDir() + "WattlineShortcut.exe", "/nowindow /linger=120000"));
+        // A suite program is one below the install folder.
+        MakeFolders(DefaultInstallFolder());
+        EXPECT_TRUE(CopyFileTo(BinDir() + "WattlineShortcut.exe", DefaultInstallFolder() + "WattlineShortcut.exe"));
+        EXPECT_TRUE(m_suiteProgram.Start(DefaultInstallFolder() + "WattlineShortcut.exe", "/nowindow /linger=120000"));
         break;
       case Situation::kOtherInstance:
         MakeSuitePackage();
@@ -160,6 +167,16 @@ protected:
         MakeSuitePackage();
         EXPECT_TRUE(::DeleteFileA((Package().Root() + "DrvResource\\VNIO3\\InstDrv.exe").c_str()));
         break;
+      case Situation::kNetworkInstallFolder: {
+        MakeSuitePackage();
+        HKEY key = nullptr;
+        EXPECT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSuiteKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                   nullptr, &key, nullptr));
+        const char share[] = "\\\\server\\share\\Orvo Suite III\\";
+        ::RegSetValueExA(key, "RootPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(share), sizeof share);
+        ::RegCloseKey(key);
+        break;
+      }
     }
     return Package().SetupExe();
   }

@@ -157,6 +157,28 @@ TEST_F(UninstallRun, SilentUninstallRemovesEverythingWithoutAWindow) {
   ExpectSuiteGoneAfterRestart();
 }
 
+// The uninstaller copy cannot move its own folder aside: when that folder holds something nobody but an
+// administrator should have been able to put there (here a second name of a file elsewhere), it runs
+// nothing from it, not even the driver installers of every start, and changes nothing.
+TEST_F(UninstallRun, TheUninstallerCopyInAFolderOpenToOthersRunsNothing) {
+  InstallSuite();
+  TempDir temp;
+  WriteTextFile(temp.Path() + "elsewhere.txt", "someone's");
+  if (!::CreateHardLinkA((SuiteDataFolder() + "notes.txt").c_str(), (temp.Path() + "elsewhere.txt").c_str(), nullptr)) {
+    GTEST_SKIP() << "this file system makes no hard links (" << ::GetLastError() << ")";
+  }
+  const int helperStarts = CountStarts("SetupHelper.exe");
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u -s"));
+    EXPECT_EQ(1603, run.WaitForExit(kRunMs));
+    EXPECT_TRUE(run.Boxes().empty());
+  }
+  EXPECT_EQ(helperStarts, CountStarts("SetupHelper.exe"));
+  EXPECT_TRUE(UninstallsRun().empty());
+  EXPECT_TRUE(RegKeyExists(suite::kSuiteKey));
+}
+
 // An application that could not be removed must stay removable: the suite's key with its sub-key, the
 // installed-programs entry and the uninstaller stay for another try.
 TEST_F(UninstallRun, AFailedUninstallKeepsWhatTheNextTryNeeds) {

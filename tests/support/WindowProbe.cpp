@@ -1,11 +1,10 @@
 #include "support/WindowProbe.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <vector>
-
-#include "vcl/VclMessages.h"
 
 namespace orvotest {
 
@@ -82,29 +81,125 @@ std::wstring WindowText(HWND wnd) {
   return std::wstring(buffer.data(), static_cast<size_t>(got > 0 ? got : 0));
 }
 
-std::wstring ControlText(HWND window, int id) {
-  if (HWND child = FindChildById(window, id)) return WindowText(child);
-  // A label has no window: its form copies the text into memory allocated in the form's process.
-  const UINT message = vcl::ControlTextMessage();
-  DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutW(window, message, MAKEWPARAM(id, 0), 0, SMTO_ABORTIFHUNG, 10000, &length) ||
-      static_cast<LRESULT>(length) < 0) {
-    return std::wstring();
-  }
-  // Room for a text that grew meanwhile; whatever does not fit is cut.
-  const WORD capacity = static_cast<WORD>(std::min<DWORD_PTR>(length + 256, 0xFFFF));
-  RemoteMemory block(window, capacity * sizeof(wchar_t));
-  if (!block.Ok()) return std::wstring();
-  DWORD_PTR copied = 0;
-  if (!::SendMessageTimeoutW(window, message, MAKEWPARAM(id, capacity), reinterpret_cast<LPARAM>(block.At(0)),
-                             SMTO_ABORTIFHUNG, 10000, &copied) ||
-      static_cast<LRESULT>(copied) < 0) {
-    return std::wstring();
-  }
-  std::vector<wchar_t> text(static_cast<size_t>(copied));
-  if (!text.empty() && !block.Read(0, text.data(), text.size() * sizeof(wchar_t))) return std::wstring();
-  return std::wstring(text.data(), text.size());
+namespace {
+
+// COM for the calling thread, kept for its life (the tests read from their own threads too); an apartment
+// the thread already has is fine.
+void EnsureCom() {
+  thread_local const HRESULT initialized = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  (void)initialized;
 }
+
+// The accessibility library, loaded when a test first reads through it: imported, it would be loaded into
+// every test program at its start.
+struct Oleacc {
+  decltype(&::AccessibleObjectFromWindow) objectFromWindow = nullptr;
+  decltype(&::AccessibleChildren) children = nullptr;
+  decltype(&::WindowFromAccessibleObject) windowFromObject = nullptr;
+};
+
+const Oleacc& Library() {
+  static const Oleacc oleacc = [] {
+    Oleacc loaded;
+    HMODULE module = ::LoadLibraryW(L"oleacc.dll");
+    if (module == nullptr) return loaded;
+    loaded.objectFromWindow = reinterpret_cast<decltype(&::AccessibleObjectFromWindow)>(
+        reinterpret_cast<void*>(::GetProcAddress(module, "AccessibleObjectFromWindow")));
+    loaded.children = reinterpret_cast<decltype(&::AccessibleChildren)>(
+        reinterpret_cast<void*>(::GetProcAddress(module, "AccessibleChildren")));
+    loaded.windowFromObject = reinterpret_cast<decltype(&::WindowFromAccessibleObject)>(
+        reinterpret_cast<void*>(::GetProcAddress(module, "WindowFromAccessibleObject")));
+    return loaded;
+  }();
+  return oleacc;
+}
+
+struct AccessiblePtr {
+  IAccessible* p = nullptr;
+  ~AccessiblePtr() {
+    if (p != nullptr) p->Release();
+  }
+};
+
+std::wstring TakeBstr(BSTR text) {
+  std::wstring result = text != nullptr ? std::wstring(text, ::SysStringLen(text)) : std::wstring();
+  ::SysFreeString(text);
+  return result;
+}
+
+AccessibleFacts FactsOf(IAccessible* object, long childId) {
+  AccessibleFacts facts;
+  VARIANT child;
+  ::VariantInit(&child);
+  child.vt = VT_I4;
+  child.lVal = childId;
+  VARIANT role;
+  ::VariantInit(&role);
+  if (FAILED(object->get_accRole(child, &role)) || role.vt != VT_I4) return facts;
+  facts.found = true;
+  facts.role = role.lVal;
+  BSTR text = nullptr;
+  if (object->get_accName(child, &text) == S_OK) facts.name = TakeBstr(text);
+  text = nullptr;
+  if (object->get_accValue(child, &text) == S_OK) facts.value = TakeBstr(text);
+  VARIANT state;
+  ::VariantInit(&state);
+  if (SUCCEEDED(object->get_accState(child, &state)) && state.vt == VT_I4) facts.state = state.lVal;
+  return facts;
+}
+
+bool ClientObject(HWND wnd, AccessiblePtr& object) {
+  EnsureCom();
+  if (Library().objectFromWindow == nullptr) return false;
+  return SUCCEEDED(Library().objectFromWindow(wnd, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                              reinterpret_cast<void**>(&object.p))) &&
+         object.p != nullptr;
+}
+
+}  // namespace
+
+AccessibleFacts AccessibleOfWindow(HWND window) {
+  AccessiblePtr object;
+  if (!ClientObject(window, object)) return AccessibleFacts{};
+  return FactsOf(object.p, CHILDID_SELF);
+}
+
+AccessibleFacts AccessibleOf(HWND window, int id) {
+  if (HWND child = FindChildById(window, id)) return AccessibleOfWindow(child);
+  AccessiblePtr object;
+  if (!ClientObject(window, object)) return AccessibleFacts{};
+  return FactsOf(object.p, id);
+}
+
+std::vector<long> AccessibleChildIds(HWND window) {
+  std::vector<long> ids;
+  AccessiblePtr object;
+  if (!ClientObject(window, object)) return ids;
+  LONG count = 0;
+  if (FAILED(object.p->get_accChildCount(&count)) || count <= 0) return ids;
+  std::vector<VARIANT> children(static_cast<size_t>(count));
+  LONG got = 0;
+  if (Library().children == nullptr || FAILED(Library().children(object.p, 0, count, children.data(), &got)))
+    return ids;
+  for (LONG i = 0; i < got; ++i) {
+    VARIANT& child = children[static_cast<size_t>(i)];
+    if (child.vt == VT_I4) {
+      ids.push_back(child.lVal);
+    } else if (child.vt == VT_DISPATCH && child.pdispVal != nullptr) {
+      // A child with an object of its own: its window's id.
+      IAccessible* sub = nullptr;
+      HWND wnd = nullptr;
+      if (SUCCEEDED(child.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&sub))) &&
+          Library().windowFromObject != nullptr && SUCCEEDED(Library().windowFromObject(sub, &wnd)))
+        ids.push_back(::GetDlgCtrlID(wnd));
+      if (sub != nullptr) sub->Release();
+    }
+    ::VariantClear(&child);
+  }
+  return ids;
+}
+
+std::wstring ControlText(HWND window, int id) { return AccessibleOf(window, id).name; }
 
 bool IsEnabled(HWND wnd) { return ::IsWindowEnabled(wnd) != FALSE; }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "system/UniqueHandle.h"
 
@@ -22,8 +23,22 @@ HWND FindVisibleWindowOf(DWORD pid, const wchar_t* className);
 // A descendant of parent with this control ID; null when there is none.
 HWND FindChildById(HWND parent, int id);
 std::wstring WindowText(HWND wnd);
-// The text of the control with this id on window: a child window's text, or else the text of a
-// windowless control (a label) as the window gives it; empty when there is neither.
+// What the standard accessibility interface (IAccessible) says of the control with this id on window: a
+// child window's own object, or else the child element of that id in the window's object (a label has no
+// window). Works across processes where the system carries the interface over (found: Wine 8 does).
+struct AccessibleFacts {
+  bool found = false;  // the object answered
+  long role = 0;       // ROLE_SYSTEM_*
+  std::wstring name;
+  std::wstring value;
+  long state = 0;  // STATE_SYSTEM_*
+};
+AccessibleFacts AccessibleOf(HWND window, int id);
+// The window's own object (its client area): role, name, state.
+AccessibleFacts AccessibleOfWindow(HWND window);
+// The control ids of the children the window's object lists, in its order.
+std::vector<long> AccessibleChildIds(HWND window);
+// The accessible name of the control with this id on window; empty when there is none.
 std::wstring ControlText(HWND window, int id);
 bool IsEnabled(HWND wnd);
 bool IsVisible(HWND wnd);

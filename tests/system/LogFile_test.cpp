@@ -121,3 +121,27 @@ TEST(LogFile, ALogThatCannotBeWrittenDropsItsLinesAndChangesNothingForTheCaller)
 }
 
 }  // namespace
+
+namespace {
+
+// A file link planted at the log's predictable name leads elsewhere: the log must never write through it.
+TEST(LogFile, ALinkAtTheLogsNameIsNeverFollowed) {
+  TempDir dir;
+  const SYSTEMTIME now = At(2024, 5, 6, 7, 8, 9, 0);
+  const std::wstring target = dir.PathW() + L"victim.txt";
+  const std::wstring planted = dir.PathW() + L"Orvo Suite III Setup_20240506070809.log";
+  // A dangling link: the log's creation would make the file it points to.
+  if (!::CreateSymbolicLinkW(planted.c_str(), target.c_str(), 0) ||
+      !(::GetFileAttributesW(planted.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ||
+      ::GetFileAttributesW(planted.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "this system makes no file symbolic links (Wine): the link case runs on Windows only";
+  }
+  rook::LogFile log;
+  ASSERT_TRUE(log.Create(dir.PathW(), L"Orvo Suite III Setup_", now));
+  log.Write(L"line");
+  EXPECT_EQ("Orvo Suite III Setup_20240506070809_2.log", FileName(log.Path()));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(target.c_str())) << "written through the link";
+  ::DeleteFileW(planted.c_str());
+}
+
+}  // namespace

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// windows.h first
+#include <oleacc.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "support/WindowProbe.h"
 
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -13,6 +19,10 @@
 #include "vcl/VclMessages.h"
 
 using namespace vcl;
+using orvotest::AccessibleChildIds;
+using orvotest::AccessibleFacts;
+using orvotest::AccessibleOf;
+using orvotest::AccessibleOfWindow;
 
 namespace {
 
@@ -271,7 +281,7 @@ TEST_F(GraphicControlsTest, ImageShowsItsPictureAndTakesItsSize) {
   EXPECT_EQ(RGB(250, 0, 0), PixelAt(m_form->Handle(), 2, 2));
 }
 
-TEST_F(GraphicControlsTest, WindowlessControlsTextsAreReadThroughTheirParentById) {
+TEST_F(GraphicControlsTest, WindowlessTextsAreChildElementsOfTheFormsAccessibleObject) {
   auto* label = new TCustomLabel(m_form);
   label->SetParent(m_form);
   label->SetControlId(7);
@@ -280,21 +290,62 @@ TEST_F(GraphicControlsTest, WindowlessControlsTextsAreReadThroughTheirParentById
   button->SetParent(m_form);
   button->SetControlId(8);
   button->SetCaption(L"OK");
-  const UINT message = ControlTextMessage();
-  ASSERT_NE(0u, message);
+  auto* decoration = new TImage(m_form);  // no role: not shown to screen readers
+  decoration->SetParent(m_form);
+  decoration->SetControlId(9);
+  auto* anonymous = new TCustomLabel(m_form);  // no id: nothing to name it by
+  anonymous->SetParent(m_form);
+  anonymous->SetCaption(L"x");
+  m_form->SetCaption(L"Form");
   HWND form = m_form->Handle();
-  EXPECT_EQ(8, ::SendMessageW(form, message, MAKEWPARAM(7, 0), 0));  // the length
+
+  const AccessibleFacts self = AccessibleOfWindow(form);
+  ASSERT_TRUE(self.found) << "no accessible object for the form";
+  EXPECT_EQ(ROLE_SYSTEM_CLIENT, self.role);
+  EXPECT_EQ(L"Form", self.name);
+
+  const AccessibleFacts text = AccessibleOf(form, 7);
+  EXPECT_TRUE(text.found);
+  EXPECT_EQ(ROLE_SYSTEM_STATICTEXT, text.role);
+  EXPECT_EQ(L"Complete", text.name);
+  EXPECT_NE(0, text.state & STATE_SYSTEM_READONLY);
+  label->SetVisible(false);
+  EXPECT_NE(0, AccessibleOf(form, 7).state & STATE_SYSTEM_INVISIBLE);
+  // A window is its own object: the system's for a system button.
+  EXPECT_TRUE(AccessibleOf(form, 8).found);
+  EXPECT_EQ(L"OK", AccessibleOf(form, 8).name);
+  EXPECT_FALSE(AccessibleOf(form, 9).found);
+  EXPECT_FALSE(AccessibleOf(form, 10).found);
+  EXPECT_EQ((std::vector<long>{7, 8}), AccessibleChildIds(form));
+}
+
+TEST_F(GraphicControlsTest, NoMessageMakesTheWindowWriteToAnAddressItCarries) {
+  auto* label = new TCustomLabel(m_form);
+  label->SetParent(m_form);
+  label->SetControlId(7);
+  label->SetCaption(L"Complete");
+  HWND form = m_form->Handle();
+  // The registered message that once copied a label's text to the address in its LParam.
+  const UINT textMessage = ::RegisterWindowMessageW(L"vcl.TWinControl.ControlText");
   wchar_t text[16];
   std::fill(std::begin(text), std::end(text), L'#');
-  EXPECT_EQ(8, ::SendMessageW(form, message, MAKEWPARAM(7, 16), reinterpret_cast<LPARAM>(text)));
-  EXPECT_STREQ(L"Complete", text);
-  // Cut to the buffer, always terminated.
-  EXPECT_EQ(4, ::SendMessageW(form, message, MAKEWPARAM(7, 5), reinterpret_cast<LPARAM>(text)));
-  EXPECT_STREQ(L"Comp", text);
-  // A window answers for itself (WM_GETTEXT), an unknown id not at all.
-  EXPECT_EQ(-1, ::SendMessageW(form, message, MAKEWPARAM(8, 0), 0));
-  EXPECT_EQ(-1, ::SendMessageW(form, message, MAKEWPARAM(9, 0), 0));
-  EXPECT_EQ(-1, ::SendMessageW(form, message, MAKEWPARAM(0, 0), 0));
+  ::SendMessageW(form, textMessage, MAKEWPARAM(7, 16), reinterpret_cast<LPARAM>(text));
+  EXPECT_EQ(L'#', text[0]);
+  // A function address in the synchronisation message is not called.
+  static bool called = false;
+  std::function<void()> fn = [] { called = true; };
+  ::SendMessageW(form, CM_SYNCHRONIZE, 0, reinterpret_cast<LPARAM>(&fn));
+  EXPECT_FALSE(called);
+  // Synchronize itself still runs its function on the form's thread, from another thread.
+  std::thread worker([&] { m_form->Synchronize([] { called = true; }); });
+  const DWORD start = ::GetTickCount();
+  while (!called && ::GetTickCount() - start < 5000) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    ::Sleep(5);
+  }
+  worker.join();
+  EXPECT_TRUE(called);
 }
 
 TEST_F(GraphicControlsTest, ParentFormIsTheFormOfTheParentChain) {

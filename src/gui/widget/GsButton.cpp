@@ -35,7 +35,31 @@ void GsButton::WndProc(vcl::TMessage& msg) {
     msg.Result = 0;
     return;
   }
+  if (msg.Msg == WM_GETDLGCODE) {
+    msg.Result = DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    return;
+  }
   GsCustomButton::WndProc(msg);
+}
+
+void GsButton::KeyDown(WORD& key, vcl::TShiftState shift) {
+  const bool press = key == VK_SPACE && !KeyHeld();
+  GsCustomButton::KeyDown(key, shift);
+  if (press && Enabled()) Button()->SetKeyPressed(true);
+}
+
+void GsButton::KeyUp(WORD& key, vcl::TShiftState shift) {
+  const bool release = key == VK_SPACE && KeyHeld();
+  GsCustomButton::KeyUp(key, shift);
+  if (!release || !Button()->KeyPressed()) return;
+  Button()->SetKeyPressed(false);
+  if (Enabled() && Visible()) Click();
+}
+
+void GsButton::DoExit() {
+  // The focus went elsewhere while Space was held: no click.
+  Button()->SetKeyPressed(false);
+  GsCustomButton::DoExit();
 }
 
 void GsButton::Invalidate() {
@@ -57,6 +81,7 @@ void GsButton::Paint() {
 }
 
 void GsButton::RenderControl(vcl::TBitmap* bitmap, bool present) {
+  Button()->SetFocusMark(Focused() && FocusCuesShown());
   GsCustomButton::RenderControl(bitmap, present);
   if (bitmap != &m_cache) m_cache.Assign(bitmap);
   m_bCacheDirty = false;

@@ -36,7 +36,8 @@ public:
   void PaintToBitmap(vcl::TBitmap* bitmap) override;
   void RenderControl(vcl::TBitmap* bitmap, bool present) override;
   // BM_CLICK clicks an enabled button, as it does a system push button: automation tools and other
-  // programs press the button by its window, without the pointer.
+  // programs press the button by its window, without the pointer. WM_GETDLGCODE says it is a push button,
+  // which its form presses on Enter.
   void WndProc(vcl::TMessage& msg) override;
 
 protected:
@@ -48,6 +49,11 @@ protected:
   bool CanAutoSize(int& width, int& height) override;
   GsWidget* CreateWidget() override;
   void Click() override;
+  // Space presses the focused button as a click of the mouse does: shown pressed while held, clicked
+  // when released.
+  void KeyDown(WORD& key, vcl::TShiftState shift) override;
+  void KeyUp(WORD& key, vcl::TShiftState shift) override;
+  void DoExit() override;
 
 private:
   WdgButton* Button() { return static_cast<WdgButton*>(Widget()); }

@@ -1,5 +1,7 @@
 #include "gui/widget/GsCustomButton.h"
 
+#include <oleacc.h>
+
 #include "gui/graphics/BitmapCopy.h"
 #include "gui/widget/CanvasStateScope.h"
 #include "gui/widget/GsEdit.h"
@@ -22,6 +24,8 @@ WdgCustomControl* GsCustomButton::TextWidget() {
   ORVO_ASSERT(widget != nullptr);
   return widget;
 }
+
+long GsCustomButton::AccessibleRole() const { return ROLE_SYSTEM_PUSHBUTTON; }
 
 void GsCustomButton::SetCaption(const std::wstring& caption) {
   if (caption == m_caption) return;

@@ -19,6 +19,8 @@ public:
   // the button by name; a button without a caption (an icon) is named by its hint instead. Stored without
   // repainting: the new text shows at the next paint.
   const std::wstring& Caption() const { return m_caption; }
+  // A push button named as its window is: by its caption, or by its hint when it has none.
+  long AccessibleRole() const override;
   virtual void SetCaption(const std::wstring& caption);
 
   // Sets the widget's opacity (which repaints) and the same on every visible skinned child control and

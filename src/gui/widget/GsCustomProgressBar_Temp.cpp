@@ -1,5 +1,7 @@
 #include "gui/widget/GsCustomProgressBar_Temp.h"
 
+#include <oleacc.h>
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -66,6 +68,14 @@ void GsCustomProgressBar_Temp::SetBounds(int left, int top, int width, int heigh
   if (height > 0) Widget()->SetHeight(height);
 }
 
+long GsCustomProgressBar_Temp::AccessibleRole() const { return ROLE_SYSTEM_PROGRESSBAR; }
+
+std::wstring GsCustomProgressBar_Temp::AccessibleValue() {
+  const long long range = static_cast<long long>(m_max) - m_min;
+  const long long percent = range > 0 ? (static_cast<long long>(m_position) - m_min) * 100 / range : 0;
+  return std::to_wstring(percent) + L" %";
+}
+
 void GsCustomProgressBar_Temp::WndProc(vcl::TMessage& msg) {
   switch (msg.Msg) {
     case WM_ERASEBKGND:
@@ -75,7 +85,8 @@ void GsCustomProgressBar_Temp::WndProc(vcl::TMessage& msg) {
       msg.Result = m_position;
       return;
     case PBM_GETRANGE:
-      if (msg.LParam != 0) *reinterpret_cast<PBRANGE*>(msg.LParam) = PBRANGE{m_min, m_max};
+      // Only the result: the structure the system's bar would fill lies at an address that came with the
+      // message, which any program can send, and the system does not carry it between processes.
       msg.Result = msg.WParam ? m_min : m_max;
       return;
     default:

@@ -14,6 +14,10 @@ public:
   GsCustomProgressBar_Temp(vcl::TComponent* owner, bool reversed);
   ~GsCustomProgressBar_Temp() override;
 
+  // A progress bar whose value is its position as a whole percentage of its range ("20 %").
+  long AccessibleRole() const override;
+  std::wstring AccessibleValue() override;
+
   int Min() const { return m_min; }
   int Max() const { return m_max; }
   int Position() const { return m_position; }

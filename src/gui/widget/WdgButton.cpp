@@ -28,10 +28,19 @@ void WdgButton::ImageChanged(int index) {
 
 int WdgButton::VisibleState() const {
   if (!Enabled()) return bsDisabled;
-  if (MouseInside() && m_bPressed) return bsSunken;
+  if ((MouseInside() && m_bPressed) || m_bKeyPressed) return bsSunken;
   if (MouseInside()) return bsHovered;
+  if (m_bFocusMark) return bsFocused;
   return bsRaised;
 }
+
+void WdgButton::SetKeyPressed(bool pressed) {
+  if (pressed == m_bKeyPressed) return;
+  m_bKeyPressed = pressed;
+  Invalidate();
+}
+
+void WdgButton::SetFocusMark(bool mark) { m_bFocusMark = mark; }
 
 bool WdgButton::HitTest(int x, int y) {
   if (!GsWidget::HitTest(x, y)) return false;
@@ -47,6 +56,7 @@ bool WdgButton::HitTest(int x, int y) {
 void WdgButton::SetEnabled(bool enabled) {
   GsWidget::SetEnabled(enabled);
   m_bPressed = false;
+  m_bKeyPressed = false;
 }
 
 bool WdgButton::StateLook::operator==(const StateLook& o) const {

@@ -28,8 +28,16 @@ public:
   // The state image last drawn.
   int State() const { return m_state; }
   bool Pressed() const { return m_bPressed; }
-  // The state to show now: Disabled when not enabled, else Sunken when pressed with the pointer inside,
-  // else Hovered with the pointer inside, else Raised.
+  // Held down by the keyboard (Space): shown as pressed wherever the pointer is.
+  bool KeyPressed() const { return m_bKeyPressed; }
+  void SetKeyPressed(bool pressed);
+  // The button has the focus and focus marks are shown: shown as Focused while nothing else applies.
+  // Stored only: the control sets it before each paint.
+  bool FocusMark() const { return m_bFocusMark; }
+  void SetFocusMark(bool mark);
+  // The state to show now: Disabled when not enabled, else Sunken when pressed with the pointer inside
+  // or held by the keyboard, else Hovered with the pointer inside, else Focused with the focus mark, else
+  // Raised.
   int VisibleState() const;
 
   // With TransparentHit off, only pixels of the current state image whose alpha exceeds HitAlphaLimit
@@ -77,8 +85,10 @@ private:
   std::unique_ptr<GsButtonOuterGlowTextEffect> m_textEffect;
   int m_state = bsRaised;
   bool m_bPressed = false;
+  bool m_bKeyPressed = false;
+  bool m_bFocusMark = false;
   unsigned m_imageGeneration = 0;  // counts the changes of the state images
-  std::array<RenderedState, bsDisabled + 1> m_rendered;
+  std::array<RenderedState, bsFocused + 1> m_rendered;
 };
 
 }  // namespace gs

@@ -201,6 +201,25 @@ TEST_F(AppCloserTest, ProgramsOutsideTheInstallFolderAreNeverTerminated) {
   }
 }
 
+// A program named like the main or the shortcut program that does not lie below the install folder (any
+// user may start one) neither fails the run nor makes it wait.
+TEST_F(AppCloserTest, ProgramsNamedLikeTheSuitesElsewhereDoNotStopTheRun) {
+  for (const char* exe : {"OrvoSuite3.exe", "WattlineShortcut.exe"}) {
+    SCOPED_TRACE(exe);
+    orvotest::TempDir elsewhere;
+    ASSERT_TRUE(orvotest::CopyFileTo(orvotest::BinDir() + exe, elsewhere.Path() + exe));
+    SuiteAppProcess app;
+    ASSERT_TRUE(app.Start(elsewhere.Path() + exe, "/nowindow /linger=60000"));
+    ASSERT_TRUE(orvotest::WaitForLineContaining(m_log, std::string(exe) + "|"));
+    QuickClock clock;
+    ScopedClock scope(&clock);
+    EXPECT_TRUE(CloseRunningApps(Install()));
+    EXPECT_TRUE(Waits(clock).empty());
+    EXPECT_TRUE(app.IsRunning());
+    app.Terminate();
+  }
+}
+
 TEST_F(AppCloserTest, TerminateByWindowReportsWhetherItEndedAProcess) {
   EXPECT_FALSE(TerminateByWindow("TMainForm", "NoSuchSuiteWindow", Install()));
 

@@ -200,8 +200,8 @@ TEST_F(DataFolderTest, IsCreatedWithEveryLevelOnlyAdministratorsMayChange) {
 }
 
 // An existing vendor folder may hold other products': its rules are not ours to change. The suite's own
-// folder gets its rules back (what is inside is replaced by the next install).
-TEST_F(DataFolderTest, AnOpenFolderLeftBeforeIsRepairedTheVendorFolderKeptAsItIs) {
+// folder, open to everyone, is moved aside whole and made anew.
+TEST_F(DataFolderTest, AnOpenFolderLeftBeforeIsReplacedTheVendorFolderKeptAsItIs) {
   const std::string vendor = AppDataFolder() + "VINTRAL\\";
   MakeOpenFolder(vendor);
   MakeOpenFolder(vendor + "Orvo Suite III");
@@ -214,6 +214,94 @@ TEST_F(DataFolderTest, AnOpenFolderLeftBeforeIsRepairedTheVendorFolderKeptAsItIs
   EXPECT_EQ(1u, ReadDacl(vendor).allowed.count(kEveryone));
   EXPECT_FALSE(ReadDacl(vendor).isProtected && ReadDacl(vendor).allowed.count(kUsers) == 1);
   EXPECT_EQ(1u, ReadDacl(vendor + "Other Product").allowed.count(kEveryone));
+  EXPECT_FALSE(FileExists(folder + "Setup.exe"));
+  EXPECT_EQ("planted", ReadTextFile(vendor + "Orvo Suite III.moved1\\Setup.exe"));
+}
+
+// A suite folder whose own rules are ours counts as ours only when nothing below it is open either: a
+// folder deep inside that users may write to (where the uninstaller runs a driver installer from) makes
+// the whole folder move aside, kept with what it holds.
+TEST_F(DataFolderTest, AFolderOpenDeepInsideIsMovedAsideWhole) {
+  const std::string folder = GetCommonDataFolder();
+  ASSERT_FALSE(folder.empty());
+  MakeFolders(folder + "DrvResource\\");
+  MakeOpenFolder(folder + "DrvResource\\VNIO2");
+  WriteTextFile(folder + "DrvResource\\VNIO2\\version.dll", "planted");
+  WriteTextFile(folder + "Setup.exe", "copy");
+
+  EXPECT_EQ(folder, GetCommonDataFolder());
+  EXPECT_FALSE(FolderExists(folder + "DrvResource"));
+  ExpectDataFolderDacl(folder);
+  const std::string aside = folder.substr(0, folder.size() - 1) + ".moved1\\";
+  EXPECT_EQ("planted", ReadTextFile(aside + "DrvResource\\VNIO2\\version.dll"));
+  EXPECT_EQ("copy", ReadTextFile(aside + "Setup.exe"));
+  // Made anew, it stays ours.
+  EXPECT_EQ(folder, GetCommonDataFolder());
+  EXPECT_FALSE(FolderExists(folder.substr(0, folder.size() - 1) + ".moved2"));
+  RemoveTree(aside);
+}
+
+// An elevated administrator's objects may be owned by the user account itself: such a folder is not
+// someone else's.
+TEST_F(DataFolderTest, AFolderOwnedByAnAdministratorAccountStays) {
+  const std::string folder = GetCommonDataFolder();
+  WriteTextFile(folder + "Setup.exe", "copy");
+  HANDLE token = nullptr;
+  ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+  BYTE user[256] = {};
+  DWORD size = 0;
+  ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, sizeof user, &size));
+  ::CloseHandle(token);
+  const std::string userSid = SidText(reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
+  if (!SetOwner(folder, userSid) || !SetOwner(folder + "Setup.exe", userSid)) {
+    GTEST_SKIP() << "this file system keeps no owner as set";
+  }
+  EXPECT_EQ(folder, GetCommonDataFolder());
+  EXPECT_EQ("copy", ReadTextFile(folder + "Setup.exe"));
+  EXPECT_FALSE(FolderExists(folder.substr(0, folder.size() - 1) + ".moved1"));
+}
+
+// The same where the file system keeps only what a rule for everyone says (Wine keeps it in the mode
+// bits): a folder deep inside that everyone may write to makes the whole folder move aside.
+TEST(DataFolder, AFolderEveryoneMayWriteToInsideMakesTheFolderMoveAside) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  RemoveTree(vendor);
+  const std::string folder = GetCommonDataFolder();
+  ASSERT_FALSE(folder.empty());
+  MakeFolders(folder + "DrvResource\\");
+  MakeOpenFolder(folder + "DrvResource\\VNIO2");
+  const auto everyone = ReadDacl(folder + "DrvResource\\VNIO2").allowed;
+  if (everyone.count(kEveryone) == 0 || !(everyone.at(kEveryone).first & FILE_ADD_FILE)) {
+    RemoveTree(vendor);
+    GTEST_SKIP() << "this file system keeps no rule that lets everyone write";
+  }
+  WriteTextFile(folder + "DrvResource\\VNIO2\\version.dll", "planted");
+  EXPECT_EQ(folder, GetCommonDataFolder());
+  EXPECT_FALSE(FolderExists(folder + "DrvResource"));
+  EXPECT_EQ("planted", ReadTextFile(folder.substr(0, folder.size() - 1) + ".moved1\\DrvResource\\VNIO2\\version.dll"));
+  RemoveTree(vendor);
+}
+
+// A file below the suite folder that is a second name of another file (a hard link a user made while the
+// folder was open to them) makes the folder someone else's: it is moved aside whole, and made anew.
+TEST(DataFolder, AFileWithASecondNameInsideMakesTheFolderMoveAside) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  RemoveTree(vendor);
+  const std::string folder = GetCommonDataFolder();
+  ASSERT_FALSE(folder.empty());
+  TempDir temp;
+  WriteTextFile(temp.Path() + "elsewhere.txt", "someone's");
+  MakeFolders(folder + "LangFiles\\");
+  if (!::CreateHardLinkA((folder + "LangFiles\\English.ini").c_str(), (temp.Path() + "elsewhere.txt").c_str(),
+                         nullptr)) {
+    GTEST_SKIP() << "this file system makes no hard links (" << ::GetLastError() << ")";
+  }
+  EXPECT_EQ(folder, GetCommonDataFolder());
+  EXPECT_FALSE(FolderExists(folder + "LangFiles"));
+  const std::string aside = folder.substr(0, folder.size() - 1) + ".moved1\\";
+  EXPECT_EQ("someone's", ReadTextFile(aside + "LangFiles\\English.ini"));
+  EXPECT_EQ("someone's", ReadTextFile(temp.Path() + "elsewhere.txt"));
+  RemoveTree(vendor);
 }
 
 // A level some user made (and so may change at will) is moved aside with what is in it, and made anew.

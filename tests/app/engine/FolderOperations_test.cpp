@@ -115,3 +115,32 @@ TEST(Folders, DeleteFolderNeverFollowsALink) {
   ::RemoveDirectoryA((base + "linked").c_str());
   ::RemoveDirectoryA((temp.Path() + "via").c_str());
 }
+
+// A held folder cannot be renamed, moved or deleted by anyone else (who could otherwise swap it for a link
+// while we work below it); the holder renames it through its own handle.
+TEST(Folders, AHeldFolderMovesOnlyThroughItsHolder) {
+  TempDir temp;
+  const std::string folder = temp.Path() + "Orvo Suite III.new";
+  MakeFolders(folder + "\\");
+  WriteTextFile(folder + "\\Setup.exe", "copy");
+  HeldFolder held(folder);
+  ASSERT_TRUE(held.Held());
+  EXPECT_FALSE(::MoveFileExA(folder.c_str(), (temp.Path() + "elsewhere").c_str(), 0));
+  EXPECT_FALSE(::RemoveDirectoryA(folder.c_str()));
+  EXPECT_TRUE(FolderExists(folder));
+
+  const std::string target = temp.Path() + "Orvo Suite III";
+  MakeFolders(target + "\\");
+  EXPECT_FALSE(held.RenameTo(target)) << "a name that is taken is not replaced";
+  ::RemoveDirectoryA(target.c_str());
+  EXPECT_TRUE(held.RenameTo(target));
+  EXPECT_EQ("copy", ReadTextFile(target + "\\Setup.exe"));
+  EXPECT_FALSE(FolderExists(folder));
+  held.Release();
+  EXPECT_TRUE(::MoveFileExA(target.c_str(), folder.c_str(), 0)) << "let go, it is an ordinary folder again";
+
+  // A link or a file is never held.
+  WriteTextFile(temp.Path() + "file", "x");
+  EXPECT_FALSE(HeldFolder(temp.Path() + "file").Held());
+  EXPECT_FALSE(HeldFolder(temp.Path() + "missing").Held());
+}

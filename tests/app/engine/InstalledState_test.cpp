@@ -108,9 +108,29 @@ TEST_F(InstalledState, DeleteSuiteKeyRemovesAppAndVersionKeys) {
   SetValue(std::string(suite::kSuiteKey) + "Alpha", "AppSetup", REG_SZ, std::string("C:\\S\\Alpha") + '\0');
   CreateKey(std::string(suite::kSuiteKey) + "3.00.12\\Extra");
 
-  DeleteSuiteKey();
+  DeleteSuiteKey({"Alpha"});
   EXPECT_FALSE(orvotest::RegKeyExists(kSuiteKeyPath));
   EXPECT_TRUE(orvotest::RegKeyExists("SOFTWARE\\VINTRAL"));
+}
+
+// A sub-key the run does not know (another tool of the maker, an application this package does not list)
+// stays, and with it the suite key.
+TEST_F(InstalledState, DeleteSuiteKeyLeavesSubKeysItDoesNotKnow) {
+  const std::string base = suite::kSuiteKey;
+  SetValue(kSuiteKeyPath, "RootPath", REG_SZ, std::string("C:\\S\\") + '\0');
+  for (const char* name : {"Alpha", "Keystone\\Deep", "3.00.12", "Beta", "OtherTool\\Settings"}) {
+    CreateKey(base + name);
+  }
+  DeleteSuiteKey({"Alpha", "Gamma"});
+  struct Case {
+    const char* name;
+    bool stays;
+  };
+  for (const Case& c : {Case{"Alpha", false}, Case{"Keystone", false}, Case{"3.00.12", false}, Case{"Beta", true},
+                        Case{"OtherTool\\Settings", true}}) {
+    EXPECT_EQ(c.stays, orvotest::RegKeyExists(base + c.name)) << c.name;
+  }
+  EXPECT_TRUE(orvotest::RegKeyExists(kSuiteKeyPath));
 }
 
 }  // namespace

@@ -121,6 +121,46 @@ TEST_F(SetupHelperTest, InstallCompleteLeavesNothingPlantedBeforeIt) {
   EXPECT_EQ(std::vector<std::string>{"Orvo Suite III"}, FolderNames(data + "..\\"));
 }
 
+// The uninstaller copy is made from the package folder named in full: one the ANSI code page cannot spell
+// is copied as any other.
+TEST_F(SetupHelperTest, TheUninstallerCopyComesFromAPackageFolderOfAnyName) {
+  const std::wstring wide = Widen(m_temp.Path()) + L"\u041F\u0430\u043A\u0435\u0442\\";
+  std::wstring from = Widen(m_package);
+  from.pop_back();
+  std::wstring to = wide;
+  to.pop_back();
+  ASSERT_TRUE(::MoveFileExW(from.c_str(), to.c_str(), 0));
+  const std::string data = GetCommonDataFolder();
+  CSetupHelper helper(wide, "3.00.12");
+  helper.InstallComplete(m_install, data);
+  ::MoveFileExW(to.c_str(), from.c_str(), 0);  // the fixture removes what it made
+  EXPECT_EQ("setup program", ReadTextFile(data + "Setup.exe"));
+  EXPECT_EQ("[Lang]\r\n", ReadTextFile(data + "LangFiles\\English\\English.ini"));
+}
+
+// A run file that is a second name of another file (a hard link someone made while the folder was open to
+// them) is not carried into the new folder: the setups would write their log into that other file.
+TEST_F(SetupHelperTest, InstallCompleteCarriesNoHardLinkedRunFile) {
+  const std::string data = GetCommonDataFolder();
+  const std::string victim = m_temp.Path() + "system file.txt";
+  WriteTextFile(victim, "not the suite's");
+  if (!::CreateHardLinkA((data + "install.log").c_str(), victim.c_str(), nullptr)) {
+    GTEST_SKIP() << "this file system makes no hard links (" << ::GetLastError() << ")";
+  }
+  CSetupHelper helper(m_package, "3.00.12");
+  helper.InstallComplete(m_install, data);
+
+  HANDLE log = ::CreateFileA((data + "install.log").c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+  if (log != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    ASSERT_TRUE(::GetFileInformationByHandle(log, &info));
+    ::CloseHandle(log);
+    EXPECT_EQ(1u, info.nNumberOfLinks) << "the hard link was carried into the new folder";
+  }
+  EXPECT_EQ("not the suite's", ReadTextFile(victim));
+}
+
 // A copy that cannot be made leaves the previous uninstaller as it was, whole, and nothing beside it.
 TEST_F(SetupHelperTest, InstallCompleteStillRegistersWhenTheCopyFails) {
   const std::string data = GetCommonDataFolder();

@@ -207,6 +207,32 @@ TEST_F(SetupManager, ScanListsApplicationFoldersAndAsksTheirSupportLibraries) {
   EXPECT_STREQ(L"", engine.GetKeystoneInfo().szSetupPath);
 }
 
+// A package in a folder the ANSI code page cannot spell is scanned, its support library asked and its
+// setup program named in full: the same folder the driver installers run from.
+TEST_F(SetupManager, APackageInAFolderOfAnyNameIsScanned) {
+  FixturePackage pkg;
+  pkg.AddApp(FixtureApp("Plain", AppSetupIniText("Plain", "1.0")));
+  pkg.AddApp(FixtureApp("Yes", AppSetupIniText("Yes", "1.0", "IsSupported=Check.dll\r\n"))
+                 .Support(orvotest::kSupportYesDll, "Check.dll"));
+  pkg.AddApp(FixtureApp("No", AppSetupIniText("No", "1.0", "IsSupported=Check.dll\r\n"))
+                 .Support(orvotest::kSupportNoDll, "Check.dll"));
+  orvotest::TempDir dir;
+  const std::wstring root = dir.PathW() + L"\u041F\u0430\u043A\u0435\u0442 \u30D1\u30C3\u30B1\u30FC\u30B8\\";
+  std::wstring from = orvotest::Widen(pkg.Root());
+  from.pop_back();
+  std::wstring to = root;
+  to.pop_back();
+  ASSERT_TRUE(::MoveFileExW(from.c_str(), to.c_str(), 0));
+
+  CSetupManager engine(root, false);
+  const auto apps = ByName(engine);
+  ::MoveFileExW(to.c_str(), from.c_str(), 0);  // the fixture removes what it made
+  ASSERT_EQ(2u, apps.size());
+  EXPECT_EQ(root + L"Plain\\AppSetup\\Setup.exe", apps.at(L"Plain").szSetupPath);
+  EXPECT_STREQ(orvotest::kSupportDisplayName, apps.at(L"Yes").szDisplayName);
+  EXPECT_EQ(0u, apps.count(L"No"));
+}
+
 TEST_F(SetupManager, KeystoneSlotTakesAnEqualOrNewerVersionByCodeUnits) {
   struct Case {
     const char* package;

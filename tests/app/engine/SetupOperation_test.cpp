@@ -207,14 +207,23 @@ TEST_F(SetupOperation, UninstallWaitsForAHelperProcessThatEndsInTime) {
   EXPECT_EQ(1u, CountOf(clock.Sleeps(), 200));
 }
 
+// Only a Set????.tmp running from the temporary folder is a setup's helper: one elsewhere (any user can
+// start a program of that name, and keep restarting it) never keeps the run waiting.
 TEST_F(SetupOperation, OnlySetFourCharactersTmpCountsAsAHelperProcess) {
   struct Case {
     const char* name;
+    bool inTemp;
     bool waited;
   };
-  for (const Case& c : {Case{"Setup.exe", false}, Case{"SetABCD.tmp", true}, Case{"SetABCDE.tmp", false}}) {
-    orvotest::TempDir dir;
-    const std::string exe = dir.Path() + c.name;
+  for (const Case& c : {Case{"Setup.exe", true, false}, Case{"SetABCD.tmp", true, true},
+                        Case{"SetABCDE.tmp", true, false}, Case{"SetABCD.tmp", false, false}}) {
+    orvotest::TempDir tempDir;
+    // Outside the temporary folder: a folder of its own at the drive's top, as anyone may make one.
+    const std::string outside = "C:\\orvo_outside_" + std::to_string(::GetCurrentProcessId()) + "\\";
+    if (!c.inTemp) {
+      ASSERT_TRUE(::CreateDirectoryA(outside.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    const std::string exe = (c.inTemp ? tempDir.Path() : outside) + c.name;
     ASSERT_TRUE(orvotest::CopyFileTo(orvotest::BinDir() + orvotest::kAppSetupSubExe, exe));
     std::string cmd = "\"" + exe + "\" -linger 20000";
     STARTUPINFOA si = {};
@@ -232,6 +241,7 @@ TEST_F(SetupOperation, OnlySetFourCharactersTmpCountsAsAHelperProcess) {
     ::WaitForSingleObject(pi.hProcess, 5000);
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
+    if (!c.inTemp) orvotest::RemoveTree(outside);
   }
 }
 
@@ -359,11 +369,32 @@ TEST_F(SetupOperation, WaitForFileRemovalReturnsAtOnceForAMissingFile) {
   orvotest::QuickClock clock;
   orvotest::ScopedClock scope(&clock);
   ProbeOperation probe;
-  EXPECT_TRUE(probe.WaitForFileRemoval(dir.Path() + "setup.iss"));
+  EXPECT_TRUE(probe.WaitForFileRemoval(dir.PathW() + L"setup.iss"));
   EXPECT_TRUE(clock.Requests().empty());
   orvotest::WriteTextFile(dir.Path() + "setup.iss", "x");
-  EXPECT_FALSE(probe.WaitForFileRemoval(dir.Path() + "setup.iss"));
+  EXPECT_FALSE(probe.WaitForFileRemoval(dir.PathW() + L"setup.iss"));
   EXPECT_EQ(300u, clock.Sleeps().size());
+}
+
+// An answer file in a folder the ANSI code page cannot spell is still there, not gone.
+TEST_F(SetupOperation, WaitForFileRemovalSeesAnAnswerFileInAnyFolderName) {
+  for (const wchar_t* name : {L"Orvo", L"\u041E\u0440\u0432\u043E", L"\u30AA\u30EB\u30F4\u30A9"}) {
+    orvotest::TempDir dir;
+    const std::wstring folder = dir.PathW() + name + L"\\";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring answerFile = folder + L"setup.iss";
+    {
+      rook::ScopedHandle file(::CreateFileW(answerFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+      ASSERT_TRUE(static_cast<bool>(file));
+    }
+    orvotest::QuickClock clock;
+    orvotest::ScopedClock scope(&clock);
+    ProbeOperation probe;
+    EXPECT_FALSE(probe.WaitForFileRemoval(answerFile)) << orvotest::Narrow(name);
+    EXPECT_EQ(300u, clock.Sleeps().size()) << orvotest::Narrow(name);
+    ::DeleteFileW(answerFile.c_str());
+    ::RemoveDirectoryW(folder.c_str());
+  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ public:
   }
   void OnComplete() override { m_events.push_back("complete"); }
   void OnEnd(RunResult result) override {
-    static const char* const kEnds[] = {"end completed", "end apps failed", "end apps running"};
+    static const char* const kEnds[] = {"end completed", "end apps failed", "end apps running", "end folder refused"};
     m_events.push_back(kEnds[static_cast<int>(result)]);
   }
   const std::vector<std::string>& Events() const { return m_events; }
@@ -149,10 +149,37 @@ TEST_F(SetupRunTest, InstallRunsTheCentralApplicationFirstThenTheCheckedRows) {
                                      "DisplayVersion"));
 }
 
+// While the applications' setups run, nobody else can rename the data folder away (and put a link in its
+// place); afterwards the uninstaller copy replaces it as before.
+TEST_F(SetupRunTest, TheDataFolderIsHeldWhileTheApplicationsRun) {
+  AddApps();
+  struct TryRename : RecordingObserver {
+    void OnAppStarting(int row, const std::wstring& shownName) override {
+      RecordingObserver::OnAppStarting(row, shownName);
+      std::string folder = SuiteDataFolder();
+      folder.pop_back();
+      if (::MoveFileExA(folder.c_str(), (folder + ".away").c_str(), 0)) {
+        ++renamed;
+        ::MoveFileExA((folder + ".away").c_str(), folder.c_str(), 0);
+      }
+    }
+    int renamed = 0;
+  } observer;
+  CSetupManager engine(m_package.Root(), false);
+  CSetupHelper helper(m_package.Root(), "3.00.12");
+  CSetupRun run(engine, helper, nullptr);
+  EXPECT_EQ(RunResult::kCompleted, run.Install(Request(std::vector<bool>(engine.GetAppCount(), true), true), observer));
+  EXPECT_EQ(0, observer.renamed);
+  EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
+}
+
 TEST_F(SetupRunTest, SuiteProgramsThatWillNotCloseEndTheRunBeforeAnyChange) {
   AddApps();
   SuiteAppProcess wattline;
-  ASSERT_TRUE(wattline.Start(BinDir() + "WattlineShortcut.exe", "/nowindow /linger=60000"));
+  // A suite program is one below the install folder.
+  MakeFolders(DefaultInstallFolder());
+  ASSERT_TRUE(CopyFileTo(BinDir() + "WattlineShortcut.exe", DefaultInstallFolder() + "WattlineShortcut.exe"));
+  ASSERT_TRUE(wattline.Start(DefaultInstallFolder() + "WattlineShortcut.exe", "/nowindow /linger=60000"));
   // Listed by its name once it has logged its start.
   ASSERT_TRUE(WaitUntil([&] { return !m_log.Starts().empty(); }));
   CSetupManager engine(m_package.Root(), false);

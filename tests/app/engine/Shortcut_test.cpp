@@ -2,6 +2,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include <thread>
+
 #include "engine/Shortcut.h"
 #include "support/QuickClock.h"
 #include "support/TestUtil.h"
@@ -110,4 +112,38 @@ TEST_F(ShortCutTest, RemoveShortcutsRemovesTheVendorFolderOnlyWhenEmpty) {
   shortcuts.RemoveShortcuts();
   EXPECT_FALSE(FolderExists(ProgramsFolder() + "VINTRAL\\Orvo Suite 3"));
   EXPECT_TRUE(FileExists(other + "Other Tool.lnk"));
+}
+
+// Someone else's file in the suite's own shortcut folder (a manual or a tool's link) survives an
+// uninstall, and so does the folder that holds it.
+TEST_F(ShortCutTest, RemoveShortcutsRemovesOnlyTheTwoLinksItMakes) {
+  QuickClock clock;
+  ScopedClock scope(&clock);
+  CShortCut shortcuts;
+  shortcuts.CreateShortcuts("C:\\a\\", "C:\\b\\");
+  const std::string folder = CShortCut::GetShortcutFolder();
+  WriteTextFile(folder + "Manual.lnk", "x");
+  MakeFolders(folder + "Extras\\");
+  shortcuts.RemoveShortcuts();
+  EXPECT_FALSE(FileExists(folder + "Orvo Suite 3.lnk"));
+  EXPECT_FALSE(FileExists(folder + "Uninstall Orvo Suite 3.lnk"));
+  EXPECT_TRUE(FileExists(folder + "Manual.lnk"));
+  EXPECT_TRUE(FolderExists(folder + "Extras"));
+}
+
+// The worker that makes the shortcuts keeps the COM apartment it had: nothing is left initialised behind
+// its back (a later start of a program or a different apartment choice would meet it).
+TEST(ShortCutThread, CreateShortcutsLeavesTheThreadsComAsItFoundIt) {
+  HRESULT after = E_FAIL;
+  std::thread worker([&] {
+    CShortCut shortcuts;
+    shortcuts.CreateShortcuts("C:\\a\\", "C:\\b\\");
+    after = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (SUCCEEDED(after)) ::CoUninitialize();
+  });
+  worker.join();
+  EXPECT_EQ(S_OK, after) << "COM was left initialised on the thread";
+  ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  RemoveTree(ProgramsFolder() + "VINTRAL\\");
+  ::CoUninitialize();
 }

@@ -63,6 +63,15 @@ protected:
     HWND popup = Popup();
     std::thread person([&] {
       WaitUntil([&] { return ::IsWindowVisible(popup) != FALSE; }, 5000);
+      // The keyboard is the first button's once the popup is active, as a person finds it.
+      WaitUntil(
+          [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            return ::GetGUIThreadInfo(::GetWindowThreadProcessId(popup, nullptr), &info) &&
+                   info.hwndFocus == Button(ctlid::kPopupOk);
+          },
+          5000);
       user();
       if (!WaitUntil([&] { return !::IsWindowVisible(popup); }, 5000)) {
         answered = false;
@@ -175,6 +184,41 @@ TEST_F(PopupMsgTest, EnterAnswersTheFirstButtonAndEscapeTheCloseButton) {
               ::Sleep(300);
               EXPECT_TRUE(::IsWindowVisible(Popup()));
               ASSERT_TRUE(m_pointer.Key("Escape"));
+            }));
+}
+
+TEST_F(PopupMsgTest, TabMovesBetweenItsTwoButtonsAndEnterOrSpacePressesTheFocusedOne) {
+  MsgDlg->SetContent("Restart Windows", "Restart now?", 1);
+  struct Case {
+    const char* keys[3];
+    int result;
+  };
+  const Case cases[] = {
+      {{"Tab", "Return", nullptr}, vcl::mrCancel},        // NO
+      {{"Tab", "space", nullptr}, vcl::mrCancel},         // NO by Space
+      {{"Tab", "Tab", "Return"}, vcl::mrOk},              // around to YES
+      {{"shift+Tab", "Return", nullptr}, vcl::mrCancel},  // backwards to NO
+      {{"space", nullptr, nullptr}, vcl::mrOk},           // the first button has the focus
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys[0]) + " " + (c.keys[1] != nullptr ? c.keys[1] : ""));
+    EXPECT_EQ(c.result, ShowAndAct([&] {
+                for (const char* key : c.keys) {
+                  if (key != nullptr) {
+                    ASSERT_TRUE(m_pointer.Key(key));
+                  }
+                }
+              }));
+  }
+  // A single OK button: Tab stays on it.
+  MsgDlg->SetContent("Setup Finished", "Done.", 0);
+  EXPECT_EQ(vcl::mrOk, ShowAndAct([&] {
+              ASSERT_TRUE(m_pointer.Key("Tab"));
+              GUITHREADINFO info{};
+              info.cbSize = sizeof(info);
+              ASSERT_TRUE(::GetGUIThreadInfo(::GetWindowThreadProcessId(Popup(), nullptr), &info));
+              EXPECT_EQ(Button(ctlid::kPopupOk), info.hwndFocus);
+              ASSERT_TRUE(m_pointer.Key("Return"));
             }));
 }
 

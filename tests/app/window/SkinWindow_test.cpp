@@ -148,6 +148,21 @@ protected:
         5000);
   }
 
+  // The window that has the keyboard focus in the program's window thread.
+  static HWND FocusOf(HWND form) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(form, nullptr), &info) ? info.hwndFocus : nullptr;
+  }
+  // Gives the window the keyboard as a person does, by a click on its background (which moves no focus
+  // inside it): keys go to the window the X server has focused.
+  bool ClickBackground(HWND form) { return PointerAt(form, 5, 300) && m_pointer.Press(1) && m_pointer.Release(1); }
+  ::testing::AssertionResult FocusComesTo(HWND form, HWND wnd) {
+    if (WaitUntil([&] { return FocusOf(form) == wnd; }, 5000)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the focus is on control " << ::GetDlgCtrlID(FocusOf(form)) << ", not "
+                                         << ::GetDlgCtrlID(wnd);
+  }
+
   XPointer m_pointer;
   SkinImages m_skin;
 };
@@ -326,6 +341,113 @@ TEST_F(SkinWindow, TheKeyboardGoesToTheListWhoseSpaceTogglesARow) {
   EXPECT_TRUE(WaitUntil([&] { return !rows.Checked(0); }, 5000));
   ASSERT_TRUE(m_pointer.Key("space"));
   EXPECT_TRUE(WaitUntil([&] { return rows.Checked(0); }, 5000));
+}
+
+TEST_F(SkinWindow, TabGoesThroughTheListAndTheButtonsSkippingDisabledOnes) {
+  MakePackage().AddStandardApps();
+  SetupRun& run = StartWindow();
+  HWND form = run.Main();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(ClickBackground(form));
+  ASSERT_TRUE(FocusComesTo(form, run.Control(ctlid::kAppList)));
+
+  const int forward[] = {ctlid::kClearAll, ctlid::kSelectAll, ctlid::kBrowse,
+                         ctlid::kInstall,  ctlid::kLeave,     ctlid::kAppList};
+  for (int id : forward) {
+    ASSERT_TRUE(m_pointer.Key("Tab"));
+    EXPECT_TRUE(FocusComesTo(form, run.Control(id))) << id;
+  }
+  const int backward[] = {ctlid::kLeave, ctlid::kInstall, ctlid::kBrowse};
+  for (int id : backward) {
+    ASSERT_TRUE(m_pointer.Key("shift+Tab"));
+    EXPECT_TRUE(FocusComesTo(form, run.Control(id))) << id;
+  }
+
+  // Each key once the one before has been taken: a person waits for the focus to move, too.
+  auto press = [&](const char* key, int id) { return m_pointer.Key(key) && FocusComesTo(form, run.Control(id)); };
+  // Space on Clear All presses it: nothing is checked, Install is disabled and Tab passes over it.
+  ASSERT_TRUE(press("shift+Tab", ctlid::kSelectAll));
+  ASSERT_TRUE(press("shift+Tab", ctlid::kClearAll));
+  ASSERT_TRUE(m_pointer.Key("space"));
+  RemoteListView rows(run.Control(ctlid::kAppList));
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(run.Control(ctlid::kInstall)); }, 5000));
+  for (int i = 0; i < rows.ItemCount(); ++i) EXPECT_FALSE(rows.Checked(i)) << i;
+  ASSERT_TRUE(press("Tab", ctlid::kSelectAll));
+  ASSERT_TRUE(press("Tab", ctlid::kBrowse));
+  EXPECT_TRUE(press("Tab", ctlid::kLeave));
+
+  // Enter on a focused button presses it: Select All checks every row again.
+  ASSERT_TRUE(press("shift+Tab", ctlid::kBrowse));
+  ASSERT_TRUE(press("shift+Tab", ctlid::kSelectAll));
+  ASSERT_TRUE(m_pointer.Key("Return"));
+  EXPECT_TRUE(WaitUntil([&] { return IsEnabled(run.Control(ctlid::kInstall)); }, 5000));
+  for (int i = 0; i < rows.ItemCount(); ++i) EXPECT_TRUE(rows.Checked(i)) << i;
+}
+
+TEST_F(SkinWindow, TheFocusMarkShowsAfterTabAndNeverAfterAClick) {
+  MakePackage().AddStandardApps();
+  SetupRun& run = StartWindow();
+  HWND form = run.Main();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(ShowsButton(form, 42, 402, "button\\n.png"));
+  // A click leaves every button as the mouse user has always seen it.
+  ASSERT_TRUE(PointerAt(form, 174 + 30, 402 + 15));  // Select All
+  ASSERT_TRUE(m_pointer.Press(1));
+  ASSERT_TRUE(m_pointer.Release(1));
+  ASSERT_TRUE(m_pointer.MoveTo(2, 2));
+  for (const POINT& at : {POINT{42, 402}, POINT{174, 402}, POINT{473, 506}, POINT{605, 506}})
+    EXPECT_TRUE(ShowsButton(form, at.x, at.y, "button\\n.png")) << at.x;
+  // Hidden until the keyboard is used, unless the system is set to show them always.
+  BOOL always = FALSE;
+  ::SystemParametersInfoW(SPI_GETKEYBOARDCUES, 0, &always, 0);
+  EXPECT_EQ(always ? 0 : UISF_HIDEFOCUS,
+            ::SendMessageW(run.Control(ctlid::kSelectAll), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS)
+      << "keyboard cues always shown: " << always;
+
+  // Tab: the focused button shows its focused look (the Focused state, whose image is the Hovered one in
+  // this skin, with the normal caption), the others stay as they were.
+  ASSERT_TRUE(m_pointer.Key("Tab"));
+  ASSERT_TRUE(FocusComesTo(form, run.Control(ctlid::kClearAll)));
+  EXPECT_TRUE(ShowsButton(form, 42, 402, "button\\o.png"));
+  EXPECT_TRUE(ShowsButton(form, 174, 402, "button\\n.png"));
+  ASSERT_TRUE(m_pointer.Key("Tab"));
+  EXPECT_TRUE(ShowsButton(form, 42, 402, "button\\n.png"));
+  EXPECT_TRUE(ShowsButton(form, 174, 402, "button\\o.png"));
+}
+
+TEST_F(SkinWindow, EscapeLeavesAndEnterInTheListInstalls) {
+  MakeSuitePackage(300);
+  {
+    SetupRun& run = StartWindow();
+    ASSERT_TRUE(ClickBackground(run.Main()));
+    ASSERT_TRUE(FocusComesTo(run.Main(), run.Control(ctlid::kAppList)));
+    ASSERT_TRUE(m_pointer.Key("Escape"));
+    EXPECT_EQ(1602, run.WaitForExit(kRunMs));
+  }
+  SetupRun& run = StartWindow();
+  HWND form = run.Main();
+  ASSERT_TRUE(ClickBackground(form));
+  ASSERT_TRUE(FocusComesTo(form, run.Control(ctlid::kAppList)));
+  ASSERT_TRUE(m_pointer.Key("Return"));
+  EXPECT_TRUE(WaitUntil([&] { return !IsEnabled(run.Control(ctlid::kInstall)); }, 5000));
+  // While the run works Escape is refused, as the close button is.
+  ASSERT_TRUE(m_pointer.Key("Escape"));
+  HWND popup = run.WaitForPopup(L"The selected applications have been installed.", kRunMs);
+  ASSERT_NE(nullptr, popup) << "the run did not finish";
+  EXPECT_TRUE(::IsWindow(form));
+  // The popups with the keyboard: Enter on the finish message, then Tab to NO and Enter on the restart
+  // question.
+  ASSERT_TRUE(FocusComesTo(popup, FindChildById(popup, ctlid::kPopupOk)));
+  ASSERT_TRUE(m_pointer.Key("Return"));
+  ASSERT_NE(nullptr, run.WaitForPopup(L"Windows must be restarted for the changes to take effect.\nDo you want to "
+                                      L"restart Windows now?",
+                                      kRunMs));
+  ASSERT_TRUE(FocusComesTo(popup, FindChildById(popup, ctlid::kPopupOk)));
+  ASSERT_TRUE(m_pointer.Key("Tab"));
+  ASSERT_TRUE(FocusComesTo(popup, FindChildById(popup, ctlid::kPopupCancel)));
+  ASSERT_TRUE(m_pointer.Key("Return"));
+  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_FALSE(RegSubKeys(kSuiteKeyPath).empty());
 }
 
 TEST_F(SkinWindow, ProgressBarFillsAsTheRunGoes) {
