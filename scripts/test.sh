@@ -2,8 +2,7 @@
 # The test command: installs what it needs, checks that every source file of ours is formatted as
 # .clang-format says, builds both targets, checks the shipped program's format, runs every test under
 # wine64 (ctest prints its summary), then the host build of the pixel arithmetic under the sanitizers, then
-# clang-tidy. A format fault (and a clang-tidy finding, with ORVO_TIDY_FAILS=1) fails the command but does not
-# stop the tests.
+# clang-tidy. A format fault and a clang-tidy finding fail the command but do not stop the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$(date +%s)
@@ -41,8 +40,12 @@ ctest --test-dir "$native" --output-on-failure || rc=$?
 
 # Debian's clang-tidy (14) with the checks of .clang-tidy over every .cpp of ours (and the headers they
 # include) in the x86_64 build's compile commands. Clang is told the MinGW target and the cross compiler's
-# C++ headers (the posix thread model's). Findings are listed; with ORVO_TIDY_FAILS=1 they fail the command,
-# as a format fault does (the default once the tree has none left). ORVO_TIDY=0 leaves the pass out.
+# C++ headers (the posix thread model's). Findings are listed and fail the command, as a format fault does,
+# without stopping the tests; ORVO_TIDY_FAILS=0 only lists them, ORVO_TIDY=0 leaves the pass out.
+# A clean pass records in build/x64/clang-tidy.stamp a key for each file (scripts/tidy_keys.py: its compile
+# commands, the contents of everything it reads, the tool and its configuration); the next pass skips the
+# files whose key is recorded, as their findings cannot have changed. A fresh build folder (CI's clean
+# clone) has no record and runs every file; ORVO_TIDY_ALL=1 does too.
 tidy_rc=0
 if [ "${ORVO_TIDY:-1}" = 1 ]; then
   tidy_start=$(date +%s)
@@ -50,20 +53,41 @@ if [ "${ORVO_TIDY:-1}" = 1 ]; then
     | sed -n '/^#include <...> search starts here:/,/^End of search list./s/^ \(\/.*\/c++.*\)/--extra-arg=-isystem\1/p')
   mapfile -t tidy_files < <(sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$root/build/x64/compile_commands.json" \
     | grep -E "^$root/(app|src|tests|tools)/.*\.cpp$" | sort -u)
+  tidy_args=(-p "$root/build/x64" --quiet --header-filter="^$root/(app|src|tests|tools|build/x64/layers)/"
+    --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++ "${tidy_includes[@]}"
+    --extra-arg=-Wno-unknown-warning-option)
   tidy_log=$root/build/x64/clang-tidy.log
-  printf '%s\0' "${tidy_files[@]}" | xargs -0 -n 4 -P "${ORVO_JOBS:-$(nproc)}" clang-tidy -p "$root/build/x64" --quiet \
-    --header-filter="^$root/(app|src|tests|tools|build/x64/layers)/" --extra-arg=--target=x86_64-w64-mingw32 \
-    --extra-arg=-nostdinc++ "${tidy_includes[@]}" --extra-arg=-Wno-unknown-warning-option >"$tidy_log" 2>&1 || true
+  tidy_stamp=$root/build/x64/clang-tidy.stamp
+  tidy_salt="$(clang-tidy --version 2>&1) $(cat "$root/.clang-tidy") ${tidy_args[*]}"
+  mapfile -t tidy_keys < <(printf '%s\n' "${tidy_files[@]}" \
+    | python3 "$root/scripts/tidy_keys.py" "$root/build/x64" "$tidy_salt")
+  # Without a key for every file (the helper failed) every file is checked and nothing is recorded.
+  [ ${#tidy_keys[@]} -eq ${#tidy_files[@]} ] || tidy_keys=()
+  if [ "${ORVO_TIDY_ALL:-0}" = 1 ] || [ ! -f "$tidy_stamp" ] || [ ${#tidy_keys[@]} -eq 0 ]; then
+    tidy_run=("${tidy_files[@]}")
+  else
+    mapfile -t tidy_run < <(printf '%s\n' "${tidy_keys[@]}" | grep -vxFf "$tidy_stamp" | cut -d' ' -f2-)
+  fi
+  tidy_exit=0
+  : >"$tidy_log"
+  if [ ${#tidy_run[@]} -gt 0 ]; then
+    printf '%s\0' "${tidy_run[@]}" | xargs -0 -n 4 -P "${ORVO_JOBS:-$(nproc)}" clang-tidy "${tidy_args[@]}" \
+      >"$tidy_log" 2>&1 || tidy_exit=$?
+  fi
   # One line per finding, a header's finding once, under its own path (not the build's link to its layer).
   mapfile -t tidy_findings < <(grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error):' "$tidy_log" \
     | while IFS= read -r line; do echo "$(realpath "${line%%:*}"):${line#*:}"; done | sort -u)
-  if [ ${#tidy_findings[@]} -eq 0 ]; then
-    echo "clang-tidy: ${#tidy_files[@]} files, no findings ($(( $(date +%s) - tidy_start )) s)"
+  tidy_summary="${#tidy_files[@]} files, ${#tidy_run[@]} checked ($(( ${#tidy_files[@]} - ${#tidy_run[@]} )) unchanged since the last clean pass)"
+  if [ ${#tidy_findings[@]} -eq 0 ] && [ $tidy_exit -eq 0 ]; then
+    if [ ${#tidy_keys[@]} -gt 0 ]; then printf '%s\n' "${tidy_keys[@]}" | grep -v '^unknown ' >"$tidy_stamp" || true; fi
+    echo "clang-tidy: $tidy_summary, no findings ($(( $(date +%s) - tidy_start )) s)"
   else
-    printf '  %s\n' "${tidy_findings[@]}" >&2
-    echo "clang-tidy: ${#tidy_findings[@]} findings above in ${#tidy_files[@]} files (details in $tidy_log," \
+    # A tool that fails without a finding (missing, crashed) fails the pass too: nothing was checked.
+    if [ ${#tidy_findings[@]} -gt 0 ]; then printf '  %s\n' "${tidy_findings[@]}" >&2
+    else echo "  clang-tidy exited with $tidy_exit" >&2; fi
+    echo "clang-tidy: ${#tidy_findings[@]} findings above; $tidy_summary (details in $tidy_log," \
       "$(( $(date +%s) - tidy_start )) s)" >&2
-    if [ "${ORVO_TIDY_FAILS:-0}" = 1 ]; then tidy_rc=1; fi
+    if [ "${ORVO_TIDY_FAILS:-1}" = 1 ]; then tidy_rc=1; fi
   fi
 fi
 echo "test command took $(( $(date +%s) - start )) s"

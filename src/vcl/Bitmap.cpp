@@ -81,6 +81,8 @@ void CopyPixels(const uint8_t* from, ptrdiff_t fromStride, int fromBytes, uint8_
     const uint8_t* s = from + y * fromStride;
     uint8_t* d = to + y * toStride;
     if (fromBytes == toBytes) {
+      // CreateDib hands out a handle only together with its pixels; the analyzer loses that through the move.
+      // NOLINTNEXTLINE(clang-analyzer-unix.cstring.NullArg)
       std::memcpy(d, s, static_cast<size_t>(width) * static_cast<size_t>(toBytes));
       continue;
     }
@@ -150,12 +152,9 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
   rook::ScopedBitmap owned(bitmap);
   DIBSECTION section{};
   BITMAP plain{};
-  if (!owned) {
-    Adopt(rook::ScopedBitmap(), nullptr, 0, 0, 0);
-  } else if (::GetObjectW(bitmap, sizeof(section), &section) == sizeof(section) && section.dsBm.bmBits != nullptr &&
-             section.dsBmih.biCompression == BI_RGB &&
-             (section.dsBm.bmBitsPixel == 24 || section.dsBm.bmBitsPixel == 32) && section.dsBm.bmWidth > 0 &&
-             section.dsBm.bmHeight > 0) {
+  if (owned && ::GetObjectW(bitmap, sizeof(section), &section) == sizeof(section) && section.dsBm.bmBits != nullptr &&
+      section.dsBmih.biCompression == BI_RGB && (section.dsBm.bmBitsPixel == 24 || section.dsBm.bmBitsPixel == 32) &&
+      section.dsBm.bmWidth > 0 && section.dsBm.bmHeight > 0) {
     const int width = section.dsBm.bmWidth;
     const int height = section.dsBm.bmHeight;
     const ptrdiff_t widthBytes = section.dsBm.bmWidthBytes;
@@ -164,7 +163,7 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
     m_pixelFormat = section.dsBm.bmBitsPixel == 24 ? pf24bit : pf32bit;
     Adopt(std::move(owned), topDown ? bits : bits + (height - 1) * widthBytes, topDown ? widthBytes : -widthBytes,
           width, height);
-  } else if (::GetObjectW(bitmap, sizeof(plain), &plain) != 0 && plain.bmWidth > 0 && plain.bmHeight > 0) {
+  } else if (owned && ::GetObjectW(bitmap, sizeof(plain), &plain) != 0 && plain.bmWidth > 0 && plain.bmHeight > 0) {
     // Some other kind of bitmap: read its pixels into a DIB section of our own; `owned` deletes it.
     NewDib dib = CreateDib(plain.bmWidth, plain.bmHeight, 32);
     rook::ScopedDC dc(::CreateCompatibleDC(nullptr));

@@ -101,7 +101,7 @@ bool BothFormsAgree() {
     std::vector<uint8_t> pixels = RandomMask(random, width, height);
     gs::PixelView view;
     view.row0 = pixels.data();
-    view.stride = width * 4;
+    view.stride = static_cast<ptrdiff_t>(width) * 4;
     view.width = width;
     view.height = height;
     view.bytesPerPixel = 4;

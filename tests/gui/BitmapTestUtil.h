@@ -12,12 +12,12 @@
 namespace orvotest {
 
 inline std::vector<int> PixelOf(vcl::TBitmap& bitmap, int x, int y) {
-  const uint8_t* p = bitmap.ScanLine(y) + x * bitmap.BytesPerPixel();
+  const uint8_t* p = bitmap.ScanLine(y) + static_cast<ptrdiff_t>(x) * bitmap.BytesPerPixel();
   return std::vector<int>(p, p + bitmap.BytesPerPixel());
 }
 
 inline std::unique_ptr<vcl::TBitmap> FilledBitmap(int width, int height, vcl::TPixelFormat format,
-                                                  std::vector<int> channels) {
+                                                  const std::vector<int>& channels) {
   auto bitmap = std::make_unique<vcl::TBitmap>();
   bitmap->SetPixelFormat(format);
   bitmap->SetSize(width, height);

@@ -67,7 +67,7 @@ class AppCloserTest : public ::testing::Test {
 protected:
   // The substitute as installed: a copy in the suite's install folder.
   std::string Exe(const char* name) const {
-    const std::string installed = Install() + name;
+    std::string installed = Install() + name;
     if (!orvotest::FileExists(installed)) {
       EXPECT_TRUE(orvotest::CopyFileTo(orvotest::BinDir() + name, installed));
     }

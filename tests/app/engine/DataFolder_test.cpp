@@ -74,8 +74,11 @@ const char kEveryone[] = "S-1-1-0";
 void ExpectDataFolderEntries(const Dacl& dacl, const std::string& path) {
   EXPECT_EQ(3, dacl.entries) << path;
   const BYTE inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+  // The two masks share their standard rights by definition.
+  // NOLINTNEXTLINE(misc-redundant-expression)
+  const DWORD readExecute = FILE_GENERIC_READ | FILE_GENERIC_EXECUTE;
   const std::pair<std::string, DWORD> expected[] = {
-      {kAdmins, FILE_ALL_ACCESS}, {kSystem, FILE_ALL_ACCESS}, {kUsers, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE}};
+      {kAdmins, FILE_ALL_ACCESS}, {kSystem, FILE_ALL_ACCESS}, {kUsers, readExecute}};
   for (const auto& e : expected) {
     const auto it = dacl.allowed.find(e.first);
     ASSERT_NE(dacl.allowed.end(), it) << path << " " << e.first;

@@ -8,7 +8,7 @@ using namespace orvotest;
 
 TEST_F(OutsideProgramTest, DriverInstallersRunInOrderWithTheirCommandLines) {
   DriverPackage package;
-  const std::string pkg = package.Folder();
+  const std::string& pkg = package.Folder();
   RunDriverInstallers(package.FolderW());
 
   const auto starts = m_log.Starts();

@@ -41,7 +41,7 @@ TEST_F(InstalledState, ReadAppRegValueTakesAnyTypeAsNarrowText) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"string", REG_SZ, std::string("C:\\Apps\\Alpha\\AppSetup", 23) + '\0', "C:\\Apps\\Alpha\\AppSetup"},
+      {"string", REG_SZ, std::string("C:\\Apps\\Alpha\\AppSetup") + '\0', "C:\\Apps\\Alpha\\AppSetup"},
       {"expand string stays unexpanded", REG_EXPAND_SZ, std::string("%TEMP%\\Alpha") + '\0', "%TEMP%\\Alpha"},
       {"binary without terminator", REG_BINARY, "C:\\Bin\\Alpha", "C:\\Bin\\Alpha"},
       {"binary cut at its first zero", REG_BINARY, std::string("C:\\A\0junk", 9), "C:\\A"},

@@ -93,7 +93,7 @@ TEST_F(MainWindow, InstallModeListsThePackageWithItsSummary) {
   ASSERT_GE(available.size(), 4u);
   EXPECT_EQ(available.substr(available.size() - 3), L" MB");
   // Other programs write to the same disk meanwhile: the figure only has to be that drive's.
-  EXPECT_NEAR(std::wcstod(available.c_str(), nullptr), static_cast<double>(free.QuadPart / 0x100000), 512.0);
+  EXPECT_NEAR(std::wcstod(available.c_str(), nullptr), static_cast<double>(free.QuadPart) / 0x100000, 512.0);
   for (int id : kButtonIds) EXPECT_TRUE(Enabled(run, id)) << "button " << id;
 }
 

@@ -17,7 +17,7 @@ using orvotest::Rgba;
 namespace {
 
 std::vector<int> Pixel(TBitmap& bitmap, int x, int y) {
-  const uint8_t* p = bitmap.ScanLine(y) + x * bitmap.BytesPerPixel();
+  const uint8_t* p = bitmap.ScanLine(y) + static_cast<ptrdiff_t>(x) * bitmap.BytesPerPixel();
   return std::vector<int>(p, p + bitmap.BytesPerPixel());
 }
 
