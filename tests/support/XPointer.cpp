@@ -77,6 +77,10 @@ bool XPointer::Run(const std::string& arguments) {
 }
 
 bool XPointer::MoveTo(int x, int y) {
+  // Wine follows the X pointer only once this thread has asked for it: a motion made before the first
+  // question is never seen, and the cursor stays where Wine last knew it.
+  POINT before{};
+  ::GetCursorPos(&before);
   if (!Run("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
   // Wine has taken the motion once its cursor position is there.
   return PumpUntil([&] {
