@@ -63,10 +63,25 @@ bool CRegUnInstall::Register() {
   // An entry without the data folder would start a "Setup.exe" from wherever its caller stands.
   const std::string dataFolder = GetCommonDataFolder();
   if (dataFolder.empty()) return false;
+  bool existed = false;
+  {
+    rook::RegAccessor probe;
+    existed = probe.Open(HKEY_LOCAL_MACHINE, CurrentEntryKey(), false, false);
+  }
   rook::RegAccessor entry;
   if (!entry.Open(HKEY_LOCAL_MACHINE, CurrentEntryKey(), true, false)) return false;
   for (const auto& value : EntryValues(dataFolder, m_suiteVersion)) {
-    if (!entry.WriteString(value.first, value.second)) return false;
+    if (entry.WriteString(value.first, value.second)) continue;
+    entry.Close();
+    // An entry made now but cut short would be listed without "UninstallString": the system could not
+    // remove it. One that was there before keeps a complete set, partly the old values.
+    if (!existed) {
+      rook::RegAccessor machine;
+      machine.Attach(HKEY_LOCAL_MACHINE);
+      (void)machine.DeleteSubKey(CurrentEntryKey());
+      machine.Close();
+    }
+    return false;
   }
   entry.Flush();
   entry.Close();

@@ -11,9 +11,12 @@
 
 // How a run ended.
 enum class RunResult {
-  kCompleted,    // every selected application handled and the post-run work done
-  kAppsFailed,   // the same, but the install or uninstall of at least one application failed
-  kAppsRunning,  // the suite's programs could not be closed: nothing was changed
+  kCompleted,      // every selected application handled and the post-run work done
+  kAppsFailed,     // the same, but the install or uninstall of at least one application failed
+  kAppsRunning,    // the suite's programs could not be closed: nothing was changed
+  kNoDataFolder,   // the common data folder could not be made or opened: nothing was changed
+  kNotRegistered,  // every application handled, but the suite's uninstaller could not be put in place, so the
+                   // suite was not registered (its previous registration stays)
 };
 
 // Why an application's install or uninstall counts as failed. The setup programs' own exit codes are not

@@ -100,6 +100,28 @@ void ScheduleForRestart(const std::string& folder, const std::string& skip, bool
   }
 }
 
+// Whether target holds a copy of every file below package (both ending in a backslash), of the same size,
+// among them the setup program itself; names the first one missing in the log.
+bool HoldsCompleteCopy(const std::string& package, const std::string& target) {
+  std::vector<std::string> files;
+  std::vector<std::string> folders;
+  CollectTree(package, files, folders);
+  files.push_back(package + "Setup.exe");
+  for (const std::string& file : files) {
+    const std::string copy = target + file.substr(package.size());
+    WIN32_FILE_ATTRIBUTE_DATA source = {};
+    WIN32_FILE_ATTRIBUTE_DATA made = {};
+    if (!::GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &source) ||
+        !::GetFileAttributesExA(copy.c_str(), GetFileExInfoStandard, &made) ||
+        (made.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || made.nFileSizeLow != source.nFileSizeLow ||
+        made.nFileSizeHigh != source.nFileSizeHigh) {
+      rook::Log("Uninstaller copy incomplete: " + copy + " is missing or differs from " + file);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 CSetupHelper::CSetupHelper(std::string packageFolder, std::string suiteVersion)
@@ -109,15 +131,23 @@ CSetupHelper::CSetupHelper(std::string packageFolder, std::string suiteVersion)
 
 CSetupHelper::~CSetupHelper() = default;
 
-void CSetupHelper::InstallComplete(const std::string& installFolder, const std::string& dataFolder) {
-  CopySetupFiles(dataFolder);
+bool CSetupHelper::InstallComplete(const std::string& installFolder, const std::string& dataFolder) {
+  // The entry and the uninstall shortcut start the data folder's copy: without it whole they would offer
+  // an uninstaller that is not there.
+  if (!CopySetupFiles(dataFolder)) {
+    rook::Log(
+        "Suite not registered: the data folder holds no complete uninstaller; the installed-programs "
+        "entry and the Start-menu shortcuts stay as they were");
+    return false;
+  }
   m_ShortCut->CreateShortcuts(installFolder, dataFolder);
   const std::string shortcuts = CShortCut::GetShortcutFolder();
   const bool made =
       rook::FileExists(shortcuts + "Orvo Suite 3.lnk") && rook::FileExists(shortcuts + "Uninstall Orvo Suite 3.lnk");
   rook::Log((made ? "Start-menu shortcuts made in " : "Start-menu shortcuts incomplete in ") + shortcuts);
-  rook::Log(m_RegUnInstall->Register() ? "Installed-programs entry registered"
-                                       : "Installed-programs entry could not be registered");
+  const bool registered = m_RegUnInstall->Register();
+  rook::Log(registered ? "Installed-programs entry registered" : "Installed-programs entry could not be registered");
+  return registered;
 }
 
 void CSetupHelper::UninstallComplete(const std::string& dataFolder) {
@@ -130,25 +160,25 @@ void CSetupHelper::UninstallComplete(const std::string& dataFolder) {
   RemoveDataFolder(dataFolder);
 }
 
-void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
+bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
   std::string folder = dataFolder;
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   const std::string base = GetCommonAppDataBase();
   if (folder.empty() || base.empty()) {
     rook::Log("Uninstaller copy not made: there is no data folder");
-    return;
+    return false;
   }
   // Built apart with the data folder's rules and put in place whole: a copy cut short never stands where
   // the uninstall entry points, and nothing anyone else left in the old folder survives.
   const std::string staging = folder + ".new";
   if (!CreateFreshDataFolder(staging)) {
     rook::Log("Uninstaller copy not made: no folder to build it in: " + staging);
-    return;
+    return false;
   }
-  if (!CopyFolderContents(m_packageFolder, staging + "\\")) {
+  if (!CopyFolderContents(m_packageFolder, staging + "\\") || !HoldsCompleteCopy(m_packageFolder, staging + "\\")) {
     (void)DeleteFolder(base, staging);
     rook::Log("Uninstaller copy could not be made from " + m_packageFolder + "; the data folder stays as it was");
-    return;
+    return false;
   }
   const std::string previous = folder + ".old";
   const bool hadFolder = ::GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -156,7 +186,7 @@ void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     // Something in it is in use: the old copy stays as a whole rather than a mixture of both.
     (void)DeleteFolder(base, staging);
     rook::Log("Uninstaller copy not put in place: the data folder is in use: " + folder);
-    return;
+    return false;
   }
   if (hadFolder) MoveRunFiles(previous, staging);
   if (!::MoveFileExA(staging.c_str(), folder.c_str(), 0)) {
@@ -166,13 +196,14 @@ void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     }
     (void)DeleteFolder(base, staging);
     rook::Log("Uninstaller copy not put in place: " + staging + " could not be renamed to " + folder);
-    return;
+    return false;
   }
   rook::Log("Uninstaller copy made: " + m_packageFolder + " to " + dataFolder);
   if (hadFolder && !DeleteFolder(base, previous) && rook::FolderExists(previous)) {
     ScheduleForRestart(previous + "\\", std::string(), true);
     rook::Log("The previous data folder is partly in use: the rest is left to the next restart: " + previous);
   }
+  return true;
 }
 
 void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {

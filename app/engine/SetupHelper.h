@@ -17,12 +17,15 @@ public:
   CSetupHelper(const CSetupHelper&) = delete;
   CSetupHelper& operator=(const CSetupHelper&) = delete;
 
-  // Both folders end in a backslash. Every step runs whatever the previous one gave.
-  void InstallComplete(const std::string& installFolder, const std::string& dataFolder);
+  // Both folders end in a backslash. The shortcuts and the installed-programs entry are written only once
+  // the data folder holds the complete new copy of the package; otherwise they stay as they were. True
+  // when the copy is in place and the entry written.
+  [[nodiscard]] bool InstallComplete(const std::string& installFolder, const std::string& dataFolder);
   void UninstallComplete(const std::string& dataFolder);
 
 private:
-  void CopySetupFiles(const std::string& dataFolder);
+  // True when the data folder holds the complete new copy.
+  [[nodiscard]] bool CopySetupFiles(const std::string& dataFolder);
   void RemoveDataFolder(const std::string& dataFolder);
 
   std::unique_ptr<CRegUnInstall> m_RegUnInstall;

@@ -42,6 +42,9 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
   const bool hasKeystone = keystone.szSetupPath[0] != L'\0';
   rook::Log(L"Install run: central application " + std::wstring(hasKeystone ? L"included" : L"not included") +
             L"; selected: " + CheckedNames(m_manager, request));
+  // The marker, the setups' log and the uninstaller all live there.
+  const std::string dataFolder = GetCommonDataFolder();
+  if (dataFolder.empty()) return StopWithoutDataFolder(observer);
   if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
@@ -84,10 +87,10 @@ RunResult CSetupRun::Install(const RunRequest& request, RunObserver& observer) {
   observer.OnComplete();
 
   rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
-  m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder());
+  const bool registered = m_helper.InstallComplete(m_manager.GetRootPath(), dataFolder);
 
   rook::TraceW(L"Complete();");
-  return End(observer);
+  return End(observer, registered);
 }
 
 RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer) {
@@ -99,6 +102,8 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
   const bool allSelected = checkedCount == rows;
   rook::Log(L"Uninstall run: selected: " + CheckedNames(m_manager, request) +
             (allSelected ? L"; then the central application" : L"; the central application stays"));
+  const std::string dataFolder = GetCommonDataFolder();
+  if (dataFolder.empty()) return StopWithoutDataFolder(observer);
   if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
@@ -124,7 +129,7 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
   // second try needs to find and remove one that failed.
   if (request.allChecked) {
     if (!IsAnyAppInstalled()) {
-      m_helper.UninstallComplete(GetCommonDataFolder());
+      m_helper.UninstallComplete(dataFolder);
     } else {
       rook::Log("Suite key, uninstall entry and uninstaller kept: an application is still registered");
     }
@@ -134,10 +139,20 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
   return End(observer);
 }
 
-RunResult CSetupRun::End(RunObserver& observer) {
-  const RunResult result = m_failures == 0 ? RunResult::kCompleted : RunResult::kAppsFailed;
+RunResult CSetupRun::End(RunObserver& observer, bool registered) {
+  const RunResult result = m_failures != 0 ? RunResult::kAppsFailed
+                           : registered    ? RunResult::kCompleted
+                                           : RunResult::kNotRegistered;
   observer.OnEnd(result);
   return result;
+}
+
+RunResult CSetupRun::StopWithoutDataFolder(RunObserver& observer) {
+  // Checked again here: the folder may have gone while the window waited.
+  rook::Log("Run stopped before any change: the data folder " + GetCommonAppDataBase() + suite::kDataSubFolder +
+            " could not be made or opened");
+  observer.OnEnd(RunResult::kNoDataFolder);
+  return RunResult::kNoDataFolder;
 }
 
 void CSetupRun::InstallOneApp(int row, const _ORVO_SUITE_APP_INFOW& info, const std::wstring& shownName,

@@ -40,8 +40,10 @@ private:
                        RunObserver& observer);
   // Leaves the version's sub-key as the suite key's only digit-led one.
   void ResetVersionKey(const std::string& version);
-  // Reports the end of a run that went through: completed, or with failed applications.
-  RunResult End(RunObserver& observer);
+  // Reports the end of a run that went through: completed, with failed applications, or not registered.
+  RunResult End(RunObserver& observer, bool registered = true);
+  // The run cannot go on without the common data folder: stops it before any change.
+  RunResult StopWithoutDataFolder(RunObserver& observer);
 
   CSetupManager& m_manager;
   CSetupHelper& m_helper;
