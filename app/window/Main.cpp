@@ -9,6 +9,7 @@
 
 #include "board/ModelSupport.h"
 #include "engine/CommandLine.h"
+#include "engine/DataFolder.h"
 #include "engine/DriverInstallers.h"
 #include "engine/HelperService.h"
 #include "engine/ProgramRunner.h"
@@ -28,6 +29,7 @@
 #include "text/VersionIni.h"
 #include "text/VnMultiLang.h"
 #include "window/ControlIds.h"
+#include "window/ErrorBoxes.h"
 #include "window/Messages.h"
 #include "window/PopupMsg.h"
 #include "window/SkinFactory.h"
@@ -38,6 +40,13 @@ namespace {
 
 constexpr int kHelperServiceRetries = 3;
 constexpr DWORD kHelperServicePauseMs = 1000;
+constexpr WORD kProgramIconId = 1;  // Setup.rc
+
+// The program's icon at a system size; shared, so nobody frees it. Null in a program built without it.
+HICON ProgramIcon(int metricX, int metricY) {
+  return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON,
+                                         ::GetSystemMetrics(metricX), ::GetSystemMetrics(metricY), LR_SHARED));
+}
 
 }  // namespace
 
@@ -61,6 +70,15 @@ TMainForm::TMainForm(vcl::TComponent* owner) : vcl::TForm(owner, L"TMainForm") {
     AppListView->AddColumn()->SetCaption(caption);
   }
 
+  // Without the data folder there is no marker to honour or leave, no log for the setups and no
+  // uninstaller: nothing may start.
+  if (GetCommonDataFolder().empty()) {
+    const std::string folder = GetCommonAppDataBase() + suite::kDataSubFolder;
+    rook::Log("No data folder: " + folder + " could not be made or opened; nothing was done");
+    if (!ReadStartSwitches().silent) ShowNoDataFolder(nullptr, folder);
+    m_Outcome = StartOutcome::kNoDataFolder;
+    return;
+  }
   if (IsRestartPending()) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
     // A silent run has nobody to tell: the log and the exit code do.
@@ -160,6 +178,9 @@ void TMainForm::EnsureHelperService() {
 void TMainForm::FormCreate(vcl::TObject*) {
   // A refused start or a silent run shows no window: nothing to build.
   if (m_Outcome != StartOutcome::kShowWindow) return;
+  // The window's class has no icon: the task-bar button and Alt+Tab show the program's own.
+  ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
+  ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
   rook::TraceW(L"BuildSkinBackground();");
   BuildSkinBackground();
   SetColumnCaptions();
@@ -180,8 +201,10 @@ void TMainForm::DoEnter() {
 
 void TMainForm::WndProc(vcl::TMessage& msg) {
   switch (msg.Msg) {
+    // Any program of the user can send it: during a run it would free the list under the worker. The
+    // completion handler ends the run before it sends it.
     case WM_SETUP_CLOSE:
-      OnSetupClose();
+      if (m_RunPhase == RunPhase::kNone) OnSetupClose();
       msg.Result = 0;
       return;
     case WM_SETUP_COMPELETE:

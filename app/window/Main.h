@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/AppInfo.h"
 #include "engine/RunLogObserver.h"
@@ -36,9 +37,12 @@ enum class StartOutcome {
   kSuiteNotInstalled,  // refused: uninstall mode without an installed suite
   kLeftWithoutRun,     // the window was closed before any run
   kRunCompleted,       // a run did everything asked
+  kRestartRequired,    // a run did everything asked; Windows must restart before the setup runs again
   kRestartStarted,     // a run did everything asked, and the restart the user asked for was started
   kAppsFailed,         // a run went through, but the install or uninstall of an application failed
   kAppsRunning,        // a run stopped because suite programs could not be closed
+  kNoDataFolder,       // the common data folder could not be made or opened: nothing was changed
+  kNotRegistered,      // a run handled every application, but the suite's uninstaller could not be put in place
   kUnexpectedError,    // an exception reached the entry function
 };
 
@@ -99,6 +103,8 @@ private:
   void EndRunWork();
   // Ends a run whose worker met an exception: says so, then closes the window.
   void FailRun(const std::string& what);
+  // The window's outcome of a run that went through its engine.
+  StartOutcome OutcomeOf(RunResult result) const;
   void AdvanceProgress();
   void SetCell(int row, int subItem, const std::wstring& text);
   void SetStatus(const std::wstring& status, const std::wstring& percent);
@@ -146,6 +152,10 @@ private:
 
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
+  // The names shown of the applications whose install or uninstall failed, in the order of the run; written
+  // by the run's thread, read by the completion while that thread waits for it.
+  std::vector<std::wstring> m_FailedNames;
+  std::wstring m_CurrentAppName;  // the run's thread only
   bool m_bRestartStarted = false;
   bool m_bUninstallMode = false;
   bool m_bSilent = false;

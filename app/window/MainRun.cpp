@@ -8,8 +8,11 @@
 #include <string>
 
 #include "board/ModelTypeWmi.h"
+#include "engine/DataFolder.h"
+#include "engine/RestartMarker.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
+#include "engine/SuiteKeys.h"
 #include "gui/widget/GsButton.h"
 #include "gui/widget/GsLabel.h"
 #include "gui/widget/MyProgressBar.h"
@@ -28,6 +31,13 @@ namespace {
 constexpr int kStateColumn = 0;
 constexpr int kPackageVersionColumn = 2;
 constexpr int kInstalledVersionColumn = 3;
+
+// The State cell of a row once its setup program has run.
+std::wstring RowResultText(const AppResult& result, bool uninstall) {
+  if (result.failure != AppFailure::kNone) return TranslateText(uninstall ? L"UninstallFailed" : L"InstallFailed");
+  return TranslateText(uninstall ? L"Uninstalled" : L"Installed");
+}
+
 }  // namespace
 
 RunRequest TMainForm::TakeRunRequest() {
@@ -102,13 +112,24 @@ StartOutcome TMainForm::FinishOutcome() {
   // The worker has ended by the time the window closes; waited for all the same before its result is read.
   if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
   if (!m_RunResult) return StartOutcome::kLeftWithoutRun;
-  switch (*m_RunResult) {
+  return OutcomeOf(*m_RunResult);
+}
+
+StartOutcome TMainForm::OutcomeOf(RunResult result) const {
+  switch (result) {
     case RunResult::kCompleted:
-      return m_bRestartStarted ? StartOutcome::kRestartStarted : StartOutcome::kRunCompleted;
+      if (m_bRestartStarted) return StartOutcome::kRestartStarted;
+      // The run's marker keeps this program from running again until Windows restarts: deployment tools
+      // learn it now rather than from the next run's refusal.
+      return IsRestartPending() ? StartOutcome::kRestartRequired : StartOutcome::kRunCompleted;
     case RunResult::kAppsFailed:
       return StartOutcome::kAppsFailed;
     case RunResult::kAppsRunning:
       return StartOutcome::kAppsRunning;
+    case RunResult::kNoDataFolder:
+      return StartOutcome::kNoDataFolder;
+    case RunResult::kNotRegistered:
+      return StartOutcome::kNotRegistered;
   }
   return StartOutcome::kAppsFailed;
 }
@@ -126,17 +147,7 @@ void TMainForm::RunSilent() {
   RunLogObserver log(m_bUninstallMode);
   const RunResult result =
       m_bUninstallMode ? m_SetupRun->Uninstall(m_RunRequest, log) : m_SetupRun->Install(m_RunRequest, log);
-  switch (result) {
-    case RunResult::kCompleted:
-      m_Outcome = StartOutcome::kRunCompleted;
-      break;
-    case RunResult::kAppsFailed:
-      m_Outcome = StartOutcome::kAppsFailed;
-      break;
-    case RunResult::kAppsRunning:
-      m_Outcome = StartOutcome::kAppsRunning;
-      break;
-  }
+  m_Outcome = OutcomeOf(result);
 }
 
 void TMainForm::Display(const std::function<void()>& fn) {
@@ -168,32 +179,36 @@ void TMainForm::OnRowState(int row, RowState state) {
     case RowState::kInstalling:
       SetCell(row, kStateColumn, TranslateText(L"Installing..."));
       break;
-    case RowState::kInstalled:
-      SetCell(row, kStateColumn, TranslateText(L"Installed"));
-      // The installed version is now the package's.
-      Display([&] {
-        vcl::TListItem* item = AppListView->Item(row);
-        item->SetSubItem(kInstalledVersionColumn, item->SubItem(kPackageVersionColumn));
-      });
-      break;
     case RowState::kUninstalling:
       SetCell(row, kStateColumn, TranslateText(L"Uninstalling"));
       break;
+    case RowState::kInstalled:
     case RowState::kUninstalled:
-      SetCell(row, kStateColumn, TranslateText(L"Uninstalled"));
-      break;
+      break;  // the row's result has been shown with OnAppFinished
   }
 }
 
 void TMainForm::OnAppStarting(int, const std::wstring& shownName) {
+  m_CurrentAppName = shownName;
   const std::wstring status = m_bUninstallMode ? TranslateText(L"Uninstalling...") + shownName + L" "
                                                : TranslateText(L"Installing") + L" " + shownName + L" ... ";
   Display([&] { m_StatusLabel->SetCaption(status); });
 }
 
 void TMainForm::OnAppFinished(const AppResult& result) {
-  // A failed install shows nothing; a failed uninstall is told even when the window is gone.
-  if (result.failure == AppFailure::kUninstallResult) ShowUninstallFailure(result);
+  if (result.failure != AppFailure::kNone) m_FailedNames.push_back(m_CurrentAppName);
+  if (result.row >= 0) {
+    SetCell(result.row, kStateColumn, RowResultText(result, m_bUninstallMode));
+    if (!m_bUninstallMode && result.failure == AppFailure::kNone) {
+      // The installed version is now the package's; a failed install leaves it as it was.
+      Display([&] {
+        vcl::TListItem* item = AppListView->Item(result.row);
+        item->SetSubItem(kInstalledVersionColumn, item->SubItem(kPackageVersionColumn));
+      });
+    }
+  }
+  // A failure is told once, by the finish popup that names every failed application; its result codes
+  // are in the log.
   AdvanceProgress();
 }
 
@@ -201,11 +216,22 @@ void TMainForm::OnComplete() { ShowComplete(); }
 
 void TMainForm::OnEnd(RunResult result) {
   if (!HandleAllocated()) return;
-  // Failed applications change the exit code, not the window's completion.
-  if (result != RunResult::kAppsRunning) {
-    Complete();
-  } else {
-    ::SendMessageW(Handle(), WM_SETUP_APPRUNNING, m_bUninstallMode ? 1 : 0, 0);
+  switch (result) {
+    case RunResult::kAppsRunning:
+      ::SendMessageW(Handle(), WM_SETUP_APPRUNNING, m_bUninstallMode ? 1 : 0, 0);
+      break;
+    case RunResult::kNoDataFolder: {
+      const std::string folder = GetCommonAppDataBase() + suite::kDataSubFolder;
+      Display([&] {
+        EndRunWork();
+        ShowNoDataFolder(Handle(), folder);
+        m_RunPhase = RunPhase::kNone;
+        CloseWindow();
+      });
+      break;
+    }
+    default:
+      Complete();
   }
 }
 
