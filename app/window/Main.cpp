@@ -189,6 +189,7 @@ void TMainForm::FormCreate(vcl::TObject*) {
   BuildLabels();
   AppListView->SetBounds(22, 92, 707, 306);
   BuildListLook();
+  FitStateColumn();
   rook::TraceW(L"UpdateSelectionInfo();");
   UpdateSelectionInfo();
   BringToFront();

@@ -81,6 +81,9 @@ private:
 
   // Application list and selection
   void FillAppList();
+  // Widens the State column, at the application column's cost, to the longest state text of the
+  // language and mode: "Install failed" is longer than "Installed" in most languages.
+  void FitStateColumn();
   int CheckAllApps();
   int UncheckAllApps();
   void UpdateSelectionInfo();

@@ -24,6 +24,9 @@ constexpr int kSizeColumn = 1;
 constexpr int kPackageVersionColumn = 2;
 constexpr int kInstalledVersionColumn = 3;
 constexpr int kHiddenColumn = 3;  // column index of "Package Version" in uninstall mode
+constexpr int kApplicationWidth = 260;
+constexpr int kStateWidth = 80;
+constexpr int kCellMargins = 12;  // what a report cell keeps beside its text before it cuts it
 
 // General number format with up to 15 significant digits and the user's decimal separator.
 std::wstring FloatToStr(double value) {
@@ -40,8 +43,8 @@ std::wstring FloatToStr(double value) {
 }  // namespace
 
 void TMainForm::FillAppList() {
-  AppListView->Column(0)->SetWidth(260);
-  AppListView->Column(1)->SetWidth(80);
+  AppListView->Column(0)->SetWidth(kApplicationWidth);
+  AppListView->Column(1)->SetWidth(kStateWidth);
   for (int i = 2; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(100);
 
   const uint32_t count = m_SetupManager->GetAppCount();
@@ -79,6 +82,22 @@ void TMainForm::FillAppList() {
     column->SetMaxWidth(1);
     UncheckAllApps();
   }
+}
+
+void TMainForm::FitStateColumn() {
+  // Every text a row of this mode can show, in the list's font.
+  const wchar_t* const keys[] = {L"none", L"Installed", L"Installing...", L"InstallFailed"};
+  const wchar_t* const uninstallKeys[] = {L"Installed", L"Uninstalling", L"Uninstalled", L"UninstallFailed"};
+  int needed = kStateWidth;
+  for (const wchar_t* key : m_bUninstallMode ? uninstallKeys : keys) {
+    const std::wstring text = TranslateText(key);
+    const int width = static_cast<int>(
+        ::SendMessageW(AppListView->Handle(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    if (width + kCellMargins > needed) needed = width + kCellMargins;
+  }
+  // The application names leave room to spare.
+  AppListView->Column(0)->SetWidth(kApplicationWidth - (needed - kStateWidth));
+  AppListView->Column(1)->SetWidth(needed);
 }
 
 int TMainForm::CheckAllApps() {
