@@ -207,7 +207,8 @@ int SetupMain(HINSTANCE) {
     // A refused start or a silent run is over once the main form is built: no popup, no window.
     if (MainForm->Outcome() == StartOutcome::kShowWindow) {
       vcl::Application->CreateForm(MsgDlg);
-      gs::DropPreloadedPngs();  // both windows are built: what they did not use goes
+      // Both windows are built: what they did not use goes, and the image decoder with its thread and codecs.
+      gs::ReleaseImageDecoder();
       vcl::Application->Run();
     }
     outcome = MainForm->FinishOutcome();

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Prints, for the shipped program (real pauses) on the demo package:
-#  1. launch to visible window, beside its floor: the start-up's fixed pauses (4 x 200 ms after each
+# Prints, for the shipped program (real pauses) on the demo package, each figure beside its target:
+#  1. the size of the shipped Setup.exe of both targets (size.setup_exe_kb.i686, size.setup_exe_kb.x64);
+#  2. launch to visible window, beside its floor: the start-up's fixed pauses (4 x 200 ms after each
 #     installer start, 100 ms between the driver installers) plus the installers' own run times and the
-#     helper-service probe's own time, each measured alone in the same warm prefix;
-#  2. the skin's build time (its images loaded, its controls made) and the process's memory with the window
-#     shown, from the program's own traces (tools/bench/StartupMonitor.cpp);
-#  3. a silent install's wall time, beside its floor: the start-up floor plus, per application, the fixed
+#     helper-service probe's own time, each measured alone in the same warm prefix; and beside the null
+#     setup program (tools/bench/NullSetup.cpp), which starts the same installers with the same pauses and
+#     probe and then shows an empty window of the main window's size (startup.ratio_to_null);
+#  3. the skin's build time (its images loaded, its controls made) and the process's memory with the window
+#     shown, from the program's own traces (tools/bench/StartupMonitor.cpp): memory.peak_mb, memory.private_mb;
+#  4. a silent install's wall time, beside its floor: the start-up floor plus, per application, the fixed
 #     pauses (stopping the compatibility service: 4 x 500 ms + 500 ms when it is missing, as under Wine;
 #     3000 ms before looking for helper processes) and the application setup's own run time.
-# Figures only: nothing here passes or fails.
+# Every time is a median of runs, and every ratio compares two programs run alternately, each in a fresh
+# copy of the same warmed prefix, so that a busy machine slows both sides alike. Figures only: nothing here
+# passes or fails. The figures of one part alone: benchmark.sh size|startup|memory|silent.
 #
 # With the argument "glow" it measures the glow filter instead (tests/bench/GlowBenchmark.cpp): one line each
 # glow.speedup.r2, glow.speedup.r4, glow.speedup.r8 (literal time over fast time) and glow.identical.
@@ -43,20 +48,40 @@ esac
 
 run=$root/bench-run
 runs=${ORVO_BENCH_RUNS:-5}
+part=${1:-all}
+want() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 
 bash "$root/scripts/install-deps.sh"
 ORVO_DEMO_ONLY=1 bash "$root/scripts/build.sh" >/dev/null
+
+# The shipped program's size, both targets (the 32-bit one is what ships).
+if want size; then
+  cmake --build "$root/build/x86" -j "${ORVO_JOBS:-$(nproc)}" --target Setup >/dev/null
+  for target in i686:x86 x64:x64; do
+    bytes=$(stat -c %s "$root/build/${target#*:}/bin/Setup.exe")
+    case ${target%:*} in i686) goal=" (target: 800 at most)" ;; *) goal= ;; esac
+    printf 'size.setup_exe_kb.%s %d%s\n' "${target%:*}" $(( (bytes + 1023) / 1024 )) "$goal"
+  done
+fi
+[ "$part" = size ] && exit 0
+
 mkdir -p "$run"
 export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
 make_prefix "$run/template" >/dev/null
 python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$run/pkg" >/dev/null
 cp "$root/build/x64/bin/ComProbe.exe" "$run/pkg/DrvResource/KPRT/"
+# The null program lives in the package folder as Setup.exe does, and takes the main window's size: the
+# skin's background image's.
+cp "$root/build/x64/bin/NullSetup.exe" "$run/pkg/"
+window_size=$(python3 -c 'import struct, sys; print(*struct.unpack(">II", open(sys.argv[1], "rb").read(24)[16:24]))' \
+  "$run/pkg/ImageResource/setup_back.png")
 start_xvfb "$run"; DISPLAY=$(cat "$run/display"); export DISPLAY
 trap 'WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null; stop_xvfb "$run"' EXIT
 
 now() { date +%s%N; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+median_real() { sort -g | awk 'NF {a[++n]=$1} END {if (n) print a[int((n+1)/2)]; else print "none"}'; }
 fresh_prefix() {
   [ -d "$run/pfx" ] && { WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null || true; rm -rf "$run/pfx"; }
   cp -a "$run/template" "$run/pfx"
@@ -67,83 +92,115 @@ fresh_prefix() {
 timed() {  # wall time in ms of one program run
   local t0; t0=$(now); "$W" "$@" >/dev/null 2>&1 || true; ms "$t0" "$(now)"
 }
-wait_window() {  # ms until the main window is viewable, or 60000
-  local t0=$1
+wait_window() {  # window name, start time: ms until the window is viewable, or 60000
+  local t0=$2
   for _ in $(seq 1 6000); do
-    if xwininfo -name "Orvo Suite 3 Setup" 2>/dev/null | grep -q IsViewable; then ms "$t0" "$(now)"; return; fi
+    if xwininfo -name "$1" 2>/dev/null | grep -q IsViewable; then ms "$t0" "$(now)"; return; fi
     sleep 0.01
   done
   echo 60000
 }
+startup_ms() {  # window name, program and arguments: in a fresh prefix, launch to visible window
+  local t0 shown
+  fresh_prefix
+  t0=$(now)
+  "$W" "${@:2}" >/dev/null 2>&1 &
+  shown=$(wait_window "$1" "$t0")
+  "$WINESERVER" -k 2>/dev/null || true; wait 2>/dev/null || true
+  echo "$shown"
+}
 
 pkg=$run/pkg
-fresh_prefix
 # The installers and the probe alone, in the order start-up runs them (the probe after kpIns registered).
 child_ms() {
   local sh v2 v3 kp probe
+  fresh_prefix
   sh=$(timed "$pkg/SetupHelper.exe" "$(winepath -w "$pkg/" 2>/dev/null || echo "Z:$pkg/")")
   v2=$(timed "$pkg/DrvResource/VNIO2/InstDrv.exe" -i)
   v3=$(timed "$pkg/DrvResource/VNIO3/InstDrv.exe" -i)
   kp=$(timed "$pkg/DrvResource/KPRT/kpIns.exe")
   probe=$(timed "$pkg/DrvResource/KPRT/ComProbe.exe")
+  "$WINESERVER" -k 2>/dev/null || true
   echo $((sh + v2 + v3 + kp + probe))
-  sleep 1  # let the service program end, as it does between two starts of the setup program
 }
-children=(); startups=()
-for _ in $(seq 1 "$runs"); do
-  children+=("$(child_ms)")
-  fresh_prefix
-  t0=$(now)
-  "$W" "$pkg/Setup.exe" >/dev/null 2>&1 &
-  startups+=("$(wait_window "$t0")")
-  "$WINESERVER" -k 2>/dev/null || true; wait 2>/dev/null || true
-  fresh_prefix
-done
-child=$(printf '%s\n' "${children[@]}" | median)
-startup=$(printf '%s\n' "${startups[@]}" | median)
-startup_floor=$((4 * 200 + 100 + child))
-awk -v s="$startup" -v f="$startup_floor" -v c="$child" 'BEGIN {
-  printf "launch to visible window: %d ms (median of runs)\n", s
-  printf "  floor: %d ms = 900 ms fixed pauses + %d ms installers and service probe on their own\n", f, c
-  printf "  ratio to floor: %.3f (target: 1.15 at most)\n", s / f }'
+
+if want startup || want silent; then
+  # Each round runs the three in turn, starting with a different one each round.
+  children=(); startups=(); nulls=()
+  for i in $(seq 1 "$runs"); do
+    for k in 0 1 2; do
+      case $(( (i + k) % 3 )) in
+      0) children+=("$(child_ms)") ;;
+      1) startups+=("$(startup_ms "Orvo Suite 3 Setup" "$pkg/Setup.exe")") ;;
+      2) nulls+=("$(startup_ms "Null Setup" "$pkg/NullSetup.exe" $window_size)") ;;
+      esac
+    done
+  done
+  child=$(printf '%s\n' "${children[@]}" | median)
+  startup=$(printf '%s\n' "${startups[@]}" | median)
+  null=$(printf '%s\n' "${nulls[@]}" | median)
+  startup_floor=$((4 * 200 + 100 + child))
+fi
+if want startup; then
+  awk -v s="$startup" -v f="$startup_floor" -v c="$child" -v n="$null" 'BEGIN {
+    printf "launch to visible window: %d ms (median of runs)\n", s
+    printf "  floor: %d ms = 900 ms fixed pauses + %d ms installers and service probe on their own\n", f, c
+    printf "  ratio to floor: %.3f (target: 1.10 at most)\n", s / f
+    printf "  null setup program, launch to visible window: %d ms (median of runs)\n", n
+    printf "startup.ratio_to_null %.3f (target: 1.05 at most)\n", s / n }'
+fi
 
 # The skin's share of the start-up and the memory of the shown window, from the program's own traces
 # (tools/bench/StartupMonitor.cpp), each a median of runs in a fresh prefix.
-cp "$root/build/x64/bin/StartupMonitor.exe" "$run/"
-skins=(); peaks=(); privates=()
-for _ in $(seq 1 "$runs"); do
-  fresh_prefix
-  figures=$("$W" "$run/StartupMonitor.exe" "$pkg/Setup.exe" 2>/dev/null | tr -d '\r' || true)
-  skins+=("$(awk '$1 == "skin.build_ms" {print $2}' <<<"$figures")")
-  peaks+=("$(awk '$1 == "memory.peak_mb" {print $2}' <<<"$figures")")
-  privates+=("$(awk '$1 == "memory.private_mb" {print $2}' <<<"$figures")")
-  "$WINESERVER" -k 2>/dev/null || true
-done
-median_real() { sort -g | awk 'NF {a[++n]=$1} END {if (n) print a[int((n+1)/2)]; else print "none"}'; }
-printf 'skin build (images loaded, controls made): %s ms (median of runs)\n' "$(printf '%s\n' "${skins[@]}" | median_real)"
-printf 'memory with the window shown: peak working set %s MB, private %s MB (median of runs)\n' \
-  "$(printf '%s\n' "${peaks[@]}" | median_real)" "$(printf '%s\n' "${privates[@]}" | median_real)"
-fresh_prefix
+if want memory; then
+  cp "$root/build/x64/bin/StartupMonitor.exe" "$run/"
+  skins=(); peaks=(); privates=()
+  for _ in $(seq 1 "$runs"); do
+    fresh_prefix
+    figures=$("$W" "$run/StartupMonitor.exe" "$pkg/Setup.exe" 2>/dev/null | tr -d '\r' || true)
+    skins+=("$(awk '$1 == "skin.build_ms" {print $2}' <<<"$figures")")
+    peaks+=("$(awk '$1 == "memory.peak_mb" {print $2}' <<<"$figures")")
+    privates+=("$(awk '$1 == "memory.private_mb" {print $2}' <<<"$figures")")
+    "$WINESERVER" -k 2>/dev/null || true
+  done
+  printf 'skin build (images loaded, controls made): %s ms (median of runs)\n' \
+    "$(printf '%s\n' "${skins[@]}" | median_real)"
+  printf 'memory.peak_mb %s (peak working set with the window shown, median of runs; target: 28 at most)\n' \
+    "$(printf '%s\n' "${peaks[@]}" | median_real)"
+  printf 'memory.private_mb %s (private memory with the window shown, median of runs; target: 8 at most)\n' \
+    "$(printf '%s\n' "${privates[@]}" | median_real)"
+fi
 
-# Silent install of every application of the demo package.
-apps=$(grep -l '^Name=' "$pkg"/*/AppSetup/AppSetup.ini | wc -l)
-listed=$((apps - 1))   # the Keystone is installed but never listed
-hidden=$(grep -l '^IsSupported=' "$pkg"/*/AppSetup/AppSetup.ini | wc -l)
-runs_total=$((apps - hidden))
-app_own=0
-for ini in "$pkg"/*/AppSetup/AppSetup.ini; do
-  grep -q '^IsSupported=' "$ini" && continue
-  r=$(sed -n 's/^RunMs=//p' "$ini" | tr -d '\r'); l=$(sed -n 's/^LingerMs=//p' "$ini" | tr -d '\r')
-  app_own=$((app_own + ${r:-0} + ${l:-0}))
-done
-start_cost=$(for _ in 1 2 3; do timed "$pkg/Keystone/AppSetup/Setup.exe" /nothing; done | median)
-fresh_prefix
-t0=$(now)
-"$W" "$pkg/Setup.exe" -s -a >/dev/null 2>&1 || true
-silent=$(ms "$t0" "$(now)")
-per_app_pauses=$((2500 + 3000))
-silent_floor=$((startup_floor + runs_total * (per_app_pauses + start_cost) + app_own))
-awk -v s="$silent" -v f="$silent_floor" -v n="$runs_total" -v o="$app_own" -v p="$start_cost" -v l="$listed" 'BEGIN {
-  printf "silent install (-s -a, %d setup runs: Keystone + %d listed, one hidden by its library): %d ms\n", n, n - 1, s
-  printf "  floor: %d ms = start-up floor + %d x (5500 ms fixed pauses + %d ms process start) + %d ms setups own run time\n", f, n, p, o
-  printf "  overhead beyond the floor: %d ms, %.1f ms per application (target: under 50)\n", s - f, (s - f) / n }'
+# Silent install of every application of the demo package: three runs, each beside a measure of the
+# application setup's process start, alternately.
+if want silent; then
+  apps=$(grep -l '^Name=' "$pkg"/*/AppSetup/AppSetup.ini | wc -l)
+  listed=$((apps - 1))   # the Keystone is installed but never listed
+  hidden=$(grep -l '^IsSupported=' "$pkg"/*/AppSetup/AppSetup.ini | wc -l)
+  runs_total=$((apps - hidden))
+  app_own=0
+  for ini in "$pkg"/*/AppSetup/AppSetup.ini; do
+    grep -q '^IsSupported=' "$ini" && continue
+    r=$(sed -n 's/^RunMs=//p' "$ini" | tr -d '\r'); l=$(sed -n 's/^LingerMs=//p' "$ini" | tr -d '\r')
+    app_own=$((app_own + ${r:-0} + ${l:-0}))
+  done
+  starts=(); silents=()
+  for i in 1 2 3; do
+    for k in 0 1; do
+      fresh_prefix
+      if [ $(( (i + k) % 2 )) = 0 ]; then
+        starts+=("$(timed "$pkg/Keystone/AppSetup/Setup.exe" /nothing)")
+      else
+        silents+=("$(timed "$pkg/Setup.exe" -s -a)")
+      fi
+    done
+  done
+  start_cost=$(printf '%s\n' "${starts[@]}" | median)
+  silent=$(printf '%s\n' "${silents[@]}" | median)
+  per_app_pauses=$((2500 + 3000))
+  silent_floor=$((startup_floor + runs_total * (per_app_pauses + start_cost) + app_own))
+  awk -v s="$silent" -v f="$silent_floor" -v n="$runs_total" -v o="$app_own" -v p="$start_cost" 'BEGIN {
+    printf "silent install (-s -a, %d setup runs: Keystone + %d listed, one hidden by its library): %d ms (median of 3)\n", n, n - 1, s
+    printf "  floor: %d ms = start-up floor + %d x (5500 ms fixed pauses + %d ms process start) + %d ms setups own run time\n", f, n, p, o
+    printf "  overhead beyond the floor: %d ms, %.1f ms per application (target: under 50)\n", s - f, (s - f) / n }'
+fi

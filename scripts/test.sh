@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what it needs, checks that every source file of ours is formatted as
 # .clang-format says, builds both targets, checks the shipped program's format, runs every test under
-# wine64 (ctest prints its summary), then the host build of the pixel arithmetic under the sanitizers.
-# A format fault fails the command but does not stop the tests.
+# wine64 (ctest prints its summary), then the host build of the pixel arithmetic under the sanitizers, then
+# clang-tidy. A format fault (and a clang-tidy finding, with ORVO_TIDY_FAILS=1) fails the command but does not
+# stop the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$(date +%s)
@@ -29,11 +30,43 @@ echo "Setup.exe: PE32 (build/x86/bin) and PE32+ (build/x64/bin) built"
 cd "$root/build/x64"
 rc=0
 ctest --output-on-failure -j "${ORVO_TEST_JOBS:-2}" "$@" || rc=$?
-# The pixel arithmetic once more, built for this machine with AddressSanitizer and UndefinedBehaviorSanitizer.
+# The pixel arithmetic once more, built for this machine with AddressSanitizer and UndefinedBehaviorSanitizer
+# (the "native" preset). A folder configured from tests/native itself, as before, is made anew.
 native=$root/build/native
-[ -f "$native/build.ninja" ] || cmake -S "$root/tests/native" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$native/CMakeCache.txt" 2>/dev/null || rm -rf "$native"
+[ -f "$native/build.ninja" ] || cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DORVO_NATIVE_TESTS=ON >/dev/null
 cmake --build "$native" -j "${ORVO_JOBS:-$(nproc)}"
 ctest --test-dir "$native" --output-on-failure || rc=$?
+
+# Debian's clang-tidy (14) with the checks of .clang-tidy over every .cpp of ours (and the headers they
+# include) in the x86_64 build's compile commands. Clang is told the MinGW target and the cross compiler's
+# C++ headers (the posix thread model's). Findings are listed; with ORVO_TIDY_FAILS=1 they fail the command,
+# as a format fault does (the default once the tree has none left). ORVO_TIDY=0 leaves the pass out.
+tidy_rc=0
+if [ "${ORVO_TIDY:-1}" = 1 ]; then
+  tidy_start=$(date +%s)
+  mapfile -t tidy_includes < <(echo | x86_64-w64-mingw32-g++-posix -x c++ -E -v - 2>&1 \
+    | sed -n '/^#include <...> search starts here:/,/^End of search list./s/^ \(\/.*\/c++.*\)/--extra-arg=-isystem\1/p')
+  mapfile -t tidy_files < <(sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$root/build/x64/compile_commands.json" \
+    | grep -E "^$root/(app|src|tests|tools)/.*\.cpp$" | sort -u)
+  tidy_log=$root/build/x64/clang-tidy.log
+  printf '%s\0' "${tidy_files[@]}" | xargs -0 -n 4 -P "${ORVO_JOBS:-$(nproc)}" clang-tidy -p "$root/build/x64" --quiet \
+    --header-filter="^$root/(app|src|tests|tools|build/x64/layers)/" --extra-arg=--target=x86_64-w64-mingw32 \
+    --extra-arg=-nostdinc++ "${tidy_includes[@]}" --extra-arg=-Wno-unknown-warning-option >"$tidy_log" 2>&1 || true
+  # One line per finding, a header's finding once, under its own path (not the build's link to its layer).
+  mapfile -t tidy_findings < <(grep -E '^/[^:]+:[0-9]+:[0-9]+: (warning|error):' "$tidy_log" \
+    | while IFS= read -r line; do echo "$(realpath "${line%%:*}"):${line#*:}"; done | sort -u)
+  if [ ${#tidy_findings[@]} -eq 0 ]; then
+    echo "clang-tidy: ${#tidy_files[@]} files, no findings ($(( $(date +%s) - tidy_start )) s)"
+  else
+    printf '  %s\n' "${tidy_findings[@]}" >&2
+    echo "clang-tidy: ${#tidy_findings[@]} findings above in ${#tidy_files[@]} files (details in $tidy_log," \
+      "$(( $(date +%s) - tidy_start )) s)" >&2
+    if [ "${ORVO_TIDY_FAILS:-0}" = 1 ]; then tidy_rc=1; fi
+  fi
+fi
 echo "test command took $(( $(date +%s) - start )) s"
 [ $rc -ne 0 ] && exit $rc
-exit $format_rc
+[ $format_rc -ne 0 ] && exit $format_rc
+exit $tidy_rc

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+// The record's name is fixed, a struct tag in the Win32 style.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct _ORVO_SUITE_APP_INFOW {
   int32_t nUnused;        // always 0
   BOOL bReboot;           // "Reboot" is not 0 (kept, not acted on)

@@ -175,6 +175,8 @@ bool BuildDataFolderAcl(std::vector<BYTE>& buffer) {
   if (!::InitializeAcl(p, size, ACL_REVISION) ||
       !::AddAccessAllowedAceEx(p, ACL_REVISION, inherit, FILE_ALL_ACCESS, const_cast<BYTE*>(admins.sid)) ||
       !::AddAccessAllowedAceEx(p, ACL_REVISION, inherit, FILE_ALL_ACCESS, const_cast<BYTE*>(system.sid)) ||
+      // The two masks share their standard rights by definition.
+      // NOLINTNEXTLINE(misc-redundant-expression)
       !::AddAccessAllowedAceEx(p, ACL_REVISION, inherit, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE,
                                const_cast<BYTE*>(users.sid))) {
     return false;
@@ -201,7 +203,7 @@ std::string GetCommonDataFolder() {
   const std::string sub = suite::kDataSubFolder;  // "VINTRAL\Orvo Suite III\"
   // The vendor folder may hold other products' folders: its rules are ours only when we made it.
   if (!PrepareLevel(security, base + sub.substr(0, sub.find('\\')), false)) return {};
-  const std::string folder = base + sub;
+  std::string folder = base + sub;
   if (!PrepareLevel(security, folder.substr(0, folder.size() - 1), true)) return {};
   return folder;
 }

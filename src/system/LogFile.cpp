@@ -67,7 +67,9 @@ void LogFile::Write(const std::wstring& line) {
       if (c == L'\r' || c == L'\n') c = L' ';
     }
     while (!text.empty() && text.back() == L' ') text.pop_back();
-    const std::string bytes = ToUtf8(LogLineStamp(now) + L" " + text) + "\r\n";
+    // The writing thread's id tells the worker's lines from the window's when they interleave.
+    const std::wstring thread = L" [" + std::to_wstring(::GetCurrentThreadId()) + L"] ";
+    const std::string bytes = ToUtf8(LogLineStamp(now) + thread + text) + "\r\n";
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_file) return;
     DWORD written = 0;

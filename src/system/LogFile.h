@@ -1,6 +1,7 @@
 #pragma once
 // A log written as it goes: a UTF-8 text file, one line per event, each line led by the local time to the
-// millisecond. A file that cannot be created or written costs nothing: the lines are dropped.
+// millisecond and the id of the thread that wrote it. A file that cannot be created or written costs nothing: the lines
+// are dropped.
 
 #include <windows.h>
 
@@ -25,7 +26,7 @@ public:
   // The file's full path; empty when none was made.
   const std::wstring& Path() const { return m_path; }
 
-  // "yyyy-MM-dd HH:mm:ss.fff <line>" and a line end. After a failed write the file is given up.
+  // "yyyy-MM-dd HH:mm:ss.fff [<thread id>] <line>" and a line end. After a failed write the file is given up.
   void Write(const std::wstring& line) override;
 
 private:

@@ -305,6 +305,8 @@ TEST_P(Outcome, EndsWithItsExitCodeAndALogThatTellsWhy) {
   ASSERT_FALSE(log.path.empty()) << "no log of process " << run.Pid();
   EXPECT_TRUE(log.Has(c.logLine)) << c.logLine << "\n" << log.All();
   ASSERT_FALSE(log.lines.empty());
+  // Every line names the thread that wrote it.
+  for (const DWORD thread : log.threads) EXPECT_NE(0u, thread) << log.All();
   const std::string end = "Exit code " + std::to_string(c.exitCode) + ": ";
   EXPECT_EQ(end, log.lines.back().substr(0, end.size())) << log.All();
   if (c.situation == Situation::kNoDataFolder) {
@@ -314,7 +316,7 @@ TEST_P(Outcome, EndsWithItsExitCodeAndALogThatTellsWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Unattended, Outcome, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& named) { return std::string(named.param.name); });
 
 TEST_F(Unattended, TheLogOfASilentInstallTellsEveryStepAndEveryProgramItStarted) {
   MakeSuitePackage();

@@ -60,7 +60,17 @@ RunLogFile ReadRunLog(const std::string& path) {
     if (end == std::string::npos) end = bytes.size();
     const std::string line = bytes.substr(start, end - start);
     log.stamps.push_back(line.substr(0, kStampLength));
-    log.lines.push_back(line.size() > kStampLength ? line.substr(kStampLength + 1) : std::string());
+    // " [<thread id>] " after the stamp, then the text.
+    DWORD thread = 0;
+    size_t text = kStampLength + 1;
+    const size_t close = line.find("] ", kStampLength);
+    if (line.compare(kStampLength, 2, " [") == 0 && close != std::string::npos && close > kStampLength + 2 &&
+        line.find_first_not_of("0123456789", kStampLength + 2) == close) {
+      thread = static_cast<DWORD>(std::stoul(line.substr(kStampLength + 2, close - kStampLength - 2)));
+      text = close + 2;
+    }
+    log.threads.push_back(thread);
+    log.lines.push_back(line.size() > text ? line.substr(text) : std::string());
     start = end + 2;
   }
   return log;

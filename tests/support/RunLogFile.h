@@ -12,6 +12,7 @@ namespace orvotest {
 struct RunLogFile {
   std::string path;                 // empty when the process left no log
   std::vector<std::string> stamps;  // each line's time stamp
+  std::vector<DWORD> threads;       // each line's thread id; 0 where the line has none
   std::vector<std::string> lines;   // each line's text after its stamp (UTF-8)
   bool hasBom = false;
 

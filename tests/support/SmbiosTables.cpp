@@ -9,8 +9,9 @@ gs::DmiReader ReaderOver(const Bytes& table) { return gs::DmiReader(std::make_un
 Bytes Structure(uint8_t type, uint8_t formattedLength, std::initializer_list<std::string> strings,
                 std::initializer_list<std::pair<int, uint8_t>> fields) {
   Bytes b(formattedLength, 0);
-  b[0] = type;
-  b[1] = formattedLength;
+  // Checked: a formatted length too short for its own header is a fault of the test that asks for it.
+  b.at(0) = type;
+  b.at(1) = formattedLength;
   for (const auto& f : fields) b[static_cast<size_t>(f.first)] = f.second;
   for (const auto& s : strings) {
     b.insert(b.end(), s.begin(), s.end());

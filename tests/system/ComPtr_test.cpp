@@ -7,7 +7,10 @@
 
 namespace {
 
-// Counts its references; ends its life nowhere (the test owns it).
+// Counts its references; ends its life nowhere (the test owns it). A COM interface has no virtual
+// destructor (it would change the vtable COM callers use), and nothing is deleted through one here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class CountedObject : public IUnknown {
 public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
@@ -19,6 +22,7 @@ public:
   ULONG STDMETHODCALLTYPE Release() override { return --m_refs; }
   ULONG m_refs = 0;
 };
+#pragma GCC diagnostic pop
 
 // Hands out a new reference through an out-parameter, as CoCreateInstance does.
 void Create(CountedObject& object, void** out) { object.QueryInterface(IID_IUnknown, out); }

@@ -176,9 +176,9 @@ UINT WINAPI FakeService(DWORD provider, DWORD id, void* buffer, DWORD size) {
 
 Bytes RsmbResult(const Bytes& structures, uint32_t statedLength) {
   Bytes out(8 + structures.size(), 0);
-  out[1] = 2;  // SMBIOS 2.4
-  out[2] = 4;
-  std::memcpy(&out[4], &statedLength, 4);
+  out.at(1) = 2;  // SMBIOS 2.4
+  out.at(2) = 4;
+  std::memcpy(&out.at(4), &statedLength, 4);
   for (size_t i = 0; i < structures.size(); ++i) out[8 + i] = structures[i];
   return out;
 }

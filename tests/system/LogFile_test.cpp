@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/RunLogFile.h"
@@ -49,7 +50,7 @@ TEST(LogFile, RunsInTheSameSecondEachGetAFileOfTheirOwn) {
   EXPECT_EQ((std::vector<std::string>{"first run"}), ReadRunLog(Narrow(first.Path())).lines);
 }
 
-TEST(LogFile, WritesUtf8LinesLedByTheLocalTimeToTheMillisecond) {
+TEST(LogFile, WritesUtf8LinesLedByTheLocalTimeToTheMillisecondAndTheThread) {
   TempDir dir;
   rook::LogFile log;
   ASSERT_TRUE(log.Create(dir.PathW(), L"x_", At(2024, 12, 31, 23, 59, 59, 0)));
@@ -58,13 +59,22 @@ TEST(LogFile, WritesUtf8LinesLedByTheLocalTimeToTheMillisecond) {
   log.Write(L"Installing Orvo \u00C4lpha \u0416");
   log.Write(L"CreateProcess failed (2).\n");  // a system text with its own line end: still one line
   log.Write(L"two\r\nlines");
+  DWORD worker = 0;
+  std::thread([&] {
+    worker = ::GetCurrentThreadId();
+    log.Write(L"from a worker");
+  }).join();
 
   const RunLogFile read = ReadRunLog(Narrow(log.Path()));
   EXPECT_TRUE(read.hasBom);
-  EXPECT_EQ(
-      (std::vector<std::string>{"Installing Orvo \xC3\x84lpha \xD0\x96", "CreateProcess failed (2).", "two  lines"}),
-      read.lines);
-  ASSERT_EQ(3u, read.stamps.size());
+  EXPECT_EQ((std::vector<std::string>{"Installing Orvo \xC3\x84lpha \xD0\x96", "CreateProcess failed (2).",
+                                      "two  lines", "from a worker"}),
+            read.lines);
+  // Each line names the thread that wrote it.
+  const DWORD self = ::GetCurrentThreadId();
+  ASSERT_NE(self, worker);
+  EXPECT_EQ((std::vector<DWORD>{self, self, self, worker}), read.threads);
+  ASSERT_EQ(4u, read.stamps.size());
   // yyyy-MM-dd HH:mm:ss.fff of today.
   char today[16];
   std::snprintf(today, sizeof today, "%04u-%02u-%02u ", before.wYear, before.wMonth, before.wDay);

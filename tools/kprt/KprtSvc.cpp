@@ -27,6 +27,10 @@ void Release1(std::atomic<long>& counter) {
   if (--counter == 0) g_lastBusy = ::GetTickCount();
 }
 
+// A COM interface has no virtual destructor (it would change the vtable COM callers use); these objects
+// are destroyed by their own Release, never through an interface pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class ServiceObject final : public IUnknown {
 public:
   ServiceObject() {
@@ -88,6 +92,7 @@ public:
     return S_OK;
   }
 };
+#pragma GCC diagnostic pop
 
 bool HasEmbeddingSwitch(const wchar_t* commandLine) {
   std::wstring text = commandLine;

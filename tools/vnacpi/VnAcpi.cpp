@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr uint32_t kSuiteItem = 0x60008;
+// Read only by the variant that exports AcpiGetItem.
+[[maybe_unused]] constexpr uint32_t kSuiteItem = 0x60008;
 // Layout written into the caller's buffer: argument count, then the first argument (type, data
 // length, data).
 constexpr size_t kFirstArgOffset = 4;
@@ -36,9 +38,13 @@ long long Answer(const wchar_t* key, long long def) {
 
 bool Fails(const wchar_t* key) { return Answer(key, 0) != 0; }
 
-void Note(const char* format, unsigned long long a = 0, unsigned long long b = 0) {
+// printf-like, so the compiler checks each format against its arguments.
+__attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2))) void Note(const char* format, ...) {
   char text[128];
-  std::snprintf(text, sizeof(text), format, a, b);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof(text), format, args);
+  va_end(args);
   std::wstring wide(text, text + std::strlen(text));
   toollog::RecordNote(wide);
 }
@@ -55,7 +61,7 @@ __declspec(dllexport) int WINAPI AcpiInit() {
 }
 
 __declspec(dllexport) int WINAPI AcpiMbif(void* buffer, uint32_t* size) {
-  Note("AcpiMbif size=%llu", size ? *size : 0);
+  Note("AcpiMbif size=%llu", static_cast<unsigned long long>(size ? *size : 0));
   if (Fails(L"MbifFails") || !buffer || !size || *size < kMbifBytes) return 0;
   uint8_t* bytes = static_cast<uint8_t*>(buffer);
   Put32(bytes, 1);
@@ -86,7 +92,7 @@ __declspec(dllexport) void* WINAPI AcpiGetArgData(void* argument) {
 
 #ifndef VNACPI_WITHOUT_GETITEM
 __declspec(dllexport) int WINAPI AcpiGetItem(uint32_t item, uint32_t* value) {
-  Note("AcpiGetItem item=0x%llx in=0x%llx", item, value ? *value : 0xFFFFFFFFull);
+  Note("AcpiGetItem item=0x%llx in=0x%llx", static_cast<unsigned long long>(item), value ? *value : 0xFFFFFFFFull);
   if (!value) return 0;
   if (item == kSuiteItem) *value = static_cast<uint32_t>(Answer(L"Item60008", 0));
   return (item == kSuiteItem && !Fails(L"GetItemFails")) ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "gui/graphics/BitmapBlend.h"
 #include "gui/graphics/BitmapCopy.h"
+#include "system/Assert.h"
 
 namespace gs {
 
@@ -16,6 +17,7 @@ void TOuterGlowTextPainter::Paint(vcl::TCanvas* canvas, vcl::TBitmap* bitmap, co
     return;
   }
   vcl::TCanvas* target = bitmap != nullptr ? bitmap->Canvas() : canvas;
+  ORVO_ASSERT(target != nullptr);
   const int r = static_cast<int>(radius);
   const vcl::TColor saved = target->Font().Color();
   target->Font().SetColor(color);
@@ -37,10 +39,14 @@ void TOuterGlowTextPainter::Paint(vcl::TCanvas* canvas, vcl::TBitmap* bitmap, co
       TRadiateTextPainter::PaintText(canvas, text, glowRect, format, false, useAlphaBlend);
   }
   target->Font().SetColor(saved);
-  if (bitmap != nullptr)
+  // The text over the glow is plain: the base painter's, not the radiating one this class derives from.
+  if (bitmap != nullptr) {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     TTextPainter::PaintText(bitmap, text, textRect, format, false, useAlphaBlend);
-  else
+  } else {
+    // NOLINTNEXTLINE(bugprone-parent-virtual-call)
     TTextPainter::PaintText(canvas, text, textRect, format, false, useAlphaBlend);
+  }
 }
 
 // One premultiplied layer of rect's size: the glow layer (text at offset + radius), with the text layer
@@ -49,6 +55,7 @@ template <class Char>
 void TOuterGlowTextPainter::PaintLayer(vcl::TCanvas* canvas, vcl::TBitmap* bitmap, const Char* text,
                                        const vcl::TRect& rect, unsigned format, bool useAlphaBlend) {
   vcl::TCanvas* target = bitmap != nullptr ? bitmap->Canvas() : canvas;
+  ORVO_ASSERT(target != nullptr);
   const int r = static_cast<int>(radius);
   const int width = rect.Width();
   const int height = rect.Height();

@@ -35,6 +35,7 @@ void TRadiateTextPainter::Paint(vcl::TCanvas* canvas, vcl::TBitmap* bitmap, cons
   }
 
   vcl::TCanvas* target = bitmap != nullptr ? bitmap->Canvas() : canvas;
+  ORVO_ASSERT(target != nullptr);
   const int width = rect.Width();
   const int height = rect.Height();
   const vcl::TRect full{0, 0, width, height};

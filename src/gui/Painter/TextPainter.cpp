@@ -44,6 +44,7 @@ template <class Char>
 void PaintPlain(vcl::TCanvas* canvas, vcl::TBitmap* bitmap, const Char* text, const vcl::TRect& rect, unsigned format,
                 bool asLayer, bool useAlphaBlend) {
   vcl::TCanvas* target = bitmap != nullptr ? bitmap->Canvas() : canvas;
+  ORVO_ASSERT(target != nullptr);
   if (!asLayer && !useAlphaBlend) {
     HDC dc = target->Handle();
     if (dc == nullptr) return;

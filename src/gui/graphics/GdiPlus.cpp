@@ -1,5 +1,6 @@
 #include "gui/graphics/GdiPlus.h"
 
+#include <mutex>
 #include <string>
 
 #include "system/Trace.h"
@@ -35,11 +36,26 @@ Fn Export(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
 }
 
+std::mutex g_instanceGuard;
+// Not a static object: nothing shuts the decoder down while the process ends.
+GdiPlus* g_instance = nullptr;
+
 }  // namespace
 
 GdiPlus& GdiPlus::Instance() {
-  static GdiPlus* instance = new GdiPlus;  // never destroyed: the decoder stays up until the process ends
-  return *instance;
+  const std::lock_guard<std::mutex> lock(g_instanceGuard);
+  if (g_instance == nullptr) g_instance = new GdiPlus;
+  return *g_instance;
+}
+
+void GdiPlus::Release() {
+  const std::lock_guard<std::mutex> lock(g_instanceGuard);
+  delete g_instance;
+  g_instance = nullptr;
+}
+
+GdiPlus::~GdiPlus() {
+  if (m_token != 0) m_shutdown(m_token);
 }
 
 GdiPlus::GdiPlus() : m_library(LoadFromSystemFolder()) {
@@ -51,8 +67,9 @@ GdiPlus::GdiPlus() : m_library(LoadFromSystemFolder()) {
   m_createBitmapFromFile = Export<CreateBitmapFromFileFn>(m_library.Get(), "GdipCreateBitmapFromFile");
   m_createHBITMAPFromBitmap = Export<CreateHBITMAPFromBitmapFn>(m_library.Get(), "GdipCreateHBITMAPFromBitmap");
   m_disposeImage = Export<DisposeImageFn>(m_library.Get(), "GdipDisposeImage");
+  m_shutdown = Export<ShutdownFn>(m_library.Get(), "GdiplusShutdown");
   if (startup == nullptr || m_createBitmapFromFile == nullptr || m_createHBITMAPFromBitmap == nullptr ||
-      m_disposeImage == nullptr) {
+      m_disposeImage == nullptr || m_shutdown == nullptr) {
     rook::Trace("gdiplus.dll lacks an export the image loaders need");
     return;
   }

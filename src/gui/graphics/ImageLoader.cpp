@@ -97,6 +97,11 @@ void PreloadPngs(std::vector<std::wstring> fileNames) { Ahead().Start(std::move(
 
 void DropPreloadedPngs() { Ahead().Drop(); }
 
+void ReleaseImageDecoder() {
+  Ahead().Drop();
+  GdiPlus::Release();
+}
+
 bool StartImageDecoder() { return GdiPlus::Instance().Running(); }
 
 ImageMessageHandler SetImageMessageHandler(ImageMessageHandler handler) {

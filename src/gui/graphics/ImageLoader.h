@@ -32,6 +32,10 @@ void PreloadPngs(std::vector<std::wstring> fileNames);
 // Frees what was decoded ahead and not taken by LoadPng (after it, LoadPng decodes every file itself).
 void DropPreloadedPngs();
 
+// Once the images are loaded: frees what was decoded ahead and not taken, then shuts the image decoder down
+// and unloads it, its thread and its memory with it. A later load starts it again.
+void ReleaseImageDecoder();
+
 // Where the loaders' messages go: by default a message box with no owner and an OK button, which waits
 // for the user. Tests install a handler to see the text without a box; an empty handler restores the box.
 // Returns the previous handler.

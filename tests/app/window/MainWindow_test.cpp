@@ -321,6 +321,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LanguageFault{"NoLangFiles", false, nullptr, L"InstallDescription"},
                       LanguageFault{"EmptyEnglishFile", true, "", L"InstallDescription"},
                       LanguageFault{"OverlongValue", true, kLongValueFile.c_str(), std::wstring(4095, L'x')}),
-    [](const ::testing::TestParamInfo<LanguageFault>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LanguageFault>& named) { return std::string(named.param.name); });
 
 }  // namespace

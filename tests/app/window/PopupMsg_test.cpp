@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, PopupAnswers,
                                            Answer{"CloseOfAQuestion", 1, ctlid::kPopupClose, vcl::mrCancel},
                                            Answer{"OkOfAMessage", 0, ctlid::kPopupOk, vcl::mrOk},
                                            Answer{"CloseOfAMessage", 0, ctlid::kPopupClose, vcl::mrCancel}),
-                         [](const ::testing::TestParamInfo<Answer>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<Answer>& named) { return std::string(named.param.what); });
 
 TEST_F(PopupMsgTest, AQuestionHasYesAndNoAndAMessageAfterItOneOk) {
   MsgDlg->SetContent("Restart Windows", "Restart now?", 1);

@@ -439,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, SkinWindowDrag,
                          ::testing::Values(Drag{"LeftOnTheBackground", 1, {400, 20}},
                                            Drag{"RightOnTheBackground", 3, {400, 20}},
                                            Drag{"LeftOnAText", 1, {300, 66}}),
-                         [](const ::testing::TestParamInfo<Drag>& info) { return std::string(info.param.what); });
+                         [](const ::testing::TestParamInfo<Drag>& named) { return std::string(named.param.what); });
 
 struct MissingSkin {
   const char* what;
@@ -490,6 +490,6 @@ INSTANTIATE_TEST_SUITE_P(
     Files, SkinWindowMissingFiles,
     ::testing::Values(MissingSkin{"ButtonImagesSharedByBothWindows", {"button\\o.png", "x\\x_d.png"}, {0, 0}},
                       MissingSkin{"BackgroundKeepsTheStoredSize", {"setup_back.png"}, {556, 538}}),
-    [](const ::testing::TestParamInfo<MissingSkin>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<MissingSkin>& named) { return std::string(named.param.what); });
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 constexpr unsigned kCentred = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
 
 // The part of a caption effect the painter reads: a font and the glow parameters.
-class TestEffect : public gs::GsTextEffectSettings {
+class TestEffect final : public gs::GsTextEffectSettings {
 public:
   TestEffect() : m_painter(*this) {
     m_font.SetName(L"Arial");

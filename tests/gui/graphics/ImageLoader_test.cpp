@@ -148,4 +148,27 @@ TEST_F(ImageLoaderTest, LoadPngCutsAVeryLongMessage) {
   EXPECT_EQ(L"LoadPng: " + expected, m_messages[0]);
 }
 
+TEST_F(ImageLoaderTest, AReleasedDecoderDropsWhatWasDecodedAheadAndStartsAgainForTheNextLoad) {
+  const std::wstring ahead = WriteFixture("ahead.png");
+  const std::wstring later = WriteFixture("later.png");
+  // Twice: a decoder started again after a release can be released and started once more.
+  for (int round = 0; round < 2; ++round) {
+    gs::PreloadPngs({ahead});
+    gs::ReleaseImageDecoder();
+    TBitmap png;
+    gs::LoadPng(later, &png);
+    ExpectFixture(png);
+    TBitmap image;
+    gs::LoadImageFile(later, &image);
+    ExpectFixture(image);
+    EXPECT_TRUE(m_messages.empty());
+  }
+  // Nothing decoded ahead outlived the release: the file itself is needed.
+  ASSERT_TRUE(::DeleteFileW(ahead.c_str()));
+  TBitmap bitmap;
+  gs::LoadPng(ahead, &bitmap);
+  EXPECT_EQ((std::vector<std::wstring>{L"LoadPng: Can not load " + ahead}), m_messages);
+  gs::ReleaseImageDecoder();
+}
+
 }  // namespace

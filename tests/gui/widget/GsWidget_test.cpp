@@ -158,9 +158,9 @@ TEST_F(GsWidgetTest, LaterChildGetsTheMouseAndIsPaintedOnTopClippedToItsParent) 
 TEST_F(GsWidgetTest, BufferedWidgetPaintsTheSamePictureThroughOneBlend) {
   MakeTree();
   vcl::TBitmap direct, buffered;
-  for (vcl::TBitmap* b : {&direct, &buffered}) {
-    b->SetPixelFormat(vcl::pf32bit);
-    b->SetSize(120, 80);
+  for (vcl::TBitmap* target : {&direct, &buffered}) {
+    target->SetPixelFormat(vcl::pf32bit);
+    target->SetSize(120, 80);
   }
   // Onto a transparent target the blend of the buffer puts the fills down unchanged.
   root->SetLeft(5);

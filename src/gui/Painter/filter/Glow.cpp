@@ -12,6 +12,8 @@ namespace gs {
 namespace {
 
 int LiteralGrey(int red, int green, int blue) {
+  // This exact rounding (levels are never negative) is what the halfway cases below must reproduce.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   return static_cast<int>(0.299 * red + 0.587 * green + 0.114 * blue + 0.5);
 }
 

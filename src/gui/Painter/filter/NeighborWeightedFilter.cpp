@@ -69,8 +69,9 @@ void MaxInto(uint8_t* __restrict target, const uint8_t* __restrict row, int firs
 
 }  // namespace
 
-NeighborWeightedFilter::NeighborWeightedFilter(IntGrid weights, int rowRadius, int colRadius, int divisor)
-    : weights(std::move(weights)), divisor(divisor), rowRadius(rowRadius), colRadius(colRadius) {
+NeighborWeightedFilter::NeighborWeightedFilter(IntGrid kernel, int kernelRowRadius, int kernelColRadius,
+                                               int kernelDivisor)
+    : weights(std::move(kernel)), divisor(kernelDivisor), rowRadius(kernelRowRadius), colRadius(kernelColRadius) {
   ORVO_ASSERT(rowRadius >= 0 && colRadius >= 0 && divisor != 0);
   ORVO_ASSERT(this->weights.Rows() == 2 * rowRadius + 1 && this->weights.Cols() == 2 * colRadius + 1);
 }
@@ -142,7 +143,7 @@ bool NeighborWeightedFilter::ApplyToLevels(const uint8_t* levels, int height, in
     profile.rowOffsets.push_back(k - rowRadius);
     for (int dj = 0; dj <= colRadius; ++dj) {
       const int left = row[static_cast<size_t>(colRadius - dj)];
-      const int right = row[static_cast<size_t>(colRadius + dj)];
+      const int right = row[static_cast<size_t>(colRadius) + static_cast<size_t>(dj)];
       auto tap = [](int from, int to, int weight) {
         return Tap{from, to, static_cast<uint16_t>(weight), static_cast<uint8_t>(kMaxLevel * weight / kRowWiseDivisor)};
       };
