@@ -384,6 +384,6 @@ TEST_P(UninstallerCopyFails, TheRegistrationStaysAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InstallRun, UninstallerCopyFails, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "InstalledBefore" : "FreshMachine");
+                         [](const ::testing::TestParamInfo<bool>& named) {
+                           return std::string(named.param ? "InstalledBefore" : "FreshMachine");
                          });
