@@ -42,6 +42,7 @@ constexpr int kExitUnknownProduct = 1605;
 constexpr int kExitAlreadyRunning = 1618;
 constexpr int kExitPlatformUnsupported = 1633;
 constexpr int kExitRestartStarted = 1641;
+constexpr int kExitSuccessRestartRequired = 3010;
 constexpr int kExitRestartRequired = 3017;
 
 struct ExitCode {
@@ -53,6 +54,9 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
   switch (outcome) {
     case StartOutcome::kRunCompleted:
       return {kExitSuccess, "the run did everything asked"};
+    case StartOutcome::kRestartRequired:
+      return {kExitSuccessRestartRequired,
+              "the run did everything asked; Windows must restart before the setup program runs again"};
     case StartOutcome::kRestartStarted:
       return {kExitRestartStarted, "the run did everything asked, and Windows is restarting as the user chose"};
     case StartOutcome::kShowWindow:
@@ -65,6 +69,12 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
               "the install folder is not on a local fixed disk or could not be made; nothing was installed"};
     case StartOutcome::kAppsRunning:
       return {kExitFailure, "the suite's running programs could not be closed; nothing was changed"};
+    case StartOutcome::kNoDataFolder:
+      return {kExitFailure, "the data folder could not be made or opened; nothing was changed"};
+    case StartOutcome::kNotRegistered:
+      return {kExitFailure,
+              "the applications were handled, but the suite's uninstaller could not be put in place; its "
+              "registration was left as it was"};
     case StartOutcome::kUnexpectedError:
       return {kExitFailure, "an unexpected error ended the program"};
     case StartOutcome::kSuiteNotInstalled:

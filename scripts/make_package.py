@@ -3,11 +3,11 @@
 
     make_package.py --bin build/x64/bin --out demo-run/pkg [--quick] [--langid 0419]
 
-Layout made: Setup.exe, version.ini, SetupHelper.exe, VnAcpi.dll, LangFiles\\..., DrvResource\\{VNIO2,VNIO3}\\
-InstDrv.exe, DrvResource\\KPRT\\{kpIns.exe,KprtSvc.exe}, DrvResource\\WmiProbe.dll, ImageResource\\ (the skin
-images that the build renders beside the programs) and one folder per package/apps/<App>: <App>\\AppSetup\\ with
-its AppSetup.ini (and Setup.ini), the application setup substitute as Setup.exe, and the libraries its
-substitutes.txt names.
+Layout made: Setup.exe, Setup.ico, version.ini, SetupHelper.exe, VnAcpi.dll, LangFiles\\...,
+DrvResource\\{VNIO2,VNIO3}\\InstDrv.exe, DrvResource\\KPRT\\{kpIns.exe,KprtSvc.exe}, DrvResource\\WmiProbe.dll,
+ImageResource\\ (the skin images that the build renders beside the programs) and one folder per
+package/apps/<App>: <App>\\AppSetup\\ with its AppSetup.ini (and Setup.ini), the application setup substitute
+as Setup.exe, and the libraries its substitutes.txt names.
 """
 import argparse
 import pathlib
@@ -50,6 +50,8 @@ def main() -> None:
     out.mkdir(parents=True)
 
     copy(args.bin / ("SetupQuick.exe" if args.quick else "Setup.exe"), out / "Setup.exe")
+    # The uninstall entry's icon: the data folder's copy of the package has it beside the uninstaller.
+    copy(args.bin / "Setup.ico", out / "Setup.ico")
     for product, target in PRODUCTS:
         copy(args.bin / product, out / target)
 

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Screenshots of the real windows, as a user sees them, in English, German and Russian: the install
-# window, a run in progress, the completion popup, the restart question and the uninstall window. Each
+# window, a run in progress, the completion popup, the restart question, the uninstall window, and an
+# install run whose applications failed (two setup programs missing from the package) with its popup. Each
 # language runs the demo package (with the quick clock, so the run takes seconds) in a Wine prefix of
 # its own on an Xvfb of its own; Russian runs under LC_ALL=ru_RU.UTF-8, which gives Wine the code page
 # 1251 of a Russian system. The program is driven by the pointer (xdotool), as a person would.
 #
 #   bash scripts/screenshots.sh [--docs] [out]      default out: screenshots/ (ignored by git)
 #
-# Writes <out>/{install,run,complete,restart,uninstall,focus}_{en,de,ru}.png, each the main window's
-# rectangle (a popup lies inside it); focus is the uninstall window after one Tab, with the focus mark. With --docs the English install window also goes to docs/install-window.png,
+# Writes <out>/{install,run,complete,restart,uninstall,focus,failed}_{en,de,ru}.png, each the main window's
+# rectangle (a popup lies inside it); focus is the uninstall window after one Tab, with the focus mark, and
+# failed a run in which two setup programs are missing. With --docs the English install window also goes to
+# docs/install-window.png,
 # the picture the README shows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,10 +56,16 @@ shot() {  # file: the main window's rectangle of the screen, without time stamps
 # one language: code, language id for version.ini (empty: the system's), LC_ALL (empty: unchanged)
 language() {
   local lang=$1 langid=$2 locale=$3 pfx=$run/pfx-$1 pkg=$run/pkg-$1 pid
-  [ -d "$pfx" ] && { WINEPREFIX=$pfx "$WINESERVER" -k 2>/dev/null || true; rm -rf "$pfx"; }
-  cp -a "$run/template" "$pfx"
+  local failpfx=$run/pfx-failed-$1 failpkg=$run/pkg-failed-$1
+  for p in "$pfx" "$failpfx"; do
+    [ -d "$p" ] && { WINEPREFIX=$p "$WINESERVER" -k 2>/dev/null || true; rm -rf "$p"; }
+    cp -a "$run/template" "$p"
+  done
   python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$pkg" --quick \
     ${langid:+--langid "$langid"} >/dev/null
+  python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$failpkg" --quick \
+    ${langid:+--langid "$langid"} >/dev/null
+  rm "$failpkg/FanTuner/AppSetup/Setup.exe" "$failpkg/CloudBackup/AppSetup/Setup.exe"
   (
     export WINEPREFIX=$pfx
     # Only Wine needs the locale: bash itself has no such locale built and would say so.
@@ -64,7 +73,9 @@ language() {
     start_xvfb "$run"
     DISPLAY=$(cat "$run/display")
     export DISPLAY
-    trap 'WINEPREFIX=$pfx "$WINESERVER" -k 2>/dev/null; stop_xvfb "$run"' EXIT
+    # Either prefix's server may have ended by itself already.
+    trap 'WINEPREFIX=$pfx "$WINESERVER" -k 2>/dev/null || true; WINEPREFIX=$failpfx "$WINESERVER" -k 2>/dev/null || true
+          stop_xvfb "$run"' EXIT
     xdotool mousemove 1 1
 
     "$W" "$pkg/Setup.exe" >/dev/null 2>&1 &
@@ -101,6 +112,24 @@ language() {
     sleep 0.5
     shot "$out/focus_$lang.png"
     kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+
+    # The failed run: the rows of the applications whose setup programs are missing, and the popup that
+    # names them.
+    export WINEPREFIX=$failpfx
+    "$W" "$failpkg/Setup.exe" >/dev/null 2>&1 &
+    pid=$!
+    wait_until 60 viewable "$MAIN"
+    sleep 1
+    click "$MAIN" $((473 + 62)) $((506 + 15))  # Install
+    wait_until 60 viewable "$POPUP"
+    sleep 0.5
+    shot "$out/failed_$lang.png"
+    click "$POPUP" $((245 + 62)) $((156 + 15))  # OK
+    sleep 1.5
+    wait_until 10 viewable "$POPUP"
+    click "$POPUP" $((245 + 62)) $((156 + 15))  # NO
+    wait $pid || true
   )
   echo "screenshots: $lang done"
 }

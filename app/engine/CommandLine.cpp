@@ -276,20 +276,31 @@ const std::vector<HelpRow>& SwitchHelpRows() {
 
 const std::vector<HelpRow>& ExitCodeHelpRows() {
   static const std::vector<HelpRow> rows = {
-      {L"0", L"a run did everything asked, or there was nothing to do; /? printed the help"},
+      {L"0",
+       L"a run did everything asked and no restart is pending (a full uninstall whose data folder went at "
+       L"once), or there was nothing to do; /? printed the help"},
+      {L"3010",
+       L"a run did everything asked; Windows must restart before the setup program runs again (its "
+       L"pending-restart marker is in place): a silent run, or a window run where the user answered No"},
       {L"1641", L"window: a run did everything asked, and the user chose to restart (the restart was started)"},
       {L"1602", L"window: left without a run (Leave, the close button)"},
       {L"1603",
-       L"a run ended with at least one application whose install or uninstall failed, or the suite's running "
-       L"programs could not be closed (nothing was changed then)"},
+       L"a run ended with at least one application whose install or uninstall failed; or the suite's "
+       L"uninstaller could not be copied whole into the data folder (the uninstall entry and the shortcuts "
+       L"are then left as they were); or the suite's running programs could not be closed, the common data "
+       L"folder could not be made or opened, or the install folder is not on a local fixed disk (nothing was "
+       L"changed then)"},
       {L"1605",
-       L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite key)"},
+       L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
+       L"key)"},
       {L"1618", L"another instance of the setup program is running"},
       {L"1633", L"the board is not supported"},
       {L"1639",
-       L"the command line is refused: an unknown switch, a missing value, switches that contradict each other, an "
-       L"unknown application name or an unreadable /loadinf= file (nothing was changed)"},
-      {L"3017", L"a restart is pending from an earlier run: nothing was done"},
+       L"the command line is refused: an unknown switch, a missing value, switches that contradict each "
+       L"other, an unknown application name or an unreadable /loadinf= file (nothing was changed)"},
+      {L"3017",
+       L"a restart is pending from an earlier run: nothing was done (a pending-restart marker stamped with "
+       L"an earlier start of Windows is stale: the log says so, it is deleted and the run goes on)"},
   };
   return rows;
 }

@@ -74,20 +74,38 @@ bool CRegUnInstall::Register(const EntryDetails& details) {
   // An entry without the data folder would start a "Setup.exe" from wherever its caller stands.
   const std::string dataFolder = GetCommonDataFolder();
   if (dataFolder.empty()) return false;
+  bool existed = false;
+  {
+    rook::RegAccessor probe;
+    existed = probe.Open(HKEY_LOCAL_MACHINE, CurrentEntryKey(), false, false);
+  }
   rook::RegAccessor entry;
   if (!entry.Open(HKEY_LOCAL_MACHINE, CurrentEntryKey(), true, false)) return false;
+  // An entry made now but cut short would be listed without "UninstallString": the system could not
+  // remove it. One that was there before keeps a complete set, partly the old values.
+  auto cutShort = [&] {
+    entry.Close();
+    if (!existed) {
+      rook::RegAccessor machine;
+      machine.Attach(HKEY_LOCAL_MACHINE);
+      (void)machine.DeleteSubKey(CurrentEntryKey());
+      machine.Close();
+    }
+    return false;
+  };
   for (const auto& value : EntryValues(dataFolder, m_suiteVersion)) {
     // A run that failed leaves the version of the last good one: detection rules must not see a new one.
     if (value.first == "DisplayVersion" && !details.runSucceeded) continue;
-    if (!entry.WriteString(value.first, value.second)) return false;
+    if (!entry.WriteString(value.first, value.second)) return cutShort();
   }
-  if (!entry.WriteString("QuietUninstallString", QuietUninstallString(dataFolder))) return false;
-  if (!details.installFolder.empty() && !entry.WriteString("InstallLocation", details.installFolder)) return false;
   const double kb = details.sizeMb > 0 ? details.sizeMb * 1024.0 + 0.5 : 0.0;
-  if (!entry.WriteDword("EstimatedSize", kb < 4294967295.0 ? static_cast<DWORD>(kb) : 0xFFFFFFFFu)) return false;
-  if (!details.installDate.empty() && !entry.WriteString("InstallDate", details.installDate)) return false;
-  if (!entry.WriteDword("NoModify", 1) || !entry.WriteDword("NoRepair", 1)) return false;
-  if (!details.urlInfoAbout.empty() && !entry.WriteString("URLInfoAbout", details.urlInfoAbout)) return false;
+  const bool written = entry.WriteString("QuietUninstallString", QuietUninstallString(dataFolder)) &&
+                       (details.installFolder.empty() || entry.WriteString("InstallLocation", details.installFolder)) &&
+                       entry.WriteDword("EstimatedSize", kb < 4294967295.0 ? static_cast<DWORD>(kb) : 0xFFFFFFFFu) &&
+                       (details.installDate.empty() || entry.WriteString("InstallDate", details.installDate)) &&
+                       entry.WriteDword("NoModify", 1) && entry.WriteDword("NoRepair", 1) &&
+                       (details.urlInfoAbout.empty() || entry.WriteString("URLInfoAbout", details.urlInfoAbout));
+  if (!written) return cutShort();
   entry.Flush();
   entry.Close();
   return true;

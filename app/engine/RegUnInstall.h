@@ -22,7 +22,8 @@ public:
   explicit CRegUnInstall(std::string suiteVersion);
 
   // Removes the legacy entry when it is the suite's own, then writes the current entry's values in
-  // order; false when the key cannot be opened or a write fails (values already written stay).
+  // order; false when the key cannot be opened or a write fails. An entry made by this call is removed
+  // again when a write fails; one that was there before keeps what was written.
   [[nodiscard]] bool Register(const EntryDetails& details = {});
   // Removes the legacy entry (when ours) and the current entry.
   [[nodiscard]] bool Unregister();

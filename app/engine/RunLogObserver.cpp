@@ -73,8 +73,10 @@ void RunLogObserver::OnEnd(RunResult result) {
     rook::Log(L"Run stopped before any change: the suite's running programs could not be closed");
     return;
   }
+  if (result == RunResult::kNoDataFolder) return;  // the run has said why
   if (m_failed.empty()) {
-    rook::Log(L"Run ended: " + std::to_wstring(m_handled) + L" application(s) handled, none failed");
+    rook::Log(L"Run ended: " + std::to_wstring(m_handled) + L" application(s) handled, none failed" +
+              (result == RunResult::kNotRegistered ? L"; the suite was not registered" : L""));
     return;
   }
   std::wstring names;

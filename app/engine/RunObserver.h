@@ -16,6 +16,9 @@ enum class RunResult {
   kAppsRunning,    // the suite's programs could not be closed: nothing was changed
   kFolderRefused,  // the install folder is on a network or removable drive, or could not be made: nothing
                    // was installed
+  kNoDataFolder,   // the common data folder could not be made or opened: nothing was changed
+  kNotRegistered,  // every application handled, but the suite's uninstaller could not be put in place, so the
+                   // suite was not registered (its previous registration stays)
 };
 
 // Why an application's install or uninstall counts as failed. The setup programs' own exit codes are not

@@ -119,6 +119,44 @@ void ScheduleForRestart(const std::string& folder, const std::string& skip, bool
   }
 }
 
+// Whether target holds a copy of every file below package (both ending in a backslash), of the same size,
+// among them the setup program itself; names the first one missing in the log.
+// Every file below the package folder (wide: the package may lie in a folder named outside the code page),
+// relative to it; links are not entered.
+void CollectPackageFiles(const std::wstring& package, const std::wstring& below, std::vector<std::wstring>& files) {
+  WIN32_FIND_DATAW data;
+  const rook::ScopedFindHandle find(::FindFirstFileW((package + below + L"*").c_str(), &data));
+  if (!find) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      files.push_back(below + name);
+    } else if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      CollectPackageFiles(package, below + name + L"\\", files);
+    }
+  } while (::FindNextFileW(find.Get(), &data));
+}
+
+// True when target (ending in a backslash) holds every file of the package, each of the same size.
+bool HoldsCompleteCopy(const std::wstring& package, const std::wstring& target) {
+  std::vector<std::wstring> files;
+  CollectPackageFiles(package, L"", files);
+  files.push_back(L"Setup.exe");
+  for (const std::wstring& file : files) {
+    WIN32_FILE_ATTRIBUTE_DATA source = {};
+    WIN32_FILE_ATTRIBUTE_DATA made = {};
+    if (!::GetFileAttributesExW((package + file).c_str(), GetFileExInfoStandard, &source) ||
+        !::GetFileAttributesExW((target + file).c_str(), GetFileExInfoStandard, &made) ||
+        (made.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || made.nFileSizeLow != source.nFileSizeLow ||
+        made.nFileSizeHigh != source.nFileSizeHigh) {
+      rook::Log(L"Uninstaller copy incomplete: " + target + file + L" is missing or differs from " + package + file);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 CSetupHelper::CSetupHelper(std::string packageFolder, std::string suiteVersion)
@@ -148,8 +186,15 @@ double CSetupHelper::InstalledSizeMb() {
   return total;
 }
 
-void CSetupHelper::InstallComplete(const std::string& installFolder, const std::string& dataFolder, bool runSucceeded) {
-  CopySetupFiles(dataFolder);
+bool CSetupHelper::InstallComplete(const std::string& installFolder, const std::string& dataFolder, bool runSucceeded) {
+  // The entry and the uninstall shortcut start the data folder's copy: without it whole they would offer
+  // an uninstaller that is not there.
+  if (!CopySetupFiles(dataFolder)) {
+    rook::Log(
+        "Suite not registered: the data folder holds no complete uninstaller; the installed-programs "
+        "entry and the Start-menu shortcuts stay as they were");
+    return false;
+  }
   m_ShortCut->CreateShortcuts(installFolder, dataFolder);
   const std::string shortcuts = CShortCut::GetShortcutFolder();
   const bool made =
@@ -163,9 +208,10 @@ void CSetupHelper::InstallComplete(const std::string& installFolder, const std::
   details.installDate = CRegUnInstall::InstallDateOf(today);
   details.urlInfoAbout = ToAnsiString(ReadIniStringW(m_packageFolder + L"version.ini", L"common", L"url", L""));
   details.runSucceeded = runSucceeded;
-  rook::Log(m_RegUnInstall->Register(details) ? "Installed-programs entry registered"
-                                              : "Installed-programs entry could not be registered");
+  const bool registered = m_RegUnInstall->Register(details);
+  rook::Log(registered ? "Installed-programs entry registered" : "Installed-programs entry could not be registered");
   if (!runSucceeded) rook::Log("Installed-programs entry keeps its earlier version: the run did not succeed");
+  return registered;
 }
 
 void CSetupHelper::UninstallComplete(const std::string& dataFolder, const std::vector<std::string>& appNames) {
@@ -178,29 +224,30 @@ void CSetupHelper::UninstallComplete(const std::string& dataFolder, const std::v
   RemoveDataFolder(dataFolder);
 }
 
-void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
+bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
   std::string folder = dataFolder;
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   const std::string base = GetCommonAppDataBase();
   if (folder.empty() || base.empty()) {
     rook::Log("Uninstaller copy not made: there is no data folder");
-    return;
+    return false;
   }
   // Built apart with the data folder's rules and put in place whole: a copy cut short never stands where
   // the uninstall entry points, and nothing anyone else left in the old folder survives.
   const std::string staging = folder + ".new";
   if (!CreateFreshDataFolder(staging)) {
     rook::Log("Uninstaller copy not made: no folder to build it in: " + staging);
-    return;
+    return false;
   }
   // Held from here until it is in place: whoever may delete or rename what the vendor folder holds cannot
   // swap it for a link while we copy into it and rename it.
   HeldFolder held(staging);
-  if (!held.Held() || !CopyFolderContents(m_packageFolder, staging + "\\")) {
+  if (!held.Held() || !CopyFolderContents(m_packageFolder, staging + "\\") ||
+      !HoldsCompleteCopy(m_packageFolder, ToWideString(staging) + L"\\")) {
     held.Release();
     (void)DeleteFolder(base, staging);
     rook::Log(L"Uninstaller copy could not be made from " + m_packageFolder + L"; the data folder stays as it was");
-    return;
+    return false;
   }
   const std::string previous = folder + ".old";
   const bool hadFolder = ::GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -210,7 +257,7 @@ void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     held.Release();
     (void)DeleteFolder(base, staging);
     rook::Log("Uninstaller copy not put in place: the data folder is in use: " + folder);
-    return;
+    return false;
   }
   if (hadFolder) MoveRunFiles(previous, staging);
   if (!held.RenameTo(folder)) {
@@ -222,7 +269,7 @@ void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     current.Release();
     (void)DeleteFolder(base, staging);
     rook::Log("Uninstaller copy not put in place: " + staging + " could not be renamed to " + folder);
-    return;
+    return false;
   }
   held.Release();
   current.Release();
@@ -231,6 +278,7 @@ void CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     ScheduleForRestart(previous + "\\", std::string(), true);
     rook::Log("The previous data folder is partly in use: the rest is left to the next restart: " + previous);
   }
+  return true;
 }
 
 void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {

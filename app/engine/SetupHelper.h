@@ -20,9 +20,12 @@ public:
   CSetupHelper(const CSetupHelper&) = delete;
   CSetupHelper& operator=(const CSetupHelper&) = delete;
 
-  // Both folders end in a backslash. Every step runs whatever the previous one gave; the entry shows the
-  // suite's new version only when runSucceeded.
-  void InstallComplete(const std::string& installFolder, const std::string& dataFolder, bool runSucceeded = true);
+  // Both folders end in a backslash. The shortcuts and the installed-programs entry are written only once
+  // the data folder holds the complete new copy of the package; otherwise they stay as they were. True
+  // when the copy is in place and the entry written. The entry shows the suite's new version only when
+  // runSucceeded.
+  [[nodiscard]] bool InstallComplete(const std::string& installFolder, const std::string& dataFolder,
+                                     bool runSucceeded = true);
   // appNames: the applications the run knows (their sub-keys of the suite key go, nothing else).
   void UninstallComplete(const std::string& dataFolder, const std::vector<std::string>& appNames = {});
 
@@ -31,7 +34,8 @@ public:
   static double InstalledSizeMb();
 
 private:
-  void CopySetupFiles(const std::string& dataFolder);
+  // True when the data folder holds the complete new copy.
+  [[nodiscard]] bool CopySetupFiles(const std::string& dataFolder);
   void RemoveDataFolder(const std::string& dataFolder);
 
   std::unique_ptr<CRegUnInstall> m_RegUnInstall;

@@ -167,6 +167,10 @@ bool BasicSetupOperation::WaitForFileRemoval(const std::wstring& path) {
 SetupResult InstallOperation::Execute(const std::wstring& target, bool) {
   if (target.empty()) return kSetupNothingToDo;
   StopCompatibilityService();
+  if (GetInstallLogPath().empty()) {
+    rook::Log(L"Not started, there is no data folder for its log: " + target);
+    return kSetupNotStarted;
+  }
   const std::wstring params = L"-s -f2\"" + GetInstallLogPath() + L"\"";
   if (!RunHiddenAndWait(target, params)) return kSetupNotStarted;
   (void)WaitForSetupProcesses();
@@ -203,7 +207,12 @@ SetupResult UnInstallOperation::Execute(const std::wstring& target, bool removeA
 }
 
 const std::wstring& GetInstallLogPath() {
-  static const std::wstring path = ToWideString(GetCommonDataFolder()) + L"install.log";
+  // Never a bare "install.log": that would be a file wherever each setup program stands.
+  static std::wstring path;
+  if (path.empty()) {
+    const std::string folder = GetCommonDataFolder();
+    if (!folder.empty()) path = ToWideString(folder) + L"install.log";
+  }
   return path;
 }
 

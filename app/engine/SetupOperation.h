@@ -43,7 +43,8 @@ public:
   [[nodiscard]] SetupResult Execute(const std::wstring& target, bool removeAll) override;
 };
 
-// <common data folder>\install.log, computed on first use and kept for the life of the process.
+// <common data folder>\install.log, computed on first use and kept for the life of the process; empty
+// (and asked again next time) while there is no data folder.
 const std::wstring& GetInstallLogPath();
 
 // Starts the Program Compatibility Assistant again; errors are ignored (it may already run).

@@ -87,6 +87,9 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
     observer.OnComplete();
     return End(observer);
   }
+  // The marker, the setups' log and the uninstaller all live there.
+  const std::string dataFolderPath = GetCommonDataFolder();
+  if (dataFolderPath.empty()) return StopWithoutDataFolder(observer);
   if (!CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
@@ -119,8 +122,11 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
 
   if (install) {
     rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
-    m_helper.InstallComplete(m_manager.GetRootPath(), GetCommonDataFolder(), m_failures == 0);
-  } else if (plan.removeSuite) {
+    const bool registered = m_helper.InstallComplete(m_manager.GetRootPath(), dataFolderPath, m_failures == 0);
+    rook::TraceW(L"Complete();");
+    return End(observer, registered);
+  }
+  if (plan.removeSuite) {
     // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes, but
     // only once every application really has gone: the suite key, the entry and the uninstaller are what
     // a second try needs to find and remove one that failed.
@@ -129,7 +135,7 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
       for (uint32_t i = 0; i < m_manager.GetAppCount(); ++i) {
         appNames.push_back(ToAnsiString(m_manager.GetAppInfo(static_cast<int32_t>(i)).szName));
       }
-      m_helper.UninstallComplete(GetCommonDataFolder(), appNames);
+      m_helper.UninstallComplete(dataFolderPath, appNames);
     } else {
       rook::Log("Suite key, uninstall entry and uninstaller kept: an application is still registered");
     }
@@ -154,10 +160,20 @@ void CSetupRun::RecordInstallFolder() {
   if (m_storeModelType) m_storeModelType();
 }
 
-RunResult CSetupRun::End(RunObserver& observer) {
-  const RunResult result = m_failures == 0 ? RunResult::kCompleted : RunResult::kAppsFailed;
+RunResult CSetupRun::End(RunObserver& observer, bool registered) {
+  const RunResult result = m_failures != 0 ? RunResult::kAppsFailed
+                           : registered    ? RunResult::kCompleted
+                                           : RunResult::kNotRegistered;
   observer.OnEnd(result);
   return result;
+}
+
+RunResult CSetupRun::StopWithoutDataFolder(RunObserver& observer) {
+  // Checked again here: the folder may have gone while the window waited.
+  rook::Log("Run stopped before any change: the data folder " + GetCommonAppDataBase() + suite::kDataSubFolder +
+            " could not be made or opened");
+  observer.OnEnd(RunResult::kNoDataFolder);
+  return RunResult::kNoDataFolder;
 }
 
 void CSetupRun::RunStepProgram(RunMode mode, const RunStep& step, RunObserver& observer) {

@@ -35,8 +35,10 @@ private:
   void ResetVersionKey(const std::string& version);
   // The install folder and the model type, written before the first setup program runs.
   void RecordInstallFolder();
-  // Reports the end of a run that went through: completed, or with failed applications.
-  RunResult End(RunObserver& observer);
+  // Reports the end of a run that went through: completed, with failed applications, or not registered.
+  RunResult End(RunObserver& observer, bool registered = true);
+  // The run cannot go on without the common data folder: stops it before any change.
+  RunResult StopWithoutDataFolder(RunObserver& observer);
 
   CSetupManager& m_manager;
   CSetupHelper& m_helper;

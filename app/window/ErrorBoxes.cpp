@@ -12,15 +12,12 @@ void ShowStartFailure(const std::wstring&, DWORD error) {
   ::MessageBoxA(nullptr, StartFailureText(error).c_str(), "Error", MB_OK);
 }
 
-std::wstring UninstallFailureText(const AppResult& result) {
-  wchar_t message[1050];
-  std::swprintf(message, 1050, L"Uninstall %ls fail! Error code = (%d, %d)", result.name.c_str(),
-                static_cast<int>(result.result), static_cast<int>(result.lastError));
-  return message;
+std::string NoDataFolderText(const std::string& folder) {
+  return "Setup cannot make or open its data folder " + folder + ". Nothing was changed.";
 }
 
-void ShowUninstallFailure(const AppResult& result) {
-  ::MessageBoxW(nullptr, UninstallFailureText(result).c_str(), L"Error", MB_OK);
+void ShowNoDataFolder(HWND owner, const std::string& folder) {
+  ::MessageBoxA(owner, NoDataFolderText(folder).c_str(), "Error", MB_OK | MB_ICONERROR);
 }
 
 void ShowUnprotectedDataFolder(const std::string& folder) {

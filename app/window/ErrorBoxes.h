@@ -1,13 +1,11 @@
 #pragma once
 // The plain system message boxes that report a failure, in English as they always were: an outside
-// program that did not start, an application whose uninstall failed. Window mode only: a silent run logs
+// program that did not start, a data folder that cannot be made. Window mode only: a silent run logs
 // them.
 
 #include <windows.h>
 
 #include <string>
-
-#include "engine/RunObserver.h"
 
 // "CreateProcess failed (<error>).\n"
 std::string StartFailureText(DWORD error);
@@ -15,10 +13,10 @@ std::string StartFailureText(DWORD error);
 // handler.
 void ShowStartFailure(const std::wstring& path, DWORD error);
 
-// "Uninstall <name> fail! Error code = (<result>, <system error>)", cut to 1049 characters.
-std::wstring UninstallFailureText(const AppResult& result);
-// Shows it (title "Error", no owner): an uninstall whose result is not kSetupDone.
-void ShowUninstallFailure(const AppResult& result);
-
 // The box of an uninstaller copy whose folder is open to others (title "Error", no owner).
 void ShowUnprotectedDataFolder(const std::string& folder);
+
+// "Setup cannot make or open its data folder <folder>. Nothing was changed."
+std::string NoDataFolderText(const std::string& folder);
+// Shows it (title "Error"): the run cannot go on without the data folder.
+void ShowNoDataFolder(HWND owner, const std::string& folder);

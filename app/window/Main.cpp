@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "board/ModelSupport.h"
+#include "engine/DataFolder.h"
 #include "engine/DriverInstallers.h"
 #include "engine/HelperService.h"
 #include "engine/ProgramRunner.h"
@@ -27,6 +28,7 @@
 #include "text/VersionIni.h"
 #include "text/VnMultiLang.h"
 #include "window/ControlIds.h"
+#include "window/ErrorBoxes.h"
 #include "window/ListColumns.h"
 #include "window/Messages.h"
 #include "window/PopupMsg.h"
@@ -38,13 +40,20 @@ namespace {
 
 constexpr int kHelperServiceRetries = 3;
 constexpr DWORD kHelperServicePauseMs = 1000;
+constexpr WORD kProgramIconId = 1;  // Setup.rc
+
+// The program's icon at a system size; shared, so nobody frees it. Null in a program built without it.
+HICON ProgramIcon(int metricX, int metricY) {
+  return static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON,
+                                         ::GetSystemMetrics(metricX), ::GetSystemMetrics(metricY), LR_SHARED));
+}
 
 }  // namespace
 
 TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
     : vcl::TForm(owner, L"TMainForm"),
       m_Switches(switches),
-      m_RunDisplay(std::make_unique<RunDisplay>(*this, switches.uninstall, !switches.passive)) {
+      m_RunDisplay(std::make_unique<RunDisplay>(*this, switches.uninstall)) {
   // The stored layout: a borderless form with the application list.
   SetCaption(L"Orvo Suite 3 Setup");
   SetClientSize(556, 538);
@@ -64,6 +73,15 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   static_assert(sizeof captions / sizeof captions[0] == listcol::kCount, "one caption per column");
   for (const wchar_t* caption : captions) AppListView->AddColumn()->SetCaption(caption);
 
+  // Without the data folder there is no marker to honour or leave, no log for the setups and no
+  // uninstaller: nothing may start.
+  if (GetCommonDataFolder().empty()) {
+    const std::string folder = GetCommonAppDataBase() + suite::kDataSubFolder;
+    rook::Log("No data folder: " + folder + " could not be made or opened; nothing was done");
+    if (!m_Switches.Unattended()) ShowNoDataFolder(nullptr, folder);
+    m_Outcome = StartOutcome::kNoDataFolder;
+    return;
+  }
   if (IsRestartPending()) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
     // A silent run has nobody to tell: the log and the exit code do.
@@ -168,6 +186,9 @@ void TMainForm::EnsureHelperService() {
 void TMainForm::FormCreate(vcl::TObject*) {
   // A refused start or a silent run shows no window: nothing to build.
   if (m_Outcome != StartOutcome::kShowWindow) return;
+  // The window's class has no icon: the task-bar button and Alt+Tab show the program's own.
+  ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
+  ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
   rook::TraceW(L"BuildSkinBackground();");
   BuildSkinBackground();
   SetColumnCaptions();
@@ -177,6 +198,7 @@ void TMainForm::FormCreate(vcl::TObject*) {
   AppListView->SetBounds(22, 92, 707, 306);
   BuildListLook();
   m_RunDisplay->Attach({AppListView, m_StatusLabel, m_PercentLabel, SetupProgressBar});
+  FitStateColumn();
   rook::TraceW(L"UpdateSelectionInfo();");
   UpdateSelectionInfo();
   BringToFront();
@@ -207,8 +229,10 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
   const RunState state = m_RunDisplay->State();
   const bool closeRefused = state == RunState::kRunning || state == RunState::kCompleting;
   switch (msg.Msg) {
+    // Any program of the user can send it: during a run it would free the list under the worker. The
+    // completion handler ends the run before it sends it.
     case WM_SETUP_CLOSE:
-      OnSetupClose();
+      if (m_RunDisplay->State() == RunState::kIdle || m_RunDisplay->State() == RunState::kClosing) OnSetupClose();
       msg.Result = 0;
       return;
     case WM_SETUP_COMPELETE:
@@ -221,6 +245,10 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       return;
     case WM_SETUP_FOLDERREFUSED:
       OnFolderRefused();
+      msg.Result = 0;
+      return;
+    case WM_SETUP_NODATAFOLDER:
+      OnNoDataFolder();
       msg.Result = 0;
       return;
     case WM_SETUP_PASSIVESTART:

@@ -40,10 +40,13 @@ enum class StartOutcome {
   kSuiteNotInstalled,   // refused: uninstall mode without an installed suite
   kLeftWithoutRun,      // the window was closed before any run
   kRunCompleted,        // a run did everything asked
+  kRestartRequired,     // a run did everything asked; Windows must restart before the setup runs again
   kRestartStarted,      // a run did everything asked, and the restart the user asked for was started
   kAppsFailed,          // a run went through, but the install or uninstall of an application failed
   kAppsRunning,         // a run stopped because suite programs could not be closed
   kFolderRefused,       // a run stopped because the install folder is not on a local fixed disk
+  kNoDataFolder,        // the common data folder could not be made or opened: nothing was changed
+  kNotRegistered,       // a run handled every application, but the suite's uninstaller could not be put in place
   kUnexpectedError,     // an exception reached the entry function
   kInvalidCommandLine,  // refused before start-up: the command line is not understood
 };
@@ -86,6 +89,9 @@ private:
 
   // Application list and selection
   void FillAppList();
+  // Widens the State column, at the application column's cost, to the longest state text of the
+  // language and mode: "Install failed" is longer than "Installed" in most languages.
+  void FitStateColumn();
   int CheckAllApps();
   int UncheckAllApps();
   void UpdateSelectionInfo();
@@ -118,6 +124,7 @@ private:
   void OnSetupClose();
   void OnAppsRunning();
   void OnFolderRefused();
+  void OnNoDataFolder();
   int Popup(const std::wstring& title, const std::wstring& message, int style);
 
   // Controls the workflow drives, all owned by the form. Only AppListView exists before FormCreate (and

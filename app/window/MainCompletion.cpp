@@ -1,15 +1,33 @@
 // The end of a run: completion popup, restart question and closing the window.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/DataFolder.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupManager.h"
+#include "engine/SuiteKeys.h"
 #include "system/LogSink.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "text/VnMultiLang.h"
+#include "window/ErrorBoxes.h"
 #include "window/Main.h"
 #include "window/Messages.h"
 #include "window/PopupMsg.h"
+
+namespace {
+
+// The finish popup's message: the run's success, or the applications that failed, one name a line.
+std::wstring FinishMessage(bool uninstall, const std::vector<std::wstring>& failedNames) {
+  if (failedNames.empty()) return TranslateText(uninstall ? L"UninstallFinish" : L"InstallFinish");
+  std::wstring text = TranslateText(uninstall ? L"UninstallFinishFailed" : L"InstallFinishFailed");
+  for (const std::wstring& name : failedNames) text += L"\n" + name;
+  return text;
+}
+
+}  // namespace
 
 int TMainForm::Popup(const std::wstring& title, const std::wstring& message, int style) {
   // The popup takes its texts in the system code page.
@@ -23,11 +41,11 @@ void TMainForm::OnSetupComplete() {
   if (m_Switches.silent) return;  // a silent run shows nothing
   if (m_Switches.passive) {
     rook::Log("Restart: not asked (passive run); the window closes by itself");
+    m_RunDisplay->SetState(RunState::kClosing);
     ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
     return;
   }
-  Popup(TranslateText(L"MissionComplete"), TranslateText(m_Switches.uninstall ? L"UninstallFinish" : L"InstallFinish"),
-        0);
+  Popup(TranslateText(L"MissionComplete"), FinishMessage(m_Switches.uninstall, m_RunDisplay->FailedNames()), 0);
   const std::wstring question = TranslateText(L"RebootTips1") + L"\n" + TranslateText(L"RebootTips2");
   if (m_Switches.noRestart) {
     rook::Log("Restart: not asked (/norestart)");
@@ -38,6 +56,8 @@ void TMainForm::OnSetupComplete() {
   } else {
     rook::Log("Restart: the user chose to restart later");
   }
+  // The run is over: the window's own close message is obeyed now, and only now.
+  m_RunDisplay->SetState(RunState::kClosing);
   ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
 }
 
@@ -57,6 +77,13 @@ void TMainForm::OnFolderRefused() {
   }
   m_RunDisplay->SetState(RunState::kClosing);
   ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
+}
+
+void TMainForm::OnNoDataFolder() {
+  EndRunWork();
+  if (!m_Switches.Unattended()) ShowNoDataFolder(Handle(), GetCommonAppDataBase() + suite::kDataSubFolder);
+  m_RunDisplay->SetState(RunState::kClosing);
+  CloseWindow();
 }
 
 void TMainForm::OnAppsRunning() {

@@ -27,6 +27,10 @@ namespace {
 
 using listcol::SubItemOf;
 
+constexpr int kApplicationWidth = 260;
+constexpr int kStateWidth = 80;
+constexpr int kCellMargins = 12;  // what a report cell keeps beside its text before it cuts it
+
 // General number format with up to 15 significant digits and the user's decimal separator.
 std::wstring FloatToStr(double value) {
   wchar_t text[64];
@@ -42,8 +46,8 @@ std::wstring FloatToStr(double value) {
 }  // namespace
 
 void TMainForm::FillAppList() {
-  AppListView->Column(listcol::kApplication)->SetWidth(260);
-  AppListView->Column(listcol::kState)->SetWidth(80);
+  AppListView->Column(listcol::kApplication)->SetWidth(kApplicationWidth);
+  AppListView->Column(listcol::kState)->SetWidth(kStateWidth);
   for (int i = listcol::kSize; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(100);
 
   const uint32_t count = m_SetupManager->GetAppCount();
@@ -80,6 +84,22 @@ void TMainForm::FillAppList() {
     column->SetMinWidth(0);
     column->SetMaxWidth(1);
   }
+}
+
+void TMainForm::FitStateColumn() {
+  // Every text a row of this mode can show, in the list's font.
+  const wchar_t* const keys[] = {L"none", L"Installed", L"Installing...", L"InstallFailed"};
+  const wchar_t* const uninstallKeys[] = {L"Installed", L"Uninstalling", L"Uninstalled", L"UninstallFailed"};
+  int needed = kStateWidth;
+  for (const wchar_t* key : m_Switches.uninstall ? uninstallKeys : keys) {
+    const std::wstring text = TranslateText(key);
+    const int width = static_cast<int>(
+        ::SendMessageW(AppListView->Handle(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
+    if (width + kCellMargins > needed) needed = width + kCellMargins;
+  }
+  // The application names leave room to spare.
+  AppListView->Column(listcol::kApplication)->SetWidth(kApplicationWidth - (needed - kStateWidth));
+  AppListView->Column(listcol::kState)->SetWidth(needed);
 }
 
 int TMainForm::CheckAllApps() {

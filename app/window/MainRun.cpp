@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/ModelTypeWmi.h"
+#include "engine/RestartMarker.h"
 #include "engine/RunPlan.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
@@ -30,13 +31,20 @@ std::string SuiteVersion() { return ToAnsiString(ReadVersionIni(L"common", L"ver
 StartOutcome OutcomeOf(RunResult result, bool restartStarted) {
   switch (result) {
     case RunResult::kCompleted:
-      return restartStarted ? StartOutcome::kRestartStarted : StartOutcome::kRunCompleted;
+      if (restartStarted) return StartOutcome::kRestartStarted;
+      // The run's marker keeps this program from running again until Windows restarts: deployment tools
+      // learn it now rather than from the next run's refusal.
+      return IsRestartPending() ? StartOutcome::kRestartRequired : StartOutcome::kRunCompleted;
     case RunResult::kAppsFailed:
       return StartOutcome::kAppsFailed;
     case RunResult::kAppsRunning:
       return StartOutcome::kAppsRunning;
     case RunResult::kFolderRefused:
       return StartOutcome::kFolderRefused;
+    case RunResult::kNoDataFolder:
+      return StartOutcome::kNoDataFolder;
+    case RunResult::kNotRegistered:
+      return StartOutcome::kNotRegistered;
   }
   return StartOutcome::kAppsFailed;
 }

@@ -11,8 +11,17 @@
 #include "window/ErrorBoxes.h"
 #include "window/Messages.h"
 
-RunDisplay::RunDisplay(vcl::TForm& form, bool uninstallMode, bool failureBoxes)
-    : m_form(form), m_bUninstallMode(uninstallMode), m_bFailureBoxes(failureBoxes) {}
+namespace {
+
+// The State cell of a row once its setup program has run.
+std::wstring RowResultText(const AppResult& result, bool uninstall) {
+  if (result.failure != AppFailure::kNone) return TranslateText(uninstall ? L"UninstallFailed" : L"InstallFailed");
+  return TranslateText(uninstall ? L"Uninstalled" : L"Installed");
+}
+
+}  // namespace
+
+RunDisplay::RunDisplay(vcl::TForm& form, bool uninstallMode) : m_form(form), m_bUninstallMode(uninstallMode) {}
 
 void RunDisplay::Display(const std::function<void()>& fn) {
   // Closed while the run went on: the run finishes unseen.
@@ -63,33 +72,37 @@ void RunDisplay::OnRowState(int row, RowState state) {
     case RowState::kInstalling:
       SetCell(row, listcol::kState, TranslateText(L"Installing..."));
       break;
-    case RowState::kInstalled:
-      SetCell(row, listcol::kState, TranslateText(L"Installed"));
-      // The installed version is now the package's.
-      Display([&] {
-        vcl::TListItem* item = m_controls.list->Item(row);
-        item->SetSubItem(listcol::SubItemOf(listcol::kInstalledVersion),
-                         item->SubItem(listcol::SubItemOf(listcol::kPackageVersion)));
-      });
-      break;
     case RowState::kUninstalling:
       SetCell(row, listcol::kState, TranslateText(L"Uninstalling"));
       break;
+    case RowState::kInstalled:
     case RowState::kUninstalled:
-      SetCell(row, listcol::kState, TranslateText(L"Uninstalled"));
-      break;
+      break;  // the row's result has been shown with OnAppFinished
   }
 }
 
 void RunDisplay::OnAppStarting(int, const std::wstring& shownName) {
+  m_currentName = shownName;
   const std::wstring status = m_bUninstallMode ? TranslateText(L"Uninstalling...") + shownName + L" "
                                                : TranslateText(L"Installing") + L" " + shownName + L" ... ";
   Display([&] { m_controls.status->SetCaption(status); });
 }
 
 void RunDisplay::OnAppFinished(const AppResult& result) {
-  // A failed install shows nothing; a failed uninstall is told even when the window is gone.
-  if (result.failure == AppFailure::kUninstallResult && m_bFailureBoxes) ShowUninstallFailure(result);
+  if (result.failure != AppFailure::kNone) m_failedNames.push_back(m_currentName);
+  if (result.row >= 0) {
+    SetCell(result.row, listcol::kState, RowResultText(result, m_bUninstallMode));
+    if (!m_bUninstallMode && result.failure == AppFailure::kNone) {
+      // The installed version is now the package's; a failed install leaves it as it was.
+      Display([&] {
+        vcl::TListItem* item = m_controls.list->Item(result.row);
+        item->SetSubItem(listcol::SubItemOf(listcol::kInstalledVersion),
+                         item->SubItem(listcol::SubItemOf(listcol::kPackageVersion)));
+      });
+    }
+  }
+  // A failure is told once, by the finish popup that names every failed application; its result codes
+  // are in the log.
   AdvanceProgress();
 }
 
@@ -100,6 +113,8 @@ void RunDisplay::OnEnd(RunResult result) {
   // Failed applications change the exit code, not the window's completion.
   if (result == RunResult::kFolderRefused) {
     ::SendMessageW(m_form.Handle(), WM_SETUP_FOLDERREFUSED, 0, 0);
+  } else if (result == RunResult::kNoDataFolder) {
+    ::SendMessageW(m_form.Handle(), WM_SETUP_NODATAFOLDER, 0, 0);
   } else if (result != RunResult::kAppsRunning) {
     Complete();
   } else {

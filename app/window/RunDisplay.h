@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/RunObserver.h"
 #include "vcl/ComCtrls.h"
@@ -36,8 +37,7 @@ public:
     gs::MyProgressBar* progress = nullptr;
   };
 
-  // failureBoxes: a failed uninstall shows its box (not in a passive run, which asks nothing).
-  RunDisplay(vcl::TForm& form, bool uninstallMode, bool failureBoxes = true);
+  RunDisplay(vcl::TForm& form, bool uninstallMode);
 
   void Attach(const Controls& controls) { m_controls = controls; }
   [[nodiscard]] RunState State() const { return m_state; }
@@ -49,11 +49,15 @@ public:
   void OnPreparing(int steps) override;
   void OnRowState(int row, RowState state) override;
   void OnAppStarting(int row, const std::wstring& shownName) override;
-  // The place for what a failed application shows: today a failed uninstall's message box.
+  // A failed application's row says so, and its name is kept for the finish popup.
   void OnAppFinished(const AppResult& result) override;
   void OnComplete() override;
-  // Sends WM_SETUP_COMPELETE, or WM_SETUP_APPRUNNING when the suite's programs stayed open.
+  // Sends WM_SETUP_COMPELETE, or the message of a run that stopped before any change.
   void OnEnd(RunResult result) override;
+
+  // The names shown of the applications whose install or uninstall failed, in the order of the run. Written
+  // on the run's thread, read by the completion while that thread waits for it.
+  [[nodiscard]] const std::vector<std::wstring>& FailedNames() const { return m_failedNames; }
 
 private:
   void ShowPreparing();
@@ -65,7 +69,8 @@ private:
 
   vcl::TForm& m_form;
   const bool m_bUninstallMode;
-  const bool m_bFailureBoxes;
   Controls m_controls;
   RunState m_state = RunState::kIdle;
+  std::vector<std::wstring> m_failedNames;
+  std::wstring m_currentName;  // the run's thread only
 };

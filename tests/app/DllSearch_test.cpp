@@ -38,7 +38,7 @@ TEST_F(DllSearch, ALibraryPlantedBesideTheProgramOrInThePackageNeverLoads) {
 
   SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
   ASSERT_TRUE(run.Start(package.SetupExe(), "-s -a"));
-  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_EQ(3010, run.WaitForExit(kRunMs));
   EXPECT_TRUE(run.Boxes().empty());
 
   // The support library was loaded from its folder and asked for the canary by name, in vain.

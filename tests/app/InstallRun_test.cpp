@@ -9,7 +9,9 @@
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
+#include "system/UniqueHandle.h"
 #include "window/ControlIds.h"
+#include "window/Messages.h"
 
 using namespace orvotest;
 
@@ -87,7 +89,7 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
     EXPECT_EQ(L"Restart Windows", ControlText(popup, ctlid::kPopupTitle));
     EXPECT_EQ(L"No", WindowText(FindChildById(popup, ctlid::kPopupCancel)));
     ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));  // done, and Windows must restart before the next run
     EXPECT_TRUE(run.Boxes().empty());
   }
 
@@ -106,6 +108,11 @@ TEST_F(InstallRun, WindowInstallAsAUserThenRefusesUntilRestart) {
   EXPECT_TRUE(FileExists(data + "version.ini"));
   EXPECT_TRUE(FileExists(data + "Beta\\AppSetup\\AppSetup.ini"));
   EXPECT_TRUE(FileExists(data + "lock"));
+  // The entry's icon is the package's, beside the uninstaller.
+  EXPECT_EQ(data + "Setup.ico", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayIcon"));
+  const std::string icon = ReadTextFile(BinDir() + "Setup.ico");
+  EXPECT_FALSE(icon.empty());
+  EXPECT_EQ(icon, ReadTextFile(data + "Setup.ico"));
 
   {
     SetupRun again;
@@ -172,8 +179,10 @@ TEST_F(InstallRun, CloseRequestsDuringARunAreRefused) {
   DWORD_PTR mayEnd = 1;
   ASSERT_NE(0, ::SendMessageTimeoutW(form, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, 5000, &mayEnd));
   EXPECT_EQ(0u, mayEnd) << "the session may end in the middle of a run";
-  for (const auto& request : {std::make_pair(WM_CLOSE, 0), std::make_pair(WM_SYSCOMMAND, SC_CLOSE)}) {
-    ::PostMessageW(form, request.first, static_cast<WPARAM>(request.second), 0);
+  // WM_SETUP_CLOSE is the completion's own, but any program of the user can send it.
+  const std::pair<UINT, WPARAM> requests[] = {{WM_CLOSE, 0}, {WM_SYSCOMMAND, SC_CLOSE}, {WM_SETUP_CLOSE, 0}};
+  for (const auto& request : requests) {
+    ::PostMessageW(form, request.first, request.second, 0);
     ::Sleep(300);
     ASSERT_TRUE(::IsWindow(form) && IsVisible(form)) << "message " << request.first << " closed the window";
   }
@@ -184,7 +193,7 @@ TEST_F(InstallRun, CloseRequestsDuringARunAreRefused) {
   popup = run.WaitForPopup(kRebootQuestion, kRunMs);
   ASSERT_NE(nullptr, popup);
   ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
-  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_EQ(3010, run.WaitForExit(kRunMs));
   EXPECT_TRUE(run.Boxes().empty());
 
   EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma"}), SetupsRun());
@@ -198,7 +207,7 @@ TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
     EXPECT_FALSE(run.ShowedWindow());
     EXPECT_TRUE(run.Boxes().empty());
   }
@@ -214,7 +223,7 @@ TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
     // for a restart, and the run is a success that says so.
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s"));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
     EXPECT_FALSE(run.ShowedWindow());
     EXPECT_TRUE(FindRunLog(run.Pid()).Has("Nothing to do: every application is installed at the package's version"));
   }
@@ -223,7 +232,7 @@ TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-S -A"));  // the switches ignore case
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
   }
   EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Alpha", "Beta", "Gamma"}),
             SetupsRun());
@@ -239,7 +248,7 @@ TEST_F(InstallRun, ALibraryPlantedInTheDataFolderIsGoneAfterAnInstall) {
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
   }
   EXPECT_FALSE(FileExists(data + "version.dll"));
   EXPECT_TRUE(FileExists(data + "Setup.exe"));
@@ -253,7 +262,7 @@ TEST_F(InstallRun, SilentInstallRefusesWhileARestartIsPending) {
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
   }
   // Silently: no warning box that nobody could answer, only the exit code.
   SetupRun again;
@@ -297,3 +306,85 @@ TEST_F(InstallRun, ASuiteProgramThatWillNotCloseStopsTheRunBeforeAnyChange) {
   ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kLeave)));
   EXPECT_EQ(1602, again.WaitForExit(kRunMs));
 }
+
+// An application whose setup program is missing: its row, the finish popup and the exit code say so,
+// the rest of the run goes on.
+TEST_F(InstallRun, AWindowInstallWithAMissingSetupProgramShowsItFailed) {
+  MakeSuitePackage();
+  ASSERT_TRUE(::DeleteFileA((Package().Root() + "Beta\\AppSetup\\Setup.exe").c_str()));
+  SetupRun run;
+  ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+  HWND form = run.WaitForMainWindow(kStartMs);
+  ASSERT_NE(nullptr, form);
+  RemoteListView rows(FindChildById(form, ctlid::kAppList));
+  ASSERT_EQ(3, rows.ItemCount());
+  ASSERT_EQ(L"Orvo Beta", rows.ItemText(1, 0));
+  const std::wstring betaInstalledBefore = rows.ItemText(1, 4);
+  ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kInstall)));
+
+  HWND popup = run.WaitForPopup(L"These applications could not be installed:\nOrvo Beta", kRunMs);
+  ASSERT_NE(nullptr, popup) << "no popup naming the failed application";
+  EXPECT_EQ(L"Installed", rows.ItemText(0, 1));
+  EXPECT_EQ(L"1.0", rows.ItemText(0, 4));
+  EXPECT_EQ(L"Install failed", rows.ItemText(1, 1));
+  EXPECT_EQ(betaInstalledBefore, rows.ItemText(1, 4));
+  EXPECT_EQ(L"Installed", rows.ItemText(2, 1));
+  ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+  popup = run.WaitForPopup(kRebootQuestion, kRunMs);
+  ASSERT_NE(nullptr, popup) << "no restart question";
+  ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
+  EXPECT_EQ(1603, run.WaitForExit(kRunMs));
+  EXPECT_TRUE(run.Boxes().empty());
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Gamma"}), SetupsRun());
+}
+
+// The entry and the uninstall shortcut start the data folder's copy: without a complete one the suite
+// keeps the registration it had (none on a fresh machine) and the run fails.
+class UninstallerCopyFails : public InstallRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UninstallerCopyFails, TheRegistrationStaysAsItWas) {
+  const bool installedBefore = GetParam();
+  {
+    MakeSuitePackage();
+    const std::string data = SuiteDataFolder();
+    const std::string entry = CRegUnInstall::CurrentEntryKey();
+    if (installedBefore) {
+      InstallSilently();
+      EndProcessesBelow(Package().Root(), 5000);
+      ASSERT_EQ("3.00.12", RegReadString(entry, "DisplayVersion"));
+      // What an earlier version had registered.
+      HKEY key = nullptr;
+      ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, entry.c_str(), 0, KEY_SET_VALUE, &key));
+      ::RegSetValueExA(key, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>("3.00.11"), 8);
+      ::RegCloseKey(key);
+      ASSERT_TRUE(WriteTextFile(data + "Setup.exe", "previous uninstaller"));
+    }
+    // A file of the package that cannot be read while the run copies it.
+    ASSERT_TRUE(WriteTextFile(Package().Root() + "readme.txt", "held"));
+    rook::ScopedHandle held(::CreateFileA((Package().Root() + "readme.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    {
+      SetupRun run;
+      ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
+      EXPECT_EQ(1603, run.WaitForExit(kRunMs));
+      const RunLogFile log = FindRunLog(run.Pid());
+      EXPECT_TRUE(log.Has("Suite not registered: the data folder holds no complete uninstaller")) << log.All();
+    }
+    held.Reset();
+    if (installedBefore) {
+      EXPECT_EQ("3.00.11", RegReadString(entry, "DisplayVersion"));
+      EXPECT_EQ("previous uninstaller", ReadTextFile(data + "Setup.exe"));
+      EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+    } else {
+      EXPECT_FALSE(RegKeyExists(entry));
+      EXPECT_FALSE(FileExists(data + "Setup.exe"));
+      EXPECT_FALSE(FolderExists(SuiteShortcutFolder()));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InstallRun, UninstallerCopyFails, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& named) {
+                           return std::string(named.param ? "InstalledBefore" : "FreshMachine");
+                         });

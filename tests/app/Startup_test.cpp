@@ -155,7 +155,7 @@ TEST_F(Startup, SilentInstallShowsNoWindow) {
         return !run.IsRunning();
       },
       120000);
-  EXPECT_EQ(run.WaitForExit(0), 0);
+  EXPECT_EQ(run.WaitForExit(0), 3010);
   EXPECT_FALSE(sawWindow);
   // It did run: every application is installed.
   for (const char* app : {"Keystone", "Alpha", "Beta", "Gamma"}) {

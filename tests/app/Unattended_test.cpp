@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/RestartMarker.h"
 #include "support/RunLogFile.h"
 #include "support/SetupProgramTest.h"
 #include "support/SuiteAppProcess.h"
 #include "support/WindowDriver.h"
 #include "support/WindowProbe.h"
+#include "system/UniqueHandle.h"
 #include "window/ControlIds.h"
 
 using namespace orvotest;
@@ -33,17 +35,21 @@ enum class Situation {
   kRestartPending,             // the restart marker of an earlier run is there
   kInstallerMissing,           // the second driver installer is missing from the package
   kNetworkInstallFolder,       // an earlier install recorded a folder on a network share
+  kNoDataFolder,               // a file in the data folder's place, held open, every name to move it to taken
+  kStaleRestartMarker,         // the marker of a run in an earlier boot, whose deletion at the restart was lost
+  kFreshRestartMarker,         // the marker of a run in this boot
 };
 
 // What a user does in the window (nothing in a silent run).
 enum class Act {
-  kNothing,             // the program ends by itself (after its box, if any)
-  kInstallThenNo,       // Install, OK, then No to the restart question
-  kInstallThenYes,      // Install, OK, then Yes
-  kUninstallAllThenNo,  // Select All, Uninstall, OK, then No
-  kInstallTryAgain,     // Install, then OK on the try-again popup
-  kLeave,               // the Leave button
-  kCloseButton,         // the close button
+  kNothing,                      // the program ends by itself (after its box, if any)
+  kInstallThenNo,                // Install, OK, then No to the restart question
+  kInstallThenYes,               // Install, OK, then Yes
+  kInstallBetaFailsThenNo,       // Install, OK on the popup that names Orvo Beta, then No
+  kUninstallAllBetaFailsThenNo,  // Select All, Uninstall, OK on the popup that names Orvo Beta, then No
+  kInstallTryAgain,              // Install, then OK on the try-again popup
+  kLeave,                        // the Leave button
+  kCloseButton,                  // the close button
 };
 
 struct Case {
@@ -62,14 +68,17 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Case kCases[] = {
     // Everything asked was done.
-    {"SilentInstall", Situation::kFreshPackage, "-s -a", Act::kNothing, 0,
+    // Everything asked was done; the run's marker keeps the program from running before a restart.
+    {"SilentInstall", Situation::kFreshPackage, "-s -a", Act::kNothing, 3010,
      "Run ended: 4 application(s) handled, none failed", nullptr, nullptr},
-    {"WindowInstallRestartLater", Situation::kFreshPackage, "", Act::kInstallThenNo, 0,
+    {"WindowInstallRestartLater", Situation::kFreshPackage, "", Act::kInstallThenNo, 3010,
      "Restart: the user chose to restart later", nullptr, nullptr},
     {"WindowInstallRestartNow", Situation::kFreshPackage, "", Act::kInstallThenYes, 1641,
      "Restart: the user chose it; started", nullptr, nullptr},
-    {"SilentInstallWithoutADriverInstaller", Situation::kInstallerMissing, "-s -a", Act::kNothing, 0,
+    {"SilentInstallWithoutADriverInstaller", Situation::kInstallerMissing, "-s -a", Act::kNothing, 3010,
      "Could not be started (system error 2): ", nullptr, nullptr},
+    {"SilentInstallAfterALostRestartMarker", Situation::kStaleRestartMarker, "-s -a", Act::kNothing, 3010,
+     " is stale: made in a boot that started at ", nullptr, nullptr},
     // Left without a run.
     {"WindowLeave", Situation::kFreshPackage, "", Act::kLeave, 1602, "the window was left without a run", nullptr,
      nullptr},
@@ -78,7 +87,7 @@ const Case kCases[] = {
     // An application failed; the run went on.
     {"SilentInstallWithoutASetup", Situation::kSetupMissing, "-s -a", Act::kNothing, 1603,
      "Beta: install failed: its setup program could not be started (system error 2)", nullptr, nullptr},
-    {"WindowInstallWithoutASetup", Situation::kSetupMissing, "", Act::kInstallThenNo, 1603,
+    {"WindowInstallWithoutASetup", Situation::kSetupMissing, "", Act::kInstallBetaFailsThenNo, 1603,
      "Beta: install failed: its setup program could not be started (system error 2)", nullptr, nullptr},
     {"SilentInstallThatRegistersNothing", Situation::kSetupRegistersNothing, "-s -a", Act::kNothing, 1603,
      "Gamma: install failed: its setup program ended, but HKEY_LOCAL_MACHINE\\SOFTWARE\\VINTRAL\\ORVO-SUITE_II\\Gamma "
@@ -87,9 +96,10 @@ const Case kCases[] = {
     {"SilentUninstallThatLeavesItsAnswerFile", Situation::kInstalledBetaKeepsAnswers, "-u -s", Act::kNothing, 1603,
      "Beta: uninstall failed: its answer file setup.iss was still there after 300 s (result 3, system error", nullptr,
      nullptr},
-    {"WindowUninstallThatLeavesItsAnswerFile", Situation::kInstalledBetaKeepsAnswers, "-u", Act::kUninstallAllThenNo,
-     1603, "Beta: uninstall failed: its answer file setup.iss was still there after 300 s (result 3, system error",
-     "Error", "Uninstall Beta fail! Error code = (3, "},
+    {"WindowUninstallThatLeavesItsAnswerFile", Situation::kInstalledBetaKeepsAnswers, "-u",
+     Act::kUninstallAllBetaFailsThenNo, 1603,
+     "Beta: uninstall failed: its answer file setup.iss was still there after 300 s (result 3, system error", nullptr,
+     nullptr},
     // The suite's programs could not be closed: nothing was done.
     {"SilentInstallWithASuiteProgramRunning", Situation::kSuiteProgramRunning, "-s -a", Act::kNothing, 1603,
      "Run stopped before any change: the suite's running programs could not be closed", nullptr, nullptr},
@@ -98,6 +108,13 @@ const Case kCases[] = {
     // The suite's programs must not run as administrator from a share.
     {"SilentInstallIntoANetworkFolder", Situation::kNetworkInstallFolder, "-s -a", Act::kNothing, 1603,
      "Run stopped before any change: the install folder is not on a local fixed disk", nullptr, nullptr},
+    // No data folder: no marker to honour or leave, no log for the setups, no uninstaller.
+    {"SilentInstallWithoutADataFolder", Situation::kNoDataFolder, "-s -a", Act::kNothing, 1603,
+     "No data folder: C:\\ProgramData\\VINTRAL\\Orvo Suite III\\ could not be made or opened; nothing was done",
+     nullptr, nullptr},
+    {"WindowInstallWithoutADataFolder", Situation::kNoDataFolder, "", Act::kNothing, 1603,
+     "Exit code 1603: the data folder could not be made or opened; nothing was changed", "Error",
+     "Setup cannot make or open its data folder C:\\ProgramData\\VINTRAL\\Orvo Suite III\\. Nothing was changed."},
     // Refused starts.
     {"SilentUninstallOfNothing", Situation::kFreshPackage, "-u -s", Act::kNothing, 1605,
      "The suite is not installed: no application is registered", nullptr, nullptr},
@@ -117,6 +134,8 @@ const Case kCases[] = {
      nullptr, nullptr},
     {"WindowRestartPending", Situation::kRestartPending, "", Act::kNothing, 3017, "Pending restart: the marker ",
      "Warning", "Windows must be restarted"},
+    {"SilentRestartPendingFromThisBoot", Situation::kFreshRestartMarker, "-s -a", Act::kNothing, 3017,
+     "Pending restart: the marker ", nullptr, nullptr},
 };
 
 class Unattended : public SetupProgramTest {
@@ -177,13 +196,45 @@ protected:
         ::RegCloseKey(key);
         break;
       }
+      case Situation::kNoDataFolder: {
+        MakeSuitePackage();
+        const std::string data = SuiteDataFolder();
+        const std::string asFile = data.substr(0, data.size() - 1);
+        MakeFolders(asFile.substr(0, asFile.find_last_of('\\')));
+        for (int n = 1; n <= 100; ++n) EXPECT_TRUE(WriteTextFile(asFile + ".moved" + std::to_string(n), ""));
+        EXPECT_TRUE(WriteTextFile(asFile, "in the way"));
+        m_held.Reset(::CreateFileA(asFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_TRUE(m_held);
+        break;
+      }
+      case Situation::kStaleRestartMarker:
+      case Situation::kFreshRestartMarker: {
+        MakeSuitePackage();
+        MakeFolders(SuiteDataFolder());
+        // A day before this boot: a boot long gone.
+        const unsigned long long boot = CurrentBootTime() - (situation == Situation::kStaleRestartMarker ? 86400 : 0);
+        EXPECT_TRUE(WriteTextFile(SuiteDataFolder() + "lock", MarkerStamp(boot)));
+        break;
+      }
     }
     return Package().SetupExe();
   }
 
-  // Answers the finish popup and then the restart question.
-  void FinishRun(SetupRun& run, const wchar_t* finishKey, bool restart) {
-    HWND popup = run.WaitForPopup(English(finishKey), kRunMs);
+  void TearDown() override {
+    // What stood in the data folder's way goes before the fixture clears the suite's traces.
+    m_held.Reset();
+    const std::string data = SuiteDataFolder();
+    const std::string asFile = data.substr(0, data.size() - 1);
+    if (!FolderExists(asFile)) ::DeleteFileA(asFile.c_str());
+    for (int n = 1; n <= 100; ++n) ::DeleteFileA((asFile + ".moved" + std::to_string(n)).c_str());
+    SetupProgramTest::TearDown();
+  }
+
+  // Answers the finish popup, whose message is the finish key's text (and the failed application's name
+  // after the failed finish key), and then the restart question.
+  void FinishRun(SetupRun& run, const wchar_t* finishKey, bool restart, const wchar_t* failed = nullptr) {
+    const std::wstring message = failed == nullptr ? English(finishKey) : English(finishKey) + L"\n" + failed;
+    HWND popup = run.WaitForPopup(message, kRunMs);
     ASSERT_NE(nullptr, popup) << "no finish popup";
     ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
     popup = run.WaitForPopup(English(L"RebootTips1") + L"\n" + English(L"RebootTips2"), kRunMs);
@@ -204,11 +255,15 @@ protected:
         ASSERT_TRUE(ClickButton(install));
         FinishRun(run, L"InstallFinish", act == Act::kInstallThenYes);
         break;
-      case Act::kUninstallAllThenNo:
+      case Act::kInstallBetaFailsThenNo:
+        ASSERT_TRUE(ClickButton(install));
+        FinishRun(run, L"InstallFinishFailed", false, L"Orvo Beta");
+        break;
+      case Act::kUninstallAllBetaFailsThenNo:
         ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kSelectAll)));
         ASSERT_TRUE(WaitUntil([&] { return IsEnabled(install); }));
         ASSERT_TRUE(ClickButton(install));
-        FinishRun(run, L"UninstallFinish", false);
+        FinishRun(run, L"UninstallFinishFailed", false, L"Orvo Beta");
         break;
       case Act::kInstallTryAgain: {
         ASSERT_TRUE(ClickButton(install));
@@ -227,6 +282,7 @@ protected:
   }
 
   SuiteAppProcess m_suiteProgram;
+  rook::ScopedHandle m_held;  // kNoDataFolder: the file in the data folder's place
 };
 
 class Outcome : public Unattended, public ::testing::WithParamInterface<Case> {};
@@ -270,6 +326,10 @@ TEST_P(Outcome, EndsWithItsExitCodeAndALogThatTellsWhy) {
   for (const DWORD thread : log.threads) EXPECT_NE(0u, thread) << log.All();
   const std::string end = "Exit code " + std::to_string(c.exitCode) + ": ";
   EXPECT_EQ(end, log.lines.back().substr(0, end.size())) << log.All();
+  if (c.situation == Situation::kNoDataFolder) {
+    EXPECT_TRUE(SetupsRun().empty()) << "a setup program ran without the data folder";
+    EXPECT_FALSE(log.Has("Restart marker in place")) << log.All();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Unattended, Outcome, ::testing::ValuesIn(kCases),
@@ -279,7 +339,7 @@ TEST_F(Unattended, TheLogOfASilentInstallTellsEveryStepAndEveryProgramItStarted)
   MakeSuitePackage();
   SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
   ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
-  ASSERT_EQ(0, run.WaitForExit(kRunMs));
+  ASSERT_EQ(3010, run.WaitForExit(kRunMs));
   const RunLogFile log = FindRunLog(run.Pid());
   ASSERT_FALSE(log.path.empty());
 
@@ -348,7 +408,7 @@ TEST_F(Unattended, TheLogOfASilentInstallTellsEveryStepAndEveryProgramItStarted)
       "Uninstaller copy made: ",
       "Installed-programs entry registered",
       "Run ended: 4 application(s) handled, none failed",
-      "Exit code 0: the run did everything asked",
+      "Exit code 3010: the run did everything asked; Windows must restart before the setup program runs again",
   };
   size_t from = 0;
   for (const std::string& step : steps) {
@@ -368,7 +428,7 @@ TEST_F(Unattended, ALogThatCannotBeWrittenChangesNothingForTheRun) {
     ScopedEnvVar temp("TEMP", "C:\\no such folder\\");
     SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
     EXPECT_TRUE(run.Boxes().empty());
   }
   EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma"}), SetupsRun());

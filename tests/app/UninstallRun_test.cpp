@@ -30,7 +30,7 @@ protected:
     {
       SetupRun run;
       ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
-      ASSERT_EQ(0, run.WaitForExit(kRunMs));
+      ASSERT_EQ(3010, run.WaitForExit(kRunMs));
     }
     m_root = RegReadString(suite::kSuiteKey, "RootPath");
     ASSERT_FALSE(m_root.empty());
@@ -107,7 +107,7 @@ TEST_F(UninstallRun, WindowUninstallOfEverythingFromTheDataFolderCopy) {
     popup = run.WaitForPopup(kRebootQuestion, kRunMs);
     ASSERT_NE(nullptr, popup);
     ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
     EXPECT_TRUE(run.Boxes().empty());
   }
   EXPECT_EQ(kEverythingRemoved, UninstallsRun());
@@ -134,7 +134,7 @@ TEST_F(UninstallRun, WindowUninstallOfSomeKeepsTheKeystoneAndTheSuite) {
     popup = run.WaitForPopup(kRebootQuestion, kRunMs);
     ASSERT_NE(nullptr, popup);
     ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
   }
   EXPECT_EQ(std::vector<std::string>{"-Beta"}, UninstallsRun());
   EXPECT_TRUE(RegKeyExists(std::string(suite::kSuiteKey) + "Keystone"));
@@ -149,7 +149,7 @@ TEST_F(UninstallRun, SilentUninstallRemovesEverythingWithoutAWindow) {
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u -s"));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
     EXPECT_FALSE(run.ShowedWindow());
     EXPECT_TRUE(run.Boxes().empty());
   }
@@ -205,6 +205,35 @@ TEST_F(UninstallRun, AFailedUninstallKeepsWhatTheNextTryNeeds) {
   EXPECT_EQ("Orvo Suite 3", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayName"));
   EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
   EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+}
+
+// In a window: the failed application's row and the finish popup say so, once.
+TEST_F(UninstallRun, AWindowUninstallThatFailsShowsTheFailedApplication) {
+  InstallSuite("Beta");
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u"));
+    HWND form = run.WaitForMainWindow(kStartMs);
+    ASSERT_NE(nullptr, form);
+    RemoteListView rows(FindChildById(form, ctlid::kAppList));
+    HWND uninstall = FindChildById(form, ctlid::kInstall);
+    ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kSelectAll)));
+    ASSERT_TRUE(WaitUntil([&] { return rows.Checked(2) && IsEnabled(uninstall); }));
+    ASSERT_EQ(L"Orvo Beta", rows.ItemText(1, 0));
+    ASSERT_TRUE(ClickButton(uninstall));
+    HWND popup = run.WaitForPopup(L"These applications could not be uninstalled:\nOrvo Beta", kRunMs);
+    ASSERT_NE(nullptr, popup) << "no popup naming the failed application";
+    EXPECT_EQ(L"Uninstalled", rows.ItemText(0, 1));
+    EXPECT_EQ(L"Uninstall failed", rows.ItemText(1, 1));
+    EXPECT_EQ(L"Uninstalled", rows.ItemText(2, 1));
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+    popup = run.WaitForPopup(kRebootQuestion, kRunMs);
+    ASSERT_NE(nullptr, popup);
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
+    EXPECT_EQ(1603, run.WaitForExit(kRunMs));
+    EXPECT_TRUE(run.Boxes().empty()) << "the popup alone tells the failure";
+  }
+  EXPECT_EQ(kEverythingRemoved, UninstallsRun());
 }
 
 TEST_F(UninstallRun, AnApplicationThatLeavesItsAnswerFileIsReportedAndTheRunGoesOn) {

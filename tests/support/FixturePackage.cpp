@@ -22,6 +22,7 @@ std::string AppSetupIniText(const std::string& name, const std::string& version,
 
 FixturePackage::FixturePackage(bool quickSetup, const std::string& version) {
   CopyFileTo(BinDir() + (quickSetup ? "SetupQuick.exe" : "Setup.exe"), SetupExe());
+  CopyFileTo(BinDir() + "Setup.ico", Root() + "Setup.ico");  // beside the program, as in the shipped package
   WriteTextFile(Root() + "version.ini", "[common]\r\nversion=" + version + "\r\n");
 }
 

@@ -182,7 +182,7 @@ SetupRun& SetupProgramTest::StartWindowOf(const std::string& exe, const std::str
 void SetupProgramTest::InstallSilently() {
   SetupRun& run = NewRun();
   ASSERT_TRUE(run.Start(m_package->SetupExe(), "-s -a"));
-  ASSERT_EQ(run.WaitForExit(120000), 0);
+  ASSERT_EQ(run.WaitForExit(120000), 3010);  // done; the marker asks for the restart
   ASSERT_TRUE(::DeleteFileA((SuiteDataFolder() + "lock").c_str()));
 }
 

@@ -102,10 +102,12 @@ TEST_F(RestartMarkerTest, PendingOnlyWhileTheMarkerFileExists) {
   EXPECT_TRUE(IsRestartPending());
 }
 
-TEST_F(RestartMarkerTest, CreatesEmptyMarkerAndSchedulesItsDeletionOnce) {
+TEST_F(RestartMarkerTest, CreatesAMarkerStampedWithThisBootAndSchedulesItsDeletionOnce) {
   EXPECT_TRUE(CreateRestartMarker());
   EXPECT_TRUE(IsRestartPending());
-  EXPECT_TRUE(orvotest::ReadTextFile(GetRestartMarkerPath()).empty());
+  unsigned long long stamped = 0;
+  ASSERT_TRUE(ReadMarkerStamp(orvotest::ReadTextFile(GetRestartMarkerPath()), stamped));
+  EXPECT_NEAR(static_cast<double>(CurrentBootTime()), static_cast<double>(stamped), 2.0);
   EXPECT_EQ(1, MarkerEntries());
 
   EXPECT_TRUE(CreateRestartMarker()) << "an existing marker counts";
@@ -168,3 +170,47 @@ TEST_F(RestartMarkerTest, SimulatedRestartRemovesTheMarker) {
 }
 
 }  // namespace
+
+// A marker whose deletion at the restart was lost must not lock the setup program out for good: one made
+// in an earlier boot is stale and goes; one of this boot, or one without a stamp (an earlier version's),
+// still means a restart is pending.
+TEST_F(RestartMarkerTest, OnlyAMarkerOfAnEarlierBootIsStale) {
+  struct Case {
+    const char* name;
+    long long bootsAgoSeconds;  // the stamp: this boot's start less this; -1: no stamp
+    const char* content;        // without a stamp: the marker's content
+    bool pending;
+  };
+  const Case cases[] = {
+      {"this boot", 0, nullptr, true},
+      {"this boot, read a second apart", 1, nullptr, true},
+      {"a boot an hour earlier", 3600, nullptr, false},
+      {"a boot a minute earlier", 60, nullptr, false},
+      {"no stamp (an earlier version's empty marker)", -1, "", true},
+      {"no stamp (unreadable)", -1, "boot soon\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string marker = GetRestartMarkerPath();
+    const std::string content =
+        c.bootsAgoSeconds >= 0 ? MarkerStamp(CurrentBootTime() - static_cast<unsigned long long>(c.bootsAgoSeconds))
+                               : c.content;
+    ASSERT_TRUE(orvotest::WriteTextFile(marker, content));
+    EXPECT_EQ(c.pending, IsRestartPending());
+    EXPECT_EQ(c.pending, orvotest::FileExists(marker)) << "a stale marker is deleted, a pending one kept";
+    ::DeleteFileA(marker.c_str());
+  }
+}
+
+TEST(RestartMarkerStamp, ReadsBackOnlyWhatItWrote) {
+  unsigned long long boot = 0;
+  ASSERT_TRUE(ReadMarkerStamp(MarkerStamp(13412345678ULL), boot));
+  EXPECT_EQ(13412345678ULL, boot);
+  const char* const unreadable[] = {
+      "", "boot \r\n", "boot 12x\r\n", "Boot 12\r\n", "boot -12\r\n", "boot 99999999999999999999999\r\n"};
+  for (const char* content : unreadable) {
+    boot = 7;
+    EXPECT_FALSE(ReadMarkerStamp(content, boot)) << content;
+    EXPECT_EQ(7u, boot) << "left untouched: " << content;
+  }
+}

@@ -15,6 +15,7 @@
 #include "support/SuiteState.h"
 #include "support/TestUtil.h"
 #include "support/WindowProbe.h"
+#include "system/UniqueHandle.h"
 
 using namespace orvotest;
 
@@ -85,7 +86,7 @@ protected:
 TEST_F(SetupHelperTest, InstallCompleteLeavesUninstallerShortcutsAndEntry) {
   const std::string data = GetCommonDataFolder();
   CSetupHelper helper(m_package, "3.00.12");
-  helper.InstallComplete(m_install, data);
+  EXPECT_TRUE(helper.InstallComplete(m_install, data));
 
   EXPECT_EQ("setup program", ReadTextFile(data + "Setup.exe"));
   EXPECT_EQ("icon", ReadTextFile(data + "Setup.ico"));
@@ -109,7 +110,7 @@ TEST_F(SetupHelperTest, InstallCompleteLeavesNothingPlantedBeforeIt) {
   WriteTextFile(data + "lock", "");
   WriteTextFile(data + "install.log", "the setups' log");
   CSetupHelper helper(m_package, "3.00.12");
-  helper.InstallComplete(m_install, data);
+  EXPECT_TRUE(helper.InstallComplete(m_install, data));
 
   EXPECT_EQ("setup program", ReadTextFile(data + "Setup.exe"));
   EXPECT_EQ("[Lang]\r\n", ReadTextFile(data + "LangFiles\\English\\English.ini"));
@@ -132,7 +133,7 @@ TEST_F(SetupHelperTest, TheUninstallerCopyComesFromAPackageFolderOfAnyName) {
   ASSERT_TRUE(::MoveFileExW(from.c_str(), to.c_str(), 0));
   const std::string data = GetCommonDataFolder();
   CSetupHelper helper(wide, "3.00.12");
-  helper.InstallComplete(m_install, data);
+  (void)helper.InstallComplete(m_install, data);
   ::MoveFileExW(to.c_str(), from.c_str(), 0);  // the fixture removes what it made
   EXPECT_EQ("setup program", ReadTextFile(data + "Setup.exe"));
   EXPECT_EQ("[Lang]\r\n", ReadTextFile(data + "LangFiles\\English\\English.ini"));
@@ -148,7 +149,7 @@ TEST_F(SetupHelperTest, InstallCompleteCarriesNoHardLinkedRunFile) {
     GTEST_SKIP() << "this file system makes no hard links (" << ::GetLastError() << ")";
   }
   CSetupHelper helper(m_package, "3.00.12");
-  helper.InstallComplete(m_install, data);
+  (void)helper.InstallComplete(m_install, data);
 
   HANDLE log = ::CreateFileA((data + "install.log").c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, 0, nullptr);
@@ -161,27 +162,39 @@ TEST_F(SetupHelperTest, InstallCompleteCarriesNoHardLinkedRunFile) {
   EXPECT_EQ("not the suite's", ReadTextFile(victim));
 }
 
-// A copy that cannot be made leaves the previous uninstaller as it was, whole, and nothing beside it.
-TEST_F(SetupHelperTest, InstallCompleteStillRegistersWhenTheCopyFails) {
+// A copy that cannot be made, or not whole, leaves the previous uninstaller as it was, whole, nothing beside
+// it, and no shortcut or entry that would point at an uninstaller that is not there.
+TEST_F(SetupHelperTest, InstallCompleteRegistersNothingWhenTheCopyFails) {
   const std::string data = GetCommonDataFolder();
-  CSetupHelper helper(m_temp.Path() + "no such package\\", "3.00.12");
-  helper.InstallComplete(m_install, data);
+  {
+    CSetupHelper helper(m_temp.Path() + "no such package\\", "3.00.12");
+    EXPECT_FALSE(helper.InstallComplete(m_install, data));
+  }
   EXPECT_FALSE(FileExists(data + "Setup.exe"));
-  EXPECT_TRUE(FileExists(CShortCut::GetShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
-  EXPECT_TRUE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+  EXPECT_FALSE(FileExists(CShortCut::GetShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
 
   WriteTextFile(data + "Setup.exe", "previous setup program");
   WriteTextFile(data + "Setup.ico", "previous icon");
-  helper.InstallComplete(m_install, data);
-  EXPECT_EQ("previous setup program", ReadTextFile(data + "Setup.exe"));
-  EXPECT_EQ("previous icon", ReadTextFile(data + "Setup.ico"));
-  EXPECT_EQ(std::vector<std::string>{"Orvo Suite III"}, FolderNames(data + "..\\"));
+  // The package's setup program in use by someone who lets nobody read it.
+  rook::ScopedHandle held(::CreateFileA((m_package + "Setup.exe").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  for (const std::string& package : {m_temp.Path() + "no such package\\", m_package}) {
+    SCOPED_TRACE(package);
+    CSetupHelper helper(package, "3.00.12");
+    EXPECT_FALSE(helper.InstallComplete(m_install, data));
+    EXPECT_EQ("previous setup program", ReadTextFile(data + "Setup.exe"));
+    EXPECT_EQ("previous icon", ReadTextFile(data + "Setup.ico"));
+    EXPECT_EQ(std::vector<std::string>{"Orvo Suite III"}, FolderNames(data + "..\\"));
+    EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+  }
 }
 
 TEST_F(SetupHelperTest, UninstallCompleteRemovesEverythingTheSuiteLeft) {
   const std::string data = GetCommonDataFolder();
   CSetupHelper helper(m_package, "3.00.12");
-  helper.InstallComplete(m_install, data);
+  ASSERT_TRUE(helper.InstallComplete(m_install, data));
   // The suite key with values and a sub-key two levels deep, as the applications leave it.
   HKEY key = nullptr;
   ASSERT_EQ(ERROR_SUCCESS,

@@ -203,8 +203,11 @@ TEST_F(MainWindow, UninstallWindowHidesThePackageVersionAndStartsEmpty) {
 
   ASSERT_EQ(rows.ItemCount(), 3);
   for (int i = 0; i < rows.ItemCount(); ++i) EXPECT_FALSE(rows.Checked(i)) << "row " << i;
-  const int widths[] = {260, 80, 100, 0, 100};
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(rows.ColumnWidth(c), widths[c]) << "column " << c;
+  // The State column is wide enough for "Uninstall failed", at the application column's cost.
+  EXPECT_GT(rows.ColumnWidth(1), 80);
+  EXPECT_EQ(rows.ColumnWidth(0) + rows.ColumnWidth(1), 260 + 80);
+  const int widths[] = {rows.ColumnWidth(0), rows.ColumnWidth(1), 100, 0, 100};
+  for (int c = 2; c < 5; ++c) EXPECT_EQ(rows.ColumnWidth(c), widths[c]) << "column " << c;
   EXPECT_EQ(Text(run, ctlid::kInstall), English(L"Uninstall"));
   EXPECT_FALSE(Enabled(run, ctlid::kInstall));
   EXPECT_FALSE(Enabled(run, ctlid::kBrowse));
@@ -254,6 +257,11 @@ TEST_F(MainWindow, VersionFileLanguageTranslatesTheWindow) {
     EXPECT_EQ(RemoteColumnCaption(List(run), c), Translation(L"German", kColumnKeys[c])) << "column " << c;
   }
   EXPECT_EQ(RemoteListView(List(run)).ItemText(0, 1), Translation(L"German", L"none"));
+  // "Installation fehlgeschlagen" is longer than anything English puts there: the State column widens, at
+  // the application column's cost.
+  RemoteListView rows(List(run));
+  EXPECT_GT(rows.ColumnWidth(1), 80);
+  EXPECT_EQ(rows.ColumnWidth(0) + rows.ColumnWidth(1), 260 + 80);
 }
 
 // Sizes are whatever a description claims: the summary prints any double whole, and overflows to "inf".
