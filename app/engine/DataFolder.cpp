@@ -315,7 +315,7 @@ bool BuildDataFolderAcl(std::vector<BYTE>& buffer) {
   const WellKnownSid admins(WinBuiltinAdministratorsSid), system(WinLocalSystemSid), users(WinBuiltinUsersSid);
   if (!admins.ok || !system.ok || !users.ok) return false;
   const DWORD aceBase = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD);
-  const DWORD size = sizeof(ACL) + 3 * aceBase + ::GetLengthSid(const_cast<BYTE*>(admins.sid)) +
+  const DWORD size = static_cast<DWORD>(sizeof(ACL)) + 3 * aceBase + ::GetLengthSid(const_cast<BYTE*>(admins.sid)) +
                      ::GetLengthSid(const_cast<BYTE*>(system.sid)) + ::GetLengthSid(const_cast<BYTE*>(users.sid));
   std::vector<BYTE> acl(size);
   PACL p = reinterpret_cast<PACL>(acl.data());

@@ -159,7 +159,7 @@ bool HoldsCompleteCopy(const std::wstring& package, const std::wstring& target) 
 
 }  // namespace
 
-CSetupHelper::CSetupHelper(std::string packageFolder, std::string suiteVersion)
+CSetupHelper::CSetupHelper(const std::string& packageFolder, std::string suiteVersion)
     : CSetupHelper(ToWideString(packageFolder), std::move(suiteVersion)) {}
 
 CSetupHelper::CSetupHelper(std::wstring packageFolder, std::string suiteVersion)

@@ -13,7 +13,7 @@ class CSetupHelper {
 public:
   // packageFolder: what the data folder receives (the running program's folder, ending in a backslash);
   // suiteVersion: the version the installed-programs entry shows.
-  CSetupHelper(std::string packageFolder, std::string suiteVersion);
+  CSetupHelper(const std::string& packageFolder, std::string suiteVersion);
   // The same with the package folder named in full (outside the ANSI code page too).
   CSetupHelper(std::wstring packageFolder, std::string suiteVersion);
   ~CSetupHelper();

@@ -205,6 +205,7 @@ public:
     TControl* control = nullptr;
     const HRESULT hr = Find(child, control);
     if (hr != S_OK) return hr;
+    if (control == nullptr) return E_INVALIDARG;
     LONG flags = 0;
     auto* windowed = dynamic_cast<TWinControl*>(control);
     if (windowed != nullptr && windowed->HandleAllocated()) {
@@ -315,7 +316,8 @@ public:
     for (int pass = 0; pass < 2; ++pass) {
       for (auto it = children.rbegin(); it != children.rend(); ++it) {
         TControl* child = *it;
-        if ((dynamic_cast<TWinControl*>(child) != nullptr) != (pass == 0) || !child->Visible()) continue;
+        if (child == nullptr || (dynamic_cast<TWinControl*>(child) != nullptr) != (pass == 0) || !child->Visible())
+          continue;
         const RECT r{child->Left(), child->Top(), child->Left() + child->Width(), child->Top() + child->Height()};
         if (!::PtInRect(&r, p)) continue;
         hit->lVal = child->ControlId();

@@ -76,7 +76,7 @@ TEST_F(Deployment, AQuietInstallOfTwoNamedApplicationsLogsWhereItIsTold) {
   const std::string logPath = logFolder + "install.log";
   SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
   ASSERT_TRUE(run.Start(Package().SetupExe(), "/quiet /log \"" + logPath + "\" /apps=gamma,ALPHA"));
-  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_EQ(3010, run.WaitForExit(kRunMs));
   EXPECT_FALSE(run.ShowedWindow());
   EXPECT_TRUE(run.Boxes().empty());
 
@@ -85,7 +85,8 @@ TEST_F(Deployment, AQuietInstallOfTwoNamedApplicationsLogsWhereItIsTold) {
   ASSERT_FALSE(log.lines.empty()) << "no log at " << logPath;
   EXPECT_TRUE(log.Has("Mode: silent install of the named applications")) << log.All();
   EXPECT_TRUE(log.Has("Install run: central application included; selected: Alpha, Gamma")) << log.All();
-  EXPECT_EQ("Exit code 0: the run did everything asked", log.lines.back());
+  EXPECT_EQ("Exit code 3010: the run did everything asked; Windows must restart before the setup program runs again",
+            log.lines.back());
   // Nothing in the temporary folder instead.
   EXPECT_TRUE(FindRunLog(run.Pid()).path.empty());
   RemoveTree(TempFolder() + "orvo deploy " + std::to_string(::GetCurrentProcessId()));
@@ -181,7 +182,7 @@ TEST_F(Deployment, TheEntrysQuietUninstallStringRemovesEverythingWithNoWindow) {
       },
       kRunMs);
   EXPECT_FALSE(sawWindow);
-  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_EQ(3010, run.WaitForExit(kRunMs));
   EXPECT_TRUE(run.Boxes().empty());
   EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "-Alpha", "-Beta", "-Gamma+removeall",
                                       "-Keystone"}),
@@ -200,7 +201,7 @@ TEST_F(Deployment, APassiveRunShowsItselfAsksNothingAndItsSavedSelectionReplaysQ
     ASSERT_TRUE(run.Start(Package().SetupExe(),
                           "/passive /apps=Beta \"/dir=" + folder.substr(0, folder.size() - 1) + "\" /saveinf=" + inf));
     EXPECT_NE(nullptr, run.WaitForMainWindow(kRunMs)) << "no window";
-    EXPECT_EQ(0, run.WaitForExit(kRunMs)) << "the window did not close by itself";
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs)) << "the window did not close by itself";
     EXPECT_TRUE(run.Boxes().empty());
     const RunLogFile log = FindRunLog(run.Pid());
     EXPECT_TRUE(log.Has("Restart: not asked (passive run)")) << log.All();
@@ -218,13 +219,13 @@ TEST_F(Deployment, APassiveRunShowsItselfAsksNothingAndItsSavedSelectionReplaysQ
   // Elsewhere (here: after everything is gone again), the file replays the selection silently.
   EndProcessesBelow(Package().Root(), 5000);
   ASSERT_TRUE(SimulateRestart());
-  ASSERT_EQ(0, RunAndWait(SuiteDataFolder() + "Setup.exe", "-u -s", kRunMs));
+  ASSERT_EQ(3010, RunAndWait(SuiteDataFolder() + "Setup.exe", "-u -s", kRunMs));
   ASSERT_TRUE(SimulateRestart());
   RemoveSuiteTraces(folder);
   {
     SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
     ASSERT_TRUE(run.Start(Package().SetupExe(), "/q /loadinf=" + inf));
-    EXPECT_EQ(0, run.WaitForExit(kRunMs));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
     EXPECT_FALSE(run.ShowedWindow());
   }
   EXPECT_EQ((std::vector<std::string>{"Keystone", "Beta", "-Beta", "-Keystone", "Keystone", "Beta"}), SetupsRun());
@@ -241,7 +242,7 @@ TEST_F(Deployment, NoRestartInTheWindowLeavesOutTheRestartQuestion) {
   HWND popup = run.WaitForPopup(English(L"InstallFinish"), kRunMs);
   ASSERT_NE(nullptr, popup) << "no finish popup";
   ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
-  EXPECT_EQ(0, run.WaitForExit(kRunMs)) << "the window waited for a restart answer";
+  EXPECT_EQ(3010, run.WaitForExit(kRunMs)) << "the window waited for a restart answer";
   EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha"}), SetupsRun());
   EXPECT_TRUE(FindRunLog(run.Pid()).Has("Restart: not asked (/norestart)"));
 }

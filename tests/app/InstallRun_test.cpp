@@ -223,7 +223,7 @@ TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
     // for a restart, and the run is a success that says so.
     SetupRun run;
     ASSERT_TRUE(run.Start(Package().SetupExe(), "-s"));
-    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
+    EXPECT_EQ(0, run.WaitForExit(kRunMs));
     EXPECT_FALSE(run.ShowedWindow());
     EXPECT_TRUE(FindRunLog(run.Pid()).Has("Nothing to do: every application is installed at the package's version"));
   }

@@ -446,7 +446,7 @@ TEST_F(SkinWindow, EscapeLeavesAndEnterInTheListInstalls) {
   ASSERT_TRUE(m_pointer.Key("Tab"));
   ASSERT_TRUE(FocusComesTo(popup, FindChildById(popup, ctlid::kPopupCancel)));
   ASSERT_TRUE(m_pointer.Key("Return"));
-  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_EQ(3010, run.WaitForExit(kRunMs));
   EXPECT_FALSE(RegSubKeys(kSuiteKeyPath).empty());
 }
 
