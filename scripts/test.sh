@@ -40,7 +40,8 @@ ctest --test-dir "$native" --output-on-failure || rc=$?
 
 # Debian's clang-tidy (14) with the checks of .clang-tidy over the program's and the substitutes' .cpp files
 # (and the headers they include) in the x86_64 build's compile commands. The tests are left out: the analyzer
-# costs about six times as much on a file of test macros, and the whole pass would not fit CI's time. Clang is told the MinGW target and the cross compiler's
+# costs about six times as much on a file of test macros, and the whole pass would not fit CI's time. The
+# benchmark programs are left out too: they are built without a C runtime, with flags clang does not know. Clang is told the MinGW target and the cross compiler's
 # C++ headers (the posix thread model's). Findings are listed and fail the command, as a format fault does,
 # without stopping the tests; ORVO_TIDY_FAILS=0 only lists them, ORVO_TIDY=0 leaves the pass out.
 # A clean pass records in build/x64/clang-tidy.stamp a key for each file (scripts/tidy_keys.py: its compile
@@ -53,7 +54,7 @@ if [ "${ORVO_TIDY:-1}" = 1 ]; then
   mapfile -t tidy_includes < <(echo | x86_64-w64-mingw32-g++-posix -x c++ -E -v - 2>&1 \
     | sed -n '/^#include <...> search starts here:/,/^End of search list./s/^ \(\/.*\/c++.*\)/--extra-arg=-isystem\1/p')
   mapfile -t tidy_files < <(sed -n 's/^  "file": "\(.*\)",\{0,1\}$/\1/p' "$root/build/x64/compile_commands.json" \
-    | grep -E "^$root/(app|src|tools)/.*\.cpp$" | sort -u)
+    | grep -E "^$root/(app|src|tools)/.*\.cpp$" | grep -v "^$root/tools/bench/" | sort -u)
   tidy_args=(-p "$root/build/x64" --quiet --header-filter="^$root/(app|src|tests|tools|build/x64/layers)/"
     --extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++ "${tidy_includes[@]}"
     --extra-arg=-Wno-unknown-warning-option)

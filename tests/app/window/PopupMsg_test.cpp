@@ -68,8 +68,9 @@ protected:
           [&] {
             GUITHREADINFO info{};
             info.cbSize = sizeof(info);
-            return ::GetGUIThreadInfo(::GetWindowThreadProcessId(popup, nullptr), &info) &&
-                   info.hwndFocus == Button(ctlid::kPopupOk);
+            // Keys go to the active window: focus inside a popup that is not yet active catches nothing.
+            return ::GetGUIThreadInfo(::GetWindowThreadProcessId(popup, nullptr), &info) && info.hwndActive == popup &&
+                   info.hwndFocus == Button(ctlid::kPopupOk) && ::GetForegroundWindow() == popup;
           },
           5000);
       user();
