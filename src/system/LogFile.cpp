@@ -56,16 +56,7 @@ bool LogFile::Create(const std::wstring& folder, const std::wstring& prefix, con
       file.Reset();
       continue;
     }
-    if (file) {
-      std::lock_guard<std::mutex> hold(m_lock);
-      m_file = std::move(file);
-      m_path = path;
-      // The byte-order mark lets every Windows editor read the file as UTF-8.
-      static const char kBom[] = "\xEF\xBB\xBF";
-      DWORD written = 0;
-      if (!::WriteFile(m_file.Get(), kBom, 3, &written, nullptr)) m_file.Reset();
-      return static_cast<bool>(m_file);
-    }
+    if (file) return Adopt(std::move(file), path);
     if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) return false;
   }
   return false;
@@ -78,10 +69,14 @@ bool LogFile::CreateAt(const std::wstring& path) {
   }
   ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
+  return file && Adopt(std::move(file), path);
+}
+
+bool LogFile::Adopt(ScopedHandle file, const std::wstring& path) {
   std::lock_guard<std::mutex> hold(m_lock);
   m_file = std::move(file);
   m_path = path;
+  // The byte-order mark lets every Windows editor read the file as UTF-8.
   static const char kBom[] = "\xEF\xBB\xBF";
   DWORD written = 0;
   if (!::WriteFile(m_file.Get(), kBom, 3, &written, nullptr)) m_file.Reset();

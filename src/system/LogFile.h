@@ -33,6 +33,9 @@ public:
   void Write(const std::wstring& line) override;
 
 private:
+  // Takes file as the log and starts it with the byte-order mark; false (and no log) when that fails.
+  bool Adopt(ScopedHandle file, const std::wstring& path);
+
   std::mutex m_lock;
   ScopedHandle m_file;
   std::wstring m_path;

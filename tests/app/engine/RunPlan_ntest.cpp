@@ -19,21 +19,21 @@ struct RecordSpec {
   bool uuid;
 };
 
-_ORVO_SUITE_APP_INFOW Record(const RecordSpec& spec, bool withSetup = true) {
+_ORVO_SUITE_APP_INFOW Record(const RecordSpec& given, bool withSetup = true) {
   _ORVO_SUITE_APP_INFOW record = {};
-  std::wcsncpy(record.szName, spec.name, kAppInfoChars - 1);
-  std::wcsncpy(record.szDisplayName, (std::wstring(L"Orvo ") + spec.name).c_str(), kAppInfoChars - 1);
-  std::wcsncpy(record.szVersion, spec.version, kAppInfoChars - 1);
-  std::wcsncpy(record.szInstalledVersion, spec.installed, kAppInfoChars - 1);
-  if (withSetup) std::wcsncpy(record.szSetupPath, (std::wstring(L"C:\\p\\") + spec.name).c_str(), kAppInfoChars - 1);
-  record.bDowngradeNotify = spec.downgradeNotify ? 1 : 0;
-  record.bHasUUID = spec.uuid ? 1 : 0;
+  std::wcsncpy(record.szName, given.name, kAppInfoChars - 1);
+  std::wcsncpy(record.szDisplayName, (std::wstring(L"Orvo ") + given.name).c_str(), kAppInfoChars - 1);
+  std::wcsncpy(record.szVersion, given.version, kAppInfoChars - 1);
+  std::wcsncpy(record.szInstalledVersion, given.installed, kAppInfoChars - 1);
+  if (withSetup) std::wcsncpy(record.szSetupPath, (std::wstring(L"C:\\p\\") + given.name).c_str(), kAppInfoChars - 1);
+  record.bDowngradeNotify = given.downgradeNotify ? 1 : 0;
+  record.bHasUUID = given.uuid ? 1 : 0;
   return record;
 }
 
-std::vector<_ORVO_SUITE_APP_INFOW> Records(const std::vector<RecordSpec>& specs, bool withSetup) {
+std::vector<_ORVO_SUITE_APP_INFOW> Records(const std::vector<RecordSpec>& givens, bool withSetup) {
   std::vector<_ORVO_SUITE_APP_INFOW> records;
-  for (const RecordSpec& spec : specs) records.push_back(Record(spec, withSetup));
+  for (const RecordSpec& given : givens) records.push_back(Record(given, withSetup));
   return records;
 }
 
@@ -179,17 +179,17 @@ struct SelectionCase {
 
 TEST(RunPlanTest, TakesTheOutdatedRowsUnlessToldOtherwise) {
   // Not installed; newer; equal; "1.10" over an installed "1.9" (code units: older); older.
-  const std::vector<RecordSpec> specs = {{L"A", L"1.0", L"", false, false},
-                                         {L"B", L"2.0", L"1.0", false, false},
-                                         {L"C", L"1.0", L"1.0", false, false},
-                                         {L"D", L"1.10", L"1.9", false, false},
-                                         {L"E", L"1.0", L"2.0", false, false}};
+  const std::vector<RecordSpec> givens = {{L"A", L"1.0", L"", false, false},
+                                          {L"B", L"2.0", L"1.0", false, false},
+                                          {L"C", L"1.0", L"1.0", false, false},
+                                          {L"D", L"1.10", L"1.9", false, false},
+                                          {L"E", L"1.0", L"2.0", false, false}};
   const SelectionCase cases[] = {
       {"a silent install without -a: the outdated rows", RunMode::kInstall, false, {true, true, false, false, false}},
       {"a silent install with -a: every row", RunMode::kInstall, true, {true, true, true, true, true}},
       {"an uninstall: every row", RunMode::kUninstall, false, {true, true, true, true, true}},
   };
-  const std::vector<_ORVO_SUITE_APP_INFOW> records = Records(specs, true);
+  const std::vector<_ORVO_SUITE_APP_INFOW> records = Records(givens, true);
   for (const SelectionCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.expected, DefaultSelection(c.mode, records, c.selectAll));
