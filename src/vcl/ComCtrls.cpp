@@ -175,6 +175,16 @@ void TListView::FontChanged() {
   ApplyColors();
 }
 
+void TListView::ChangeScale(int to, int from) {
+  if (to == from || to <= 0 || from <= 0) return;
+  TWinControl::ChangeScale(to, from);
+  for (const std::unique_ptr<TListColumn>& column : m_columns) {
+    if (column->MinWidth() > 1) column->SetMinWidth(::MulDiv(column->MinWidth(), to, from));
+    if (column->MaxWidth() > 1) column->SetMaxWidth(::MulDiv(column->MaxWidth(), to, from));
+    column->SetWidth(::MulDiv(column->Width(), to, from));
+  }
+}
+
 void TListView::ApplyColors() {
   if (!HandleAllocated()) return;
   const COLORREF background = ColorToRGB(m_color);

@@ -308,6 +308,13 @@ void TControl::SetShowHint(bool show) {
 
 void TControl::FontChanged() { Invalidate(); }
 
+void TControl::ChangeScale(int to, int from) {
+  if (to == from || to <= 0 || from <= 0) return;
+  m_font.SetHeight(::MulDiv(m_font.Height(), to, from));
+  SetBounds(::MulDiv(m_left, to, from), ::MulDiv(m_top, to, from), ::MulDiv(m_width, to, from),
+            ::MulDiv(m_height, to, from));
+}
+
 void TControl::BringToFront() {
   if (m_parent != nullptr) {
     m_parent->RemoveControl(this);
@@ -988,6 +995,14 @@ void TWinControl::SetParent(TWinControl* parent) {
 
 void TWinControl::FontChanged() {
   if (m_hWnd != nullptr) ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetSharedFont(Font())), TRUE);
+}
+
+void TWinControl::ChangeScale(int to, int from) {
+  TControl::ChangeScale(to, from);
+  if (to == from || to <= 0 || from <= 0) return;
+  // A copy: a control may re-parent or add nothing here, but the list must not move under the loop.
+  const std::vector<TControl*> controls = m_controls;
+  for (TControl* control : controls) control->ChangeScale(to, from);
 }
 
 void TWinControl::BringToFront() {

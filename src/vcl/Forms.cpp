@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "system/Assert.h"
+#include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
 #include "vcl/VclMessages.h"
 
@@ -228,10 +229,35 @@ void TForm::WndProc(TMessage& msg) {
       Close();
       msg.Result = 0;
       return;
+    case WM_DPICHANGED: {
+      // Any program can send it: the rectangle is read only when it is there, and a DPI of 0 is no DPI.
+      const int dpi = HIWORD(msg.WParam);
+      if (dpi > 0 && msg.LParam != 0) DpiChanged(dpi, *reinterpret_cast<const RECT*>(msg.LParam));
+      msg.Result = 0;
+      return;
+    }
     default:
       break;
   }
   TWinControl::WndProc(msg);
+}
+
+void TForm::ChangeScale(int to, int from) {
+  if (to == from || to <= 0 || from <= 0) return;
+  const std::vector<TControl*> controls = [this] {
+    std::vector<TControl*> all;
+    for (int i = 0; i < ControlCount(); ++i) all.push_back(Controls(i));
+    return all;
+  }();
+  for (TControl* control : controls) control->ChangeScale(to, from);
+}
+
+void TForm::DpiChanged(int dpi, const RECT& suggested) {
+  const int old = m_pixelsPerInch;
+  m_pixelsPerInch = dpi;
+  ChangeScale(dpi, old);
+  SetBounds(suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top);
+  Invalidate();
 }
 
 namespace {
@@ -433,6 +459,32 @@ POINT CursorPos() {
   POINT pt{0, 0};
   ::GetCursorPos(&pt);
   return pt;
+}
+
+int WindowDpi(HWND wnd) {
+  // Windows 10 1607 and later; user32 is loaded in every process with a window.
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow =
+      rook::GetExport<GetDpiForWindowFn>(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
+  if (getDpiForWindow != nullptr && wnd != nullptr) {
+    const UINT dpi = getDpiForWindow(wnd);
+    if (dpi > 0) return static_cast<int>(dpi);
+  }
+  return SystemDpi();
+}
+
+int SystemDpi() {
+  using GetDpiForSystemFn = UINT(WINAPI*)();
+  static const auto getDpiForSystem =
+      rook::GetExport<GetDpiForSystemFn>(::GetModuleHandleW(L"user32.dll"), "GetDpiForSystem");
+  if (getDpiForSystem != nullptr) {
+    const UINT dpi = getDpiForSystem();
+    if (dpi > 0) return static_cast<int>(dpi);
+  }
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kDesignDpi;
 }
 
 int ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
