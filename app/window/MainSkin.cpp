@@ -76,7 +76,10 @@ void TMainForm::DpiChanged(int dpi, const RECT& suggested) {
     SetupProgressBar->LoadSkin(dpi);
   }
   vcl::TForm::DpiChanged(dpi, suggested);
-  if (m_SkinImage != nullptr) FitStateColumn();
+  if (m_SkinImage == nullptr) return;
+  // The suggested size is the old one scaled, which may miss the new skin's by a rounding.
+  SetClientSize(m_SkinImage->Width(), m_SkinImage->Height());
+  FitStateColumn();
 }
 
 void TMainForm::SetColumnCaptions() {

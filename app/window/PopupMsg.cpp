@@ -110,6 +110,8 @@ void TMsgDlg::DpiChanged(int dpi, const RECT& suggested) {
     LoadSkinButtonImages(m_CancelButton, ActionImages(), dpi);
   }
   vcl::TForm::DpiChanged(dpi, suggested);
+  // The suggested size is the old one scaled, which may miss the new skin's by a rounding.
+  if (Background != nullptr) SetClientSize(Background->Width(), Background->Height());
 }
 
 void TMsgDlg::BuildPopupButtons() {

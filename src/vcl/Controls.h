@@ -309,6 +309,11 @@ private:
   std::vector<TControl*> m_controls;
 };
 
+// Whether size bytes at address lie in this thread's stack, committed: where the system builds what it
+// sends a window of this thread, and the only place a message's address may be read when the message
+// may have come from another process (which can put any number into it).
+bool IsOnThisThreadsStack(const void* address, size_t size);
+
 // A window that draws itself: Paint runs on every WM_PAINT with Canvas on the paint context.
 class TCustomControl : public TWinControl {
 public:

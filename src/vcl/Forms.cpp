@@ -215,6 +215,14 @@ void TForm::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (HandleAllocated() && ::GetCapture() == Handle()) ::ReleaseCapture();
 }
 
+namespace {
+
+// Far beyond the scales Windows offers (100 % to 500 %): anything outside is no monitor's DPI.
+constexpr int kMinDpi = kDesignDpi / 4;
+constexpr int kMaxDpi = kDesignDpi * 8;
+
+}  // namespace
+
 void TForm::WndProc(TMessage& msg) {
   switch (msg.Msg) {
     case CM_SYNCHRONIZE:
@@ -230,9 +238,16 @@ void TForm::WndProc(TMessage& msg) {
       msg.Result = 0;
       return;
     case WM_DPICHANGED: {
-      // Any program can send it: the rectangle is read only when it is there, and a DPI of 0 is no DPI.
+      // The system sends it from this thread with the rectangle on its stack; any program can send it too,
+      // with any address: then the window keeps its top-left corner and scales its size.
       const int dpi = HIWORD(msg.WParam);
-      if (dpi > 0 && msg.LParam != 0) DpiChanged(dpi, *reinterpret_cast<const RECT*>(msg.LParam));
+      if (dpi >= kMinDpi && dpi <= kMaxDpi) {
+        const auto* given = reinterpret_cast<const RECT*>(msg.LParam);
+        RECT suggested{Left(), Top(), Left() + ::MulDiv(Width(), dpi, m_pixelsPerInch),
+                       Top() + ::MulDiv(Height(), dpi, m_pixelsPerInch)};
+        if (given != nullptr && IsOnThisThreadsStack(given, sizeof(RECT))) suggested = *given;
+        DpiChanged(dpi, suggested);
+      }
       msg.Result = 0;
       return;
     }
@@ -255,7 +270,10 @@ void TForm::ChangeScale(int to, int from) {
 void TForm::DpiChanged(int dpi, const RECT& suggested) {
   const int old = m_pixelsPerInch;
   m_pixelsPerInch = dpi;
-  ChangeScale(dpi, old);
+  // Through the design's own numbers: from any DPI at or above 96 that step gives them back exactly, so a
+  // window moved back and forth between monitors never drifts by a rounding.
+  ChangeScale(kDesignDpi, old);
+  ChangeScale(dpi, kDesignDpi);
   SetBounds(suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top);
   Invalidate();
 }
