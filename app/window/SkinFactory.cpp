@@ -26,7 +26,16 @@ void LoadButtonImage(const std::wstring& path, int dpi, vcl::TBitmap* target) {
   if (!image->Empty()) target->Assign(image.get());
 }
 
-// The PNG files in folder (ending in a backslash), appended to files; with its sub-folders one level down.
+// A folder of the images at another scale ("150"), not images of the window at this one.
+bool IsSkinSetFolder(const std::wstring& name) {
+  for (int percent : gs::kSkinSetPercents) {
+    if (name == std::to_wstring(percent)) return true;
+  }
+  return false;
+}
+
+// The PNG files in folder (ending in a backslash), appended to files; with its sub-folders one level down,
+// except the other scales' sets.
 void FindPngFiles(const std::wstring& folder, bool withSubFolders, std::vector<std::wstring>& files) {
   WIN32_FIND_DATAW found{};
   rook::ScopedFindHandle search(
@@ -35,7 +44,8 @@ void FindPngFiles(const std::wstring& folder, bool withSubFolders, std::vector<s
   do {
     const std::wstring name = found.cFileName;
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      if (withSubFolders && name != L"." && name != L"..") FindPngFiles(folder + name + L"\\", false, files);
+      if (withSubFolders && name != L"." && name != L".." && !IsSkinSetFolder(name))
+        FindPngFiles(folder + name + L"\\", false, files);
     } else if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".png") == 0) {
       files.push_back(folder + name);
     }
