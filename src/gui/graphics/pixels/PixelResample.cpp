@@ -28,7 +28,8 @@ std::vector<Taps> TapsFor(int sourceLength, int targetLength) {
     Taps& taps = all[static_cast<size_t>(t)];
     taps.first = std::clamp(from, 0, sourceLength - 1);
     const int last = std::clamp(to, 0, sourceLength - 1);
-    taps.weights.assign(static_cast<size_t>(last - taps.first + 1), 0.0F);
+    const int count = last - taps.first + 1;
+    taps.weights.assign(static_cast<size_t>(count), 0.0F);
     double sum = 0;
     for (int s = from; s <= to; ++s) {
       const double w = 1.0 - std::abs(s - centre) / radius;
@@ -64,7 +65,7 @@ void ResamplePixels(const PixelView& source, const PixelView& target) {
       const Taps& taps = across[static_cast<size_t>(x)];
       const uint8_t* in = source.Pixel(taps.first, y);
       for (float w : taps.weights) {
-        for (int c = 0; c < 4; ++c) out[c] += w * in[c];
+        for (int c = 0; c < 4; ++c) out[c] += w * static_cast<float>(in[c]);
         in += 4;
       }
     }
