@@ -1006,7 +1006,7 @@ void TWinControl::FontChanged() {
 void TWinControl::ChangeScale(int to, int from) {
   TControl::ChangeScale(to, from);
   if (to == from || to <= 0 || from <= 0) return;
-  // A copy: a control may re-parent or add nothing here, but the list must not move under the loop.
+  // A copy: the list must not change under the loop.
   const std::vector<TControl*> controls = m_controls;
   for (TControl* control : controls) control->ChangeScale(to, from);
 }
