@@ -12,6 +12,8 @@
 #include "engine/FolderOperations.h"
 #include "support/CodeSigner.h"
 #include "support/TestUtil.h"
+#include "system/Authenticode.h"
+#include "system/UniqueHandle.h"
 
 using namespace orvotest;
 
@@ -159,6 +161,37 @@ TEST_F(PackageFileTest, AHeldFileCannotBeChangedReplacedOrDeletedYetStarts) {
 
   file.Release();
   EXPECT_TRUE(::MoveFileW(wide.c_str(), (wide + L".old").c_str()));
+}
+
+// Wine's trust provider builds no chain to a root: a self-signed certificate reads as valid there.
+bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+TEST_F(PackageFileTest, ACertificateNoRootVouchesForCountsOnlyAsSetupsOwn) {
+  if (UnderWine()) GTEST_SKIP() << "Wine does not build certificate chains: its answer is valid, not an untrusted root";
+  const std::string vendorSigned = Copy("InstDrv.exe", "InstDrv.exe", s_vendor.get());
+  const rook::ScopedHandle file(
+      ::CreateFileW(Widen(vendorSigned).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(file);
+  const rook::FileSignature signature = rook::CheckFileSignature(file.Get(), Widen(vendorSigned));
+  EXPECT_EQ(rook::SignatureState::kUntrustedRoot, signature.state);
+  EXPECT_FALSE(signature.signerCertificate.empty());
+
+  const PackageTrust trust(Widen(Copy("SetupQuick.exe", "Setup.exe", s_vendor.get())));
+  EXPECT_TRUE(HeldPackageFile(Widen(vendorSigned), trust).Usable());
+  EXPECT_TRUE(HeldPackageFile(Widen(Copy("InstDrv.exe", "other\\InstDrv.exe", s_other.get())), trust).Refused());
+}
+
+// Windows refuses to rename a folder while a file below it is open: the held file's path cannot be
+// redirected by moving its folder away and putting another in its place.
+TEST_F(PackageFileTest, TheFolderOfAHeldFileCannotBeMovedAway) {
+  if (UnderWine()) GTEST_SKIP() << "Wine renames a folder whose files are open; Windows does not";
+  const PackageTrust trust(Widen(Copy("SetupQuick.exe", "Setup.exe", s_vendor.get())));
+  const std::string path = Copy("InstDrv.exe", "pkg\\InstDrv.exe", s_vendor.get());
+  HeldPackageFile file(Widen(path), trust);
+  ASSERT_TRUE(file.Usable());
+  EXPECT_FALSE(::MoveFileW(Widen(m_temp.Path() + "pkg").c_str(), Widen(m_temp.Path() + "moved").c_str()));
+  file.Release();
+  EXPECT_TRUE(::MoveFileW(Widen(m_temp.Path() + "pkg").c_str(), Widen(m_temp.Path() + "moved").c_str()));
 }
 
 TEST_F(PackageFileTest, AMissingFileIsNoRefusal) {
