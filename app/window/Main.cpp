@@ -170,6 +170,7 @@ bool TMainForm::CheckStartConditions() {
   if (AnyPackageFileRefused()) return false;
 
   EnsureHelperService();
+  if (AnyPackageFileRefused()) return false;
 
   if (IsModelSupported()) return true;
   // A refused board library is told as that, not as a board the suite does not support.
@@ -192,7 +193,8 @@ bool TMainForm::StopForRefusedFiles() {
 void TMainForm::EnsureHelperService() {
   bool available = IsHelperServiceAvailable();
   rook::Log(available ? "Helper service: available" : "Helper service: not available");
-  for (int retry = 0; !available && retry < kHelperServiceRetries; ++retry) {
+  // A refused program of the package is not asked for again.
+  for (int retry = 0; !available && !AnyPackageFileRefused() && retry < kHelperServiceRetries; ++retry) {
     rook::Log("Helper service: round " + std::to_string(retry + 1) + " of " + std::to_string(kHelperServiceRetries) +
               ", starting its program again");
     rook::GetClock().Sleep(kHelperServicePauseMs);

@@ -21,12 +21,13 @@ namespace {
 // What differs from a package the vendor signed whole.
 enum class Change {
   kNone,
-  kSetupUnsigned,           // Setup.exe itself is left unsigned, Beta's setup is signed by someone else
-  kBetaOneByte,             // one byte of Beta's setup changed after signing
-  kBetaOtherCertificate,    // Beta's setup signed by another certificate
-  kBetaUnsigned,            // Beta's setup not signed
-  kKpInsUnsigned,           // a driver installer of the start-up not signed
-  kVnAcpiOtherCertificate,  // the board library signed by another certificate
+  kSetupUnsigned,            // Setup.exe itself is left unsigned, Beta's setup is signed by someone else
+  kBetaOneByte,              // one byte of Beta's setup changed after signing
+  kBetaOtherCertificate,     // Beta's setup signed by another certificate
+  kBetaUnsigned,             // Beta's setup not signed
+  kKpInsUnsigned,            // a driver installer of the start-up not signed
+  kVnAcpiOtherCertificate,   // the board library signed by another certificate
+  kServiceOtherCertificate,  // the helper service's program, which COM starts, signed by another certificate
 };
 
 struct Case {
@@ -76,6 +77,13 @@ const Case kCases[] = {
      1603,
      {},
      "VnAcpi.dll: it is signed with another certificate than Setup.exe",
+     false},
+    {"HelperServiceOtherCertificate",
+     Change::kServiceOtherCertificate,
+     "-s -a",
+     1603,
+     {},
+     "KprtSvc.exe: it is signed with another certificate than Setup.exe",
      false},
     {"WindowDriverInstallerNotSigned",
      Change::kKpInsUnsigned,
@@ -137,6 +145,7 @@ TEST_P(SignedPackage, RunsOnlyWhatIsSignedAsSetupIs) {
   if (c.change == Change::kBetaOtherCertificate || c.change == Change::kBetaUnsigned) leftOut = {beta};
   if (c.change == Change::kKpInsUnsigned) leftOut = {"DrvResource\\KPRT\\kpIns.exe"};
   if (c.change == Change::kVnAcpiOtherCertificate) leftOut = {"VnAcpi.dll"};
+  if (c.change == Change::kServiceOtherCertificate) leftOut = {"DrvResource\\KPRT\\KprtSvc.exe"};
   const std::vector<std::string> files = ProgramsAndLibraries(root, leftOut);
   ASSERT_GE(files.size(), 10u);
   ASSERT_TRUE(s_vendor->Sign(files));
@@ -145,6 +154,9 @@ TEST_P(SignedPackage, RunsOnlyWhatIsSignedAsSetupIs) {
   }
   if (c.change == Change::kVnAcpiOtherCertificate) {
     ASSERT_TRUE(s_other->Sign(root + "VnAcpi.dll"));
+  }
+  if (c.change == Change::kServiceOtherCertificate) {
+    ASSERT_TRUE(s_other->Sign(root + "DrvResource\\KPRT\\KprtSvc.exe"));
   }
   // Past the headers: a byte of the code.
   if (c.change == Change::kBetaOneByte) {
