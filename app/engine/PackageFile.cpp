@@ -119,10 +119,17 @@ bool CheckPackageTree(const std::wstring& folder, const PackageTrust& trust) {
   int checked = 0;
   const bool passed = VisitFiles(folder, [&](const std::wstring& path) {
     if (!IsProgramOrLibrary(path)) return true;
-    const HeldPackageFile file(path, trust);
-    if (file.Refused()) return false;  // logged already
-    if (!file.Usable()) {
-      rook::Log(L"Could not be opened for its check (system error " + std::to_wstring(file.Error()) + L"): " + path);
+    const rook::ScopedHandle file(OpenHeld(path));
+    if (!file) {
+      rook::Log(L"Could not be opened for its check (system error " + std::to_wstring(::GetLastError()) + L"): " +
+                path);
+      return false;
+    }
+    // Logged, not told: nothing was to run, and a file the run refused has been told of already.
+    const std::wstring refusal = trust.Check(file.Get(), path);
+    if (!refusal.empty()) {
+      g_anyRefused = true;
+      rook::Log(L"Refused for the uninstaller: " + path + L": " + refusal);
       return false;
     }
     ++checked;

@@ -64,7 +64,8 @@ private:
 };
 
 // Checks every program and library (".exe", ".dll") below folder (ending in a backslash) as HeldPackageFile
-// does, one after another; false at the first refused one. Nothing is checked, and true is returned, when
-// the trust asks for no signatures.
+// does, one after another; false at the first refused one, which is logged and counts as a refusal but is
+// not told to the refusal handler (nothing was to run). Nothing is checked, and true is returned, when the
+// trust asks for no signatures.
 [[nodiscard]] bool CheckPackageTree(const std::wstring& folder,
                                     const PackageTrust& trust = PackageTrust::OfThisProgram());

@@ -13,10 +13,14 @@
 #include "support/CodeSigner.h"
 #include "support/RunLogFile.h"
 #include "support/SetupProgramTest.h"
+#include "support/WindowProbe.h"
+#include "window/ControlIds.h"
 
 using namespace orvotest;
 
 namespace {
+
+constexpr DWORD kRunMs = 120000;
 
 // What differs from a package the vendor signed whole.
 enum class Change {
@@ -36,62 +40,49 @@ struct Case {
   const char* args;
   int exitCode;
   std::vector<std::string> setupsRun;
-  const char* logLine;  // a part of a line of the log
-  bool box;             // window mode: the refusal's box "Error" is shown
+  const char* logLine;    // a part of a line of the log
+  const char* boxFile;    // window mode: the refusal's box "Error" names this file of the package; null: no box
+  const wchar_t* boxWhy;  // and says why
+  bool install;           // window mode: Install, OK on the popup that names Orvo Beta, then No
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<std::string> kAll = {"Keystone", "Alpha", "Beta", "Gamma"};
 const std::vector<std::string> kAllButBeta = {"Keystone", "Alpha", "Gamma"};
+const std::vector<std::string> kNone = {};
 
 const Case kCases[] = {
     {"AllSigned", Change::kNone, "-s -a", 3010, kAll,
      "Setup.exe is signed (0x00000000: valid): only programs and libraries validly signed with its certificate "
      "are used",
-     false},
+     nullptr, nullptr, false},
     {"UnsignedSetupChecksNothing", Change::kSetupUnsigned, "-s -a", 3010, kAll,
      "Setup.exe carries no signature: the package's programs and libraries are held while they are used, but "
      "their signatures are not checked",
-     false},
+     nullptr, nullptr, false},
     {"OneByteChanged", Change::kBetaOneByte, "-s -a", 1603, kAllButBeta,
      "Beta\\AppSetup\\Setup.exe: its signature is not valid (0x80096010: the file was changed after it was signed)",
-     false},
+     nullptr, nullptr, false},
     {"OtherCertificate", Change::kBetaOtherCertificate, "-s -a", 1603, kAllButBeta,
-     "Beta\\AppSetup\\Setup.exe: it is signed with another certificate than Setup.exe", false},
+     "Beta\\AppSetup\\Setup.exe: it is signed with another certificate than Setup.exe", nullptr, nullptr, false},
     {"NotSigned", Change::kBetaUnsigned, "-s -a", 1603, kAllButBeta,
      "Beta: install failed: its setup program was refused: it is not validly signed with the certificate of "
      "Setup.exe",
-     false},
-    {"DriverInstallerNotSigned",
-     Change::kKpInsUnsigned,
-     "-s -a",
-     1603,
-     {},
+     nullptr, nullptr, false},
+    {"DriverInstallerNotSigned", Change::kKpInsUnsigned, "-s -a", 1603, kNone,
      "Exit code 1603: a program or library of the package is not signed as Setup.exe is; it was not used, and no "
      "application was installed or uninstalled",
-     false},
-    {"BoardLibraryOtherCertificate",
-     Change::kVnAcpiOtherCertificate,
-     "-s -a",
-     1603,
-     {},
-     "VnAcpi.dll: it is signed with another certificate than Setup.exe",
-     false},
-    {"HelperServiceOtherCertificate",
-     Change::kServiceOtherCertificate,
-     "-s -a",
-     1603,
-     {},
-     "KprtSvc.exe: it is signed with another certificate than Setup.exe",
-     false},
-    {"WindowDriverInstallerNotSigned",
-     Change::kKpInsUnsigned,
-     "",
-     1603,
-     {},
-     "Refused, never started or loaded: ",
-     true},
+     nullptr, nullptr, false},
+    {"BoardLibraryOtherCertificate", Change::kVnAcpiOtherCertificate, "-s -a", 1603, kNone,
+     "VnAcpi.dll: it is signed with another certificate than Setup.exe", nullptr, nullptr, false},
+    {"HelperServiceOtherCertificate", Change::kServiceOtherCertificate, "-s -a", 1603, kNone,
+     "KprtSvc.exe: it is signed with another certificate than Setup.exe", nullptr, nullptr, false},
+    {"WindowDriverInstallerNotSigned", Change::kKpInsUnsigned, "", 1603, kNone,
+     "Refused, never started or loaded: ", "DrvResource\\KPRT\\kpIns.exe", L"it carries no signature", false},
+    {"WindowOneByteChanged", Change::kBetaOneByte, "", 1603, kAllButBeta,
+     "Beta: install failed: its setup program was refused", "Beta\\AppSetup\\Setup.exe",
+     L"its signature is not valid (0x80096010: the file was changed after it was signed)", true},
 };
 
 class SignedPackage : public SetupProgramTest, public ::testing::WithParamInterface<Case> {
@@ -163,9 +154,21 @@ TEST_P(SignedPackage, RunsOnlyWhatIsSignedAsSetupIs) {
     ASSERT_TRUE(FlipByte(root + beta, 0x2000));
   }
 
-  SetupRun& run = NewRun(c.box ? SetupRun::SystemBoxes::kAnswer : SetupRun::SystemBoxes::kLeave);
+  const bool window = std::string(c.args).empty();
+  SetupRun& run = NewRun(window ? SetupRun::SystemBoxes::kAnswer : SetupRun::SystemBoxes::kLeave);
   ASSERT_TRUE(run.Start(Package().SetupExe(), c.args));
-  EXPECT_EQ(c.exitCode, run.WaitForExit(120000));
+  if (c.install) {
+    HWND form = run.WaitForMainWindow(kRunMs);
+    ASSERT_NE(nullptr, form) << "no main window";
+    ASSERT_TRUE(ClickButton(FindChildById(form, ctlid::kInstall)));
+    HWND popup = run.WaitForPopup(English(L"InstallFinishFailed") + L"\nOrvo Beta", kRunMs);
+    ASSERT_NE(nullptr, popup) << "no finish popup naming Orvo Beta";
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+    popup = run.WaitForPopup(English(L"RebootTips1") + L"\n" + English(L"RebootTips2"), kRunMs);
+    ASSERT_NE(nullptr, popup) << "no restart question";
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
+  }
+  EXPECT_EQ(c.exitCode, run.WaitForExit(kRunMs));
 
   EXPECT_EQ(c.setupsRun, SetupsRun());
   const RunLogFile log = FindRunLog(run.Pid());
@@ -182,14 +185,17 @@ TEST_P(SignedPackage, RunsOnlyWhatIsSignedAsSetupIs) {
     EXPECT_EQ(std::string::npos, log.All().find("Run ended: 4 application(s) handled, none failed")) << log.All();
   }
   const std::vector<SeenBox> boxes = run.Boxes();
-  if (c.box) {
+  if (c.boxFile != nullptr) {
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(L"Error", boxes[0].title);
-    EXPECT_EQ(0u, boxes[0].text.find(L"Setup did not run " + Widen(root) +
-                                     L"DrvResource\\KPRT\\kpIns.exe: it "
-                                     L"carries no signature."))
+    EXPECT_EQ(0u, boxes[0].text.find(L"Setup did not run " + Widen(root + c.boxFile) + L": " + c.boxWhy + L".\n"))
         << Narrow(boxes[0].text);
-    EXPECT_FALSE(run.ShowedWindow());
+  } else {
+    EXPECT_TRUE(boxes.empty());
+  }
+  // A refusal before the run shows no window; one during the run leaves the window to tell the rest.
+  if (window) {
+    EXPECT_EQ(c.install, run.ShowedWindow());
   }
 }
 

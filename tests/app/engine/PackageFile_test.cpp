@@ -215,10 +215,12 @@ TEST_F(PackageFileTest, TheTreeCheckFindsEveryProgramAndLibraryInAHeldFolder) {
   EXPECT_TRUE(CheckPackageTree(Widen(tree + "\\"), trust));
   EXPECT_TRUE(g_refusals.empty());
 
+  // A library deep down, its extension in capitals; the refusal is logged, not told: nothing was to run.
   const std::string deep = Copy("AppSupportYes.dll", "tree\\Beta\\AppSetup\\Support.DLL", s_other.get());
   EXPECT_FALSE(CheckPackageTree(Widen(tree + "\\"), trust));
-  ASSERT_EQ(1u, g_refusals.size());
-  EXPECT_EQ(Widen(deep), g_refusals[0].path);
+  EXPECT_TRUE(g_refusals.empty());
+  ASSERT_TRUE(::DeleteFileW(Widen(deep).c_str()));
+  EXPECT_TRUE(CheckPackageTree(Widen(tree + "\\"), trust));
 
   // An unsigned program asks for no signatures: nothing is checked.
   g_refusals.clear();
