@@ -8,6 +8,7 @@
 #     probe and then shows an empty window of the main window's size (startup.ratio_to_null);
 #  3. the skin's build time (its images loaded, its controls made) and the process's memory with the window
 #     shown, from the program's own traces (tools/bench/StartupMonitor.cpp): memory.peak_mb, memory.private_mb;
+#     and the skin's build time at 192 dpi (200 %, LogPixels in the prefix), skin.build_ms.192dpi;
 #  4. a silent install's wall time, beside its floor: the start-up floor plus, per application, the fixed
 #     pauses (stopping the compatibility service: 4 x 500 ms + 500 ms when it is missing, as under Wine;
 #     3000 ms before looking for helper processes) and the application setup's own run time.
@@ -182,7 +183,7 @@ fi
 # (tools/bench/StartupMonitor.cpp), each a median of runs in a fresh prefix.
 if want memory; then
   cp "$root/build/x64/bin/StartupMonitor.exe" "$run/"
-  skins=(); peaks=(); privates=()
+  skins=(); peaks=(); privates=(); skins192=()
   for _ in $(seq 1 "$runs"); do
     fresh_prefix
     figures=$("$W" "$run/StartupMonitor.exe" "$pkg/Setup.exe" 2>/dev/null | tr -d '\r' || true)
@@ -190,9 +191,18 @@ if want memory; then
     peaks+=("$(awk '$1 == "memory.peak_mb" {print $2}' <<<"$figures")")
     privates+=("$(awk '$1 == "memory.private_mb" {print $2}' <<<"$figures")")
     "$WINESERVER" -k 2>/dev/null || true
+    # The same at 200 %: the DPI in the prefix, read by every program started after it.
+    fresh_prefix
+    "$W" 'C:\windows\system32\reg.exe' add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f \
+      >/dev/null 2>&1
+    figures=$("$W" "$run/StartupMonitor.exe" "$pkg/Setup.exe" 2>/dev/null | tr -d '\r' || true)
+    skins192+=("$(awk '$1 == "skin.build_ms" {print $2}' <<<"$figures")")
+    "$WINESERVER" -k 2>/dev/null || true
   done
   printf 'skin build (images loaded, controls made): %s ms (median of runs)\n' \
     "$(printf '%s\n' "${skins[@]}" | median_real)"
+  printf 'skin.build_ms.192dpi %s (the same at 200 %%, the 200 %% images; median of runs)\n' \
+    "$(printf '%s\n' "${skins192[@]}" | median_real)"
   printf 'memory.peak_mb %s (peak working set with the window shown, median of runs; target: 28 at most)\n' \
     "$(printf '%s\n' "${peaks[@]}" | median_real)"
   printf 'memory.private_mb %s (private memory with the window shown, median of runs; target: 8 at most)\n' \

@@ -5,7 +5,8 @@
 
 Layout made: Setup.exe, Setup.ico, version.ini, SetupHelper.exe, VnAcpi.dll, LangFiles\\...,
 DrvResource\\{VNIO2,VNIO3}\\InstDrv.exe, DrvResource\\KPRT\\{kpIns.exe,KprtSvc.exe}, DrvResource\\WmiProbe.dll,
-ImageResource\\ (the skin images that the build renders beside the programs) and one folder per
+ImageResource\\ (the skin images that the build renders beside the programs: the 100 % images, and the same
+paths at 125, 150 and 200 % under ImageResource\\125\\, \\150\\ and \\200\\) and one folder per
 package/apps/<App>: <App>\\AppSetup\\ with its AppSetup.ini (and Setup.ini), the application setup substitute
 as Setup.exe, and the libraries its substitutes.txt names.
 """

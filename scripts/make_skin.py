@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
-"""Renders the window skin: every package/skin/**/*.svg into <out>/<same path>.png.
+"""Renders the window skin: every package/skin/**/*.svg into <out>/<same path>.png at 100 % (96 dpi),
+and again at each larger scale into <out>/<percent>/<same path>.png (125, 150 and 200).
 
     python3 scripts/make_skin.py build/x64/bin/ImageResource
+
+A scaled image is drawn from the vector source at its own size, so it stays sharp; its size is the 100 %
+size times the scale, rounded half up, as the program scales its coordinates (MulDiv). The program takes
+a scale's own set, and for other scales the nearest larger set, reduced.
 
 Each SVG links the shared palette package/skin/skin.css; it is inlined here because rsvg-convert loads no
 stylesheet from a parent folder. rsvg-convert (librsvg2-bin) draws the image; ImageMagick stores it as
@@ -23,6 +28,8 @@ PALETTE = SKIN / "skin.css"
 STYLESHEET_LINK = re.compile(r"<\?xml-stylesheet[^>]*\?>\s*")
 SVG_OPEN = re.compile(r"<svg\b[^>]*>")
 SIZE = re.compile(r'\bwidth="(\d+)"\s+height="(\d+)"')
+# The scales that get a set of their own besides 100 %; the program knows the same list.
+SCALES = (125, 150, 200)
 
 
 def declared_size(svg: str, name: str) -> tuple:
@@ -47,11 +54,20 @@ def png_header(data: bytes) -> tuple:
     return struct.unpack(">IIBB", data[16:26])
 
 
-def render(src: pathlib.Path, dst: pathlib.Path, palette: str) -> None:
+def scaled(length: int, percent: int) -> int:
+    """length x percent / 100 rounded half up, as MulDiv rounds positive values."""
+    return (length * percent * 2 + 100) // 200
+
+
+def render(src: pathlib.Path, dst: pathlib.Path, palette: str, percent: int = 100) -> None:
     name = src.relative_to(SKIN).as_posix()
     svg = src.read_text(encoding="utf-8")
     width, height = declared_size(svg, name)
-    drawn = subprocess.run(["rsvg-convert", "--format", "png"], input=with_palette(svg, palette).encode("utf-8"),
+    size = []
+    if percent != 100:
+        width, height = scaled(width, percent), scaled(height, percent)
+        size = ["--width", str(width), "--height", str(height)]
+    drawn = subprocess.run(["rsvg-convert", "--format", "png", *size], input=with_palette(svg, palette).encode("utf-8"),
                            capture_output=True)
     if drawn.returncode != 0:
         sys.exit(f"make_skin: rsvg-convert failed on {name}: {drawn.stderr.decode(errors='replace').strip()}")
@@ -78,8 +94,12 @@ def main() -> None:
     if not sources:
         sys.exit(f"make_skin: no SVG under {SKIN}")
     for src in sources:
-        render(src, out / src.relative_to(SKIN).with_suffix(".png"), palette)
-    print(f"make_skin: {len(sources)} images in {out}")
+        rel = src.relative_to(SKIN).with_suffix(".png")
+        render(src, out / rel, palette)
+        for percent in SCALES:
+            render(src, out / str(percent) / rel, palette, percent)
+    print(f"make_skin: {len(sources)} images in {out}, and at {', '.join(f'{p} %' for p in SCALES)} in "
+          f"{', '.join(str(p) for p in SCALES)}/")
 
 
 if __name__ == "__main__":

@@ -10,9 +10,9 @@
 #
 # Writes <out>/{install,run,complete,restart,uninstall,focus,failed}_{en,de,ru}.png, each the main window's
 # rectangle (a popup lies inside it); focus is the uninstall window after one Tab, with the focus mark, and
-# failed a run in which two setup programs are missing. With --docs the English install window also goes to
-# docs/install-window.png,
-# the picture the README shows.
+# failed a run in which two setup programs are missing. Then, in English at 150 % and 200 % (144 and 192 dpi
+# in the prefix, on a screen large enough), install_{150,200}_en.png and complete_{150,200}_en.png. With
+# --docs the English install window also goes to docs/install-window.png, the picture the README shows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/wine-lib.sh"
@@ -47,10 +47,13 @@ click() {  # window name, client x, client y: a left click there, then the point
   xdotool mousemove $((x + $2)) $((y + $3)) click 1
   xdotool mousemove 1 1
 }
-shot() {  # file: the main window's rectangle of the screen, without time stamps in the file
-  local x y
+shot() {  # file [percent]: the main window's rectangle of the screen, without time stamps in the file
+  local x y p=${2:-100}
   read -r x y < <(origin "$MAIN")
-  import -window root -crop "751x550+$x+$y" +repage -strip "$1"
+  import -window root -crop "$(scaled 751 "$p")x$(scaled 550 "$p")+$x+$y" +repage -strip "$1"
+}
+scaled() {  # length, percent: the length at that scale, rounded as the program rounds it
+  echo $((($1 * $2 * 2 + 100) / 200))
 }
 
 # one language: code, language id for version.ini (empty: the system's), LC_ALL (empty: unchanged)
@@ -134,9 +137,41 @@ language() {
   echo "screenshots: $lang done"
 }
 
+# The install window and the completion popup at a larger scale: the DPI in the prefix, as the display
+# settings set it.
+scale() {
+  local p=$1 pfx=$run/pfx-scale-$1 pkg=$run/pkg-en pid
+  [ -d "$pfx" ] && { WINEPREFIX=$pfx "$WINESERVER" -k 2>/dev/null || true; rm -rf "$pfx"; }
+  cp -a "$run/template" "$pfx"
+  (
+    export WINEPREFIX=$pfx
+    "$W" 'C:\windows\system32\reg.exe' add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+      /d $((96 * p / 100)) /f >/dev/null
+    start_xvfb "$run" 2048x1536x24
+    DISPLAY=$(cat "$run/display")
+    export DISPLAY
+    trap 'WINEPREFIX=$pfx "$WINESERVER" -k 2>/dev/null || true; stop_xvfb "$run"' EXIT
+    xdotool mousemove 1 1
+    "$W" "$pkg/Setup.exe" >/dev/null 2>&1 &
+    pid=$!
+    wait_until 60 viewable "$MAIN"
+    sleep 1
+    shot "$out/install_${p}_en.png" "$p"
+    click "$MAIN" "$(scaled $((473 + 62)) "$p")" "$(scaled $((506 + 15)) "$p")"  # Install
+    wait_until 60 viewable "$POPUP"
+    sleep 0.5
+    shot "$out/complete_${p}_en.png" "$p"
+    kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+  )
+  echo "screenshots: $p % done"
+}
+
 language en "" ""
 language de 0407 ""
 language ru 0419 ru_RU.UTF-8
+scale 150
+scale 200
 if [ $docs = 1 ]; then
   mkdir -p "$root/docs"
   cp "$out/install_en.png" "$root/docs/install-window.png"

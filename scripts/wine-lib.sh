@@ -8,13 +8,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 
 # Starts Xvfb for the state folder $1 on a display number it picks itself (-displayfd: no race with
 # another Xvfb starting at the same moment): its pid goes to $1/xvfb.pid, its name (":N") to $1/display.
+# $2, if given, is the screen (default 1024x768x24; a window at 200 % needs a larger one).
 # Returns once the display accepts connections. Started from a subshell, so that it is no child of the
 # caller: a plain "wait" of the caller does not wait for it.
 start_xvfb() {
-  local dir=$1 n=
+  local dir=$1 screen=${2:-1024x768x24} n=
   rm -f "$dir/display" "$dir/display.n"
   (
-    setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display.n" >"$dir/xvfb.log" 2>&1 \
+    setsid Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display.n" >"$dir/xvfb.log" 2>&1 \
       </dev/null &
     echo $! >"$dir/xvfb.pid"
   )

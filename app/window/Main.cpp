@@ -106,7 +106,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
 
   (void)gs::StartImageDecoder();  // from the system folder: version 1, no callback, background thread, codecs
   // The skin's images decode while the installers below run; the windows are built from them afterwards.
-  if (!m_Switches.silent) PreloadSkinImages();
+  if (!m_Switches.silent) PreloadSkinImages(vcl::SystemDpi());
 
   StartDriverThread();
 
@@ -211,6 +211,9 @@ void TMainForm::FormCreate(vcl::TObject*) {
   // The window's class has no icon: the task-bar button and Alt+Tab show the program's own.
   ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
   ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
+  // Images come in the window's DPI from the start; every place below is the 96-dpi design's, scaled
+  // to that DPI in one step once the skin is complete.
+  SetPixelsPerInch(vcl::WindowDpi(Handle()));
   rook::TraceW(L"BuildSkinBackground();");
   BuildSkinBackground();
   SetColumnCaptions();
@@ -219,6 +222,7 @@ void TMainForm::FormCreate(vcl::TObject*) {
   BuildLabels();
   AppListView->SetBounds(22, 92, 707, 306);
   BuildListLook();
+  ChangeScale(PixelsPerInch(), vcl::kDesignDpi);
   m_RunDisplay->Attach({AppListView, m_StatusLabel, m_PercentLabel, SetupProgressBar});
   FitStateColumn();
   rook::TraceW(L"UpdateSelectionInfo();");

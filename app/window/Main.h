@@ -72,6 +72,10 @@ public:
   // action button; Tab goes through the list and the buttons.
   bool DialogKey(WORD key, vcl::TShiftState shift, bool repeat) override;
 
+protected:
+  // The skin's images of the new DPI, then the controls scaled and the suggested rectangle taken.
+  void DpiChanged(int dpi, const RECT& suggested) override;
+
 private:
   // Start-up
   void StartDriverThread();
@@ -89,6 +93,8 @@ private:
   void BuildLabels();
   // The list in the skin's colours, inside the frame the background draws around it.
   void BuildListLook();
+  // The destination field's image drawn into the background as it shows at dpi.
+  void DrawDestinationField(int dpi);
 
   // Application list and selection
   void FillAppList();

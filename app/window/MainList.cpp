@@ -90,15 +90,15 @@ void TMainForm::FitStateColumn() {
   // Every text a row of this mode can show, in the list's font.
   const wchar_t* const keys[] = {L"none", L"Installed", L"Installing...", L"InstallFailed"};
   const wchar_t* const uninstallKeys[] = {L"Installed", L"Uninstalling", L"Uninstalled", L"UninstallFailed"};
-  int needed = kStateWidth;
+  int needed = Scale(kStateWidth);
   for (const wchar_t* key : m_Switches.uninstall ? uninstallKeys : keys) {
     const std::wstring text = TranslateText(key);
     const int width = static_cast<int>(
         ::SendMessageW(AppListView->Handle(), LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(text.c_str())));
-    if (width + kCellMargins > needed) needed = width + kCellMargins;
+    if (width + Scale(kCellMargins) > needed) needed = width + Scale(kCellMargins);
   }
   // The application names leave room to spare.
-  AppListView->Column(listcol::kApplication)->SetWidth(kApplicationWidth - (needed - kStateWidth));
+  AppListView->Column(listcol::kApplication)->SetWidth(Scale(kApplicationWidth) - (needed - Scale(kStateWidth)));
   AppListView->Column(listcol::kState)->SetWidth(needed);
 }
 
@@ -128,7 +128,7 @@ void TMainForm::UpdateSelectionInfo() {
 
   const std::string root = m_SetupManager->GetRootPath();
   m_DestFolderValue->SetCaption(ToWideString(root));
-  m_DestFolderValue->SetWidth(m_BrowseButton->Left() - m_DestFolderValue->Left() - 7);
+  m_DestFolderValue->SetWidth(m_BrowseButton->Left() - m_DestFolderValue->Left() - Scale(7));
 
   double required = m_SetupManager->GetKeystoneInfo().dSize;
   const int rows = AppListView->ItemCount();

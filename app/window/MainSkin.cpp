@@ -20,23 +20,66 @@ namespace {
 constexpr int kLayoutWidth = 556;
 constexpr int kLayoutHeight = 538;
 
+// A button's four images, by their place under the image folder.
 std::vector<std::wstring> ImageFiles(const std::wstring& folder, const wchar_t* normal, const wchar_t* pressed,
                                      const wchar_t* hovered, const wchar_t* disabled) {
-  const std::wstring base = GetImageResourcePath() + folder;
-  return {base + normal, base + pressed, base + hovered, base + disabled};
+  return {folder + normal, folder + pressed, folder + hovered, folder + disabled};
 }
+
+const std::vector<std::wstring>& CloseImages() {
+  static const auto images = ImageFiles(L"x\\", L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png");
+  return images;
+}
+const std::vector<std::wstring>& MinimizeImages() {
+  static const auto images = ImageFiles(L"x\\", L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png");
+  return images;
+}
+const std::vector<std::wstring>& ActionImages() {
+  static const auto images = ImageFiles(L"button\\", L"n.png", L"d.png", L"o.png", L"un.png");
+  return images;
+}
+const std::vector<std::wstring>& BrowseImages() {
+  static const auto images = ImageFiles(L"browse_button\\", L"n.png", L"d.png", L"o.png", L"un.png");
+  return images;
+}
+
+constexpr wchar_t kBackgroundFile[] = L"setup_back.png";
 
 }  // namespace
 
 void TMainForm::BuildSkinBackground() {
   // Without its image the window keeps the stored layout's size, on a plain face of the skin's colour.
-  m_SkinImage = CreateSkinBackground(this, m_Drag, L"setup_back.png", kLayoutWidth, kLayoutHeight);
+  m_SkinImage = CreateSkinBackground(this, m_Drag, kBackgroundFile, kLayoutWidth, kLayoutHeight);
+  DrawDestinationField(PixelsPerInch());
+}
 
+void TMainForm::DrawDestinationField(int dpi) {
   // The destination field becomes part of the background, and so of every control's InputBkgnd.
   vcl::TBitmap field;
   field.SetPixelFormat(vcl::pf32bit);
-  gs::LoadPng(GetImageResourcePath() + L"progress_bar\\PG_bar02.png", &field);
-  if (!field.Empty()) m_SkinImage->Canvas()->Draw(338, 419, &field);
+  gs::LoadSkinPng(L"progress_bar\\PG_bar02.png", dpi, &field);
+  if (!field.Empty())
+    m_SkinImage->Canvas()->Draw(::MulDiv(338, dpi, vcl::kDesignDpi), ::MulDiv(419, dpi, vcl::kDesignDpi), &field);
+}
+
+void TMainForm::DpiChanged(int dpi, const RECT& suggested) {
+  if (m_SkinImage != nullptr) {
+    // The images of the new DPI first: the controls that take their size from them are then scaled.
+    LoadSkinBackground(m_SkinImage, kBackgroundFile, kLayoutWidth, kLayoutHeight, dpi);
+    DrawDestinationField(dpi);
+    const std::pair<gs::GsButton*, const std::vector<std::wstring>*> buttons[] = {
+        {m_CloseButton, &CloseImages()},     {m_MinimizeButton, &MinimizeImages()},
+        {m_ClearAllButton, &ActionImages()}, {m_SelectAllButton, &ActionImages()},
+        {m_InstallButton, &ActionImages()},  {m_LeaveButton, &ActionImages()},
+        {m_BrowseButton, &BrowseImages()}};
+    for (const auto& button : buttons) LoadSkinButtonImages(button.first, *button.second, dpi);
+    SetupProgressBar->LoadSkin(dpi);
+  }
+  vcl::TForm::DpiChanged(dpi, suggested);
+  if (m_SkinImage == nullptr) return;
+  // The suggested size is the old one scaled, which may miss the new skin's by a rounding.
+  SetClientSize(m_SkinImage->Width(), m_SkinImage->Height());
+  FitStateColumn();
 }
 
 void TMainForm::SetColumnCaptions() {
@@ -65,10 +108,10 @@ void TMainForm::BuildProgressBar() {
 
 void TMainForm::BuildButtons() {
   vcl::TBitmap* background = m_SkinImage->Picture()->Bitmap();
-  const auto close = ImageFiles(L"x\\", L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png");
-  const auto minimize = ImageFiles(L"x\\", L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png");
-  const auto action = ImageFiles(L"button\\", L"n.png", L"d.png", L"o.png", L"un.png");
-  const auto browse = ImageFiles(L"browse_button\\", L"n.png", L"d.png", L"o.png", L"un.png");
+  const auto& close = CloseImages();
+  const auto& minimize = MinimizeImages();
+  const auto& action = ActionImages();
+  const auto& browse = BrowseImages();
   const std::wstring none;
 
   CreateSkinButton(this, background, m_CloseButton, 709, 4, close, none, TranslateText(L"Close"));

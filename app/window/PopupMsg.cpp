@@ -23,6 +23,17 @@ constexpr int kButtonTop = 156;
 // Six lines of the 15-pixel font: the message ends above the command bar that the buttons stand on,
 // and a longer one is cut between two lines.
 constexpr int kMessageHeight = 90;
+constexpr wchar_t kBackgroundFile[] = L"popup\\popup_01.png";
+
+const std::vector<std::wstring>& CloseImages() {
+  static const std::vector<std::wstring> images = {L"x\\x_n.png", L"x\\x_d.png", L"x\\x_o.png", L"x\\x_n.png"};
+  return images;
+}
+const std::vector<std::wstring>& ActionImages() {
+  static const std::vector<std::wstring> images = {L"button\\n.png", L"button\\d.png", L"button\\o.png",
+                                                   L"button\\un.png"};
+  return images;
+}
 
 }  // namespace
 
@@ -34,9 +45,12 @@ TMsgDlg::TMsgDlg(vcl::TComponent* owner) : vcl::TForm(owner, L"TMsgDlg") {
   // Asking for the handle creates the window here, so the main window must exist already. Hidden, it
   // must not take the activation from the main window.
   ::SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Built as the main window is: images in the window's DPI, places of the 96-dpi design scaled at the end.
+  SetPixelsPerInch(vcl::WindowDpi(Handle()));
   BuildPopupBackground();
   BuildPopupButtons();
   BuildPopupLabels();
+  ChangeScale(PixelsPerInch(), vcl::kDesignDpi);
 }
 
 TMsgDlg::~TMsgDlg() {
@@ -85,16 +99,25 @@ bool TMsgDlg::DialogKey(WORD key, vcl::TShiftState shift, bool repeat) {
 }
 
 void TMsgDlg::BuildPopupBackground() {
-  Background = CreateSkinBackground(this, m_Drag, L"popup\\popup_01.png", kLayoutWidth, kLayoutHeight);
+  Background = CreateSkinBackground(this, m_Drag, kBackgroundFile, kLayoutWidth, kLayoutHeight);
+}
+
+void TMsgDlg::DpiChanged(int dpi, const RECT& suggested) {
+  if (Background != nullptr) {
+    LoadSkinBackground(Background, kBackgroundFile, kLayoutWidth, kLayoutHeight, dpi);
+    LoadSkinButtonImages(m_CloseButton, CloseImages(), dpi);
+    LoadSkinButtonImages(m_OkButton, ActionImages(), dpi);
+    LoadSkinButtonImages(m_CancelButton, ActionImages(), dpi);
+  }
+  vcl::TForm::DpiChanged(dpi, suggested);
+  // The suggested size is the old one scaled, which may miss the new skin's by a rounding.
+  if (Background != nullptr) SetClientSize(Background->Width(), Background->Height());
 }
 
 void TMsgDlg::BuildPopupButtons() {
   vcl::TBitmap* background = Background->Picture()->Bitmap();
-  const std::wstring x = GetImageResourcePath() + L"x\\";
-  const std::wstring button = GetImageResourcePath() + L"button\\";
-  const std::vector<std::wstring> close = {x + L"x_n.png", x + L"x_d.png", x + L"x_o.png", x + L"x_n.png"};
-  const std::vector<std::wstring> action = {button + L"n.png", button + L"d.png", button + L"o.png",
-                                            button + L"un.png"};
+  const std::vector<std::wstring>& close = CloseImages();
+  const std::vector<std::wstring>& action = ActionImages();
 
   CreateSkinButton(this, background, m_CloseButton, 351, 4, close, std::wstring(), TranslateText(L"Close"));
   m_CloseButton->SetControlId(ctlid::kPopupClose);
@@ -155,8 +178,8 @@ void TMsgDlg::ApplyStyle() {
     m_CancelButton->SetHint(TranslateText(L"NO"));
     m_OkButton->SetCaption(TranslateText(L"YES"));
     m_OkButton->SetHint(TranslateText(L"YES"));
-    m_OkButton->SetLeft(kFirstButtonLeft);
-    m_CancelButton->SetLeft(kSecondButtonLeft);
+    m_OkButton->SetLeft(Scale(kFirstButtonLeft));
+    m_CancelButton->SetLeft(Scale(kSecondButtonLeft));
   }
   m_TitleLabel->SetCaption(ToWideString(m_Title));
   m_MessageLabel->SetCaption(ToWideString(m_Message));

@@ -37,6 +37,8 @@ protected:
   // A tool window above the main window: no task-bar button of its own.
   void CreateParams(vcl::TCreateParams& params) override;
   void VisibleChanged() override;
+  // The skin's images of the new DPI, then the controls scaled and the suggested rectangle taken.
+  void DpiChanged(int dpi, const RECT& suggested) override;
 
 private:
   void ApplyStyle();

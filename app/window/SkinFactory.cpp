@@ -13,20 +13,29 @@
 
 namespace {
 
-// Every button image file is decoded once, and a missing one reported once, however many buttons of the
-// two windows show it; each button then keeps a copy of its own.
-void LoadButtonImage(const std::wstring& path, vcl::TBitmap* target) {
-  static std::map<std::wstring, std::unique_ptr<vcl::TBitmap>> loaded;
-  std::unique_ptr<vcl::TBitmap>& image = loaded[path];
+// Every button image file is decoded once per DPI, and a missing one reported once, however many buttons
+// of the two windows show it; each button then keeps a copy of its own.
+void LoadButtonImage(const std::wstring& path, int dpi, vcl::TBitmap* target) {
+  static std::map<std::pair<std::wstring, int>, std::unique_ptr<vcl::TBitmap>> loaded;
+  std::unique_ptr<vcl::TBitmap>& image = loaded[{path, dpi}];
   if (!image) {
     image = std::make_unique<vcl::TBitmap>();
     image->SetPixelFormat(vcl::pf32bit);
-    gs::LoadPng(path, image.get());
+    gs::LoadSkinPng(path, dpi, image.get());
   }
   if (!image->Empty()) target->Assign(image.get());
 }
 
-// The PNG files in folder (ending in a backslash), appended to files; with its sub-folders one level down.
+// A folder of the images at another scale ("150"), not images of the window at this one.
+bool IsSkinSetFolder(const std::wstring& name) {
+  for (int percent : gs::kSkinSetPercents) {
+    if (name == std::to_wstring(percent)) return true;
+  }
+  return false;
+}
+
+// The PNG files in folder (ending in a backslash), appended to files; with its sub-folders one level down,
+// except the other scales' sets.
 void FindPngFiles(const std::wstring& folder, bool withSubFolders, std::vector<std::wstring>& files) {
   WIN32_FIND_DATAW found{};
   rook::ScopedFindHandle search(
@@ -35,7 +44,8 @@ void FindPngFiles(const std::wstring& folder, bool withSubFolders, std::vector<s
   do {
     const std::wstring name = found.cFileName;
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      if (withSubFolders && name != L"." && name != L"..") FindPngFiles(folder + name + L"\\", false, files);
+      if (withSubFolders && name != L"." && name != L".." && !IsSkinSetFolder(name))
+        FindPngFiles(folder + name + L"\\", false, files);
     } else if (name.size() > 4 && _wcsicmp(name.c_str() + name.size() - 4, L".png") == 0) {
       files.push_back(folder + name);
     }
@@ -44,9 +54,14 @@ void FindPngFiles(const std::wstring& folder, bool withSubFolders, std::vector<s
 
 }  // namespace
 
-void PreloadSkinImages() {
+void PreloadSkinImages(int dpi) {
+  const std::wstring folder = GetImageResourcePath();
   std::vector<std::wstring> files;
-  FindPngFiles(GetImageResourcePath(), true, files);
+  FindPngFiles(folder, true, files);
+  if (gs::SkinPercent(dpi) != 100) {
+    // The sets' folders are numbers, not images of their own: the 100 % paths say which images there are.
+    for (std::wstring& file : files) file = gs::SkinSourceFor(file.substr(folder.size()), dpi).file;
+  }
   gs::PreloadPngs(std::move(files));
 }
 
@@ -64,16 +79,23 @@ void MakePlainBackground(vcl::TBitmap& bitmap, int width, int height) {
   }
 }
 
-vcl::TImage* CreateSkinBackground(vcl::TForm* form, FormDrag& drag, const std::wstring& file, int fallbackWidth,
-                                  int fallbackHeight) {
+void LoadSkinBackground(vcl::TImage* image, const std::wstring& file, int fallbackWidth, int fallbackHeight, int dpi) {
   vcl::TBitmap loaded;
   loaded.SetPixelFormat(vcl::pf32bit);
-  gs::LoadPng(GetImageResourcePath() + file, &loaded);
-  if (loaded.Empty()) MakePlainBackground(loaded, fallbackWidth, fallbackHeight);
+  gs::LoadSkinPng(file, dpi, &loaded);
+  if (loaded.Empty()) {
+    MakePlainBackground(loaded, ::MulDiv(fallbackWidth, dpi, vcl::kDesignDpi),
+                        ::MulDiv(fallbackHeight, dpi, vcl::kDesignDpi));
+  }
+  image->Picture()->SetBitmap(&loaded);
+}
+
+vcl::TImage* CreateSkinBackground(vcl::TForm* form, FormDrag& drag, const std::wstring& file, int fallbackWidth,
+                                  int fallbackHeight) {
   auto* image = new vcl::TImage(form);
   image->SetParent(form);
   image->SetAutoSize(true);
-  image->Picture()->SetBitmap(&loaded);
+  LoadSkinBackground(image, file, fallbackWidth, fallbackHeight, form->PixelsPerInch());
   drag.Attach(*image, *form);
   image->SetLeft(0);
   image->SetTop(0);
@@ -91,13 +113,7 @@ void CreateSkinButton(vcl::TForm* form, vcl::TBitmap* background, gs::GsButton*&
   button->SetParent(form);
   button->SetLeft(left);
   button->SetTop(top);
-  // Normal, pressed, hovered, disabled: the appearance's first four states in that order.
-  for (int state = 0; state < 4; ++state) {
-    if (!images[state].empty()) LoadButtonImage(images[state], button->Appearance()->Image(state));
-  }
-  vcl::TBitmap* normal = button->Appearance()->Raised();
-  button->SetWidth(normal->Width());
-  button->SetHeight(normal->Height());
+  LoadSkinButtonImages(button, images, form->PixelsPerInch());
   button->Font().SetName(L"Arial");
   button->Font().SetHeight(15);
   button->Font().SetColor(kSkinTextColor);
@@ -114,6 +130,18 @@ void CreateSkinButton(vcl::TForm* form, vcl::TBitmap* background, gs::GsButton*&
     button->SetShowHint(true);
   }
   button->SetVisible(true);
+}
+
+void LoadSkinButtonImages(gs::GsButton* button, const std::vector<std::wstring>& images, int dpi) {
+  ORVO_ASSERT(images.size() == 4);
+  // Normal, pressed, hovered, disabled: the appearance's first four states in that order.
+  for (int state = 0; state < 4; ++state) {
+    if (!images[state].empty()) LoadButtonImage(images[state], dpi, button->Appearance()->Image(state));
+  }
+  vcl::TBitmap* normal = button->Appearance()->Raised();
+  button->SetWidth(normal->Width());
+  button->SetHeight(normal->Height());
+  button->Invalidate();
 }
 
 gs::GsLabel* CreateSkinLabel(vcl::TForm* form, const std::wstring& text) {
@@ -135,7 +163,8 @@ gs::GsLabel* CreateSkinLabel(vcl::TForm* form, const std::wstring& text) {
 }
 
 gs::MyProgressBar* CreateSkinProgressBar(vcl::TWinControl* parent, int left, int top, int width) {
-  auto* bar = new gs::MyProgressBar(parent);
+  const vcl::TForm* form = vcl::GetParentForm(parent);
+  auto* bar = new gs::MyProgressBar(parent, form != nullptr ? form->PixelsPerInch() : vcl::kDesignDpi);
   bar->SetParent(parent);
   bar->SetLeft(left);
   bar->SetTop(top);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "system/UniqueHandle.h"
+#include "vcl/Forms.h"
 #include "vcl/VclMessages.h"
 
 namespace vcl {
@@ -175,6 +176,16 @@ void TListView::FontChanged() {
   ApplyColors();
 }
 
+void TListView::ChangeScale(int to, int from) {
+  if (to == from || to <= 0 || from <= 0) return;
+  TWinControl::ChangeScale(to, from);
+  for (const std::unique_ptr<TListColumn>& column : m_columns) {
+    if (column->MinWidth() > 1) column->SetMinWidth(::MulDiv(column->MinWidth(), to, from));
+    if (column->MaxWidth() > 1) column->SetMaxWidth(::MulDiv(column->MaxWidth(), to, from));
+    column->SetWidth(::MulDiv(column->Width(), to, from));
+  }
+}
+
 void TListView::ApplyColors() {
   if (!HandleAllocated()) return;
   const COLORREF background = ColorToRGB(m_color);
@@ -196,7 +207,10 @@ LRESULT TListView::DrawHeader(const NMCUSTOMDRAW& draw) {
       rook::ScopedBrush face(::CreateSolidBrush(ColorToRGB(m_headerFace)));
       rook::ScopedBrush line(::CreateSolidBrush(ColorToRGB(m_headerLine)));
       ::FillRect(dc, &r, face.Get());
-      RECT divider{r.right - 1, r.top + 3, r.right, r.bottom - 3};
+      // Insets and margins of the 96-dpi look, grown with the header's DPI.
+      const int dpi = WindowDpi(header);
+      const int inset = ::MulDiv(3, dpi, kDesignDpi);
+      RECT divider{r.right - 1, r.top + inset, r.right, r.bottom - inset};
       ::FillRect(dc, &divider, line.Get());
       RECT under{r.left, r.bottom - 1, r.right, r.bottom};
       ::FillRect(dc, &under, line.Get());
@@ -210,7 +224,8 @@ LRESULT TListView::DrawHeader(const NMCUSTOMDRAW& draw) {
       ::SetBkMode(dc, TRANSPARENT);
       ::SetTextColor(dc, ColorToRGB(m_headerText));
       // The system header's own text margin.
-      RECT textRect{r.left + 6, r.top, r.right - 6, r.bottom - 1};
+      const int margin = ::MulDiv(6, dpi, kDesignDpi);
+      RECT textRect{r.left + margin, r.top, r.right - margin, r.bottom - 1};
       ::DrawTextW(dc, text, -1, &textRect, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
       return CDRF_SKIPDEFAULT;
     }

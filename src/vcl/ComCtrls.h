@@ -91,6 +91,8 @@ public:
   // under them) instead of the system's raised look.
   void SetHeaderColors(TColor face, TColor text, TColor line);
   void FontChanged() override;
+  // The columns' widths and their limits too (a limit of 0 or 1, none or hidden, stays).
+  void ChangeScale(int to, int from) override;
 
   // Every change of a row (texts, selection, check box); the item is null for a change of all rows.
   std::function<void(TObject* sender, TListItem* item)> OnChange;

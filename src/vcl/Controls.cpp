@@ -52,6 +52,21 @@ void HandleEscapedException() {
   }
 }
 
+}  // namespace
+
+bool IsOnThisThreadsStack(const void* address, size_t size) {
+  // Asked of the system, not read: the region of the address, and that of this thread's stack.
+  const int local = 0;
+  MEMORY_BASIC_INFORMATION stack{}, region{};
+  if (::VirtualQuery(&local, &stack, sizeof(stack)) == 0 || ::VirtualQuery(address, &region, sizeof(region)) == 0)
+    return false;
+  const auto end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+  return region.State == MEM_COMMIT && region.AllocationBase == stack.AllocationBase &&
+         reinterpret_cast<uintptr_t>(address) + size <= end;
+}
+
+namespace {
+
 bool IsOwnProcessWindow(HWND wnd) {
   DWORD pid = 0;
   ::GetWindowThreadProcessId(wnd, &pid);
@@ -62,16 +77,7 @@ bool IsOwnProcessWindow(HWND wnd) {
 // this thread's stack, where the common controls build the notifications they send while handling a
 // message another process sent them (such as a row's check set from outside).
 bool MayReadNotification(LPARAM address) {
-  if (!::InSendMessage()) return true;
-  // Asked of the system, not read: the region of the address, and that of this thread's stack.
-  const int local = 0;
-  MEMORY_BASIC_INFORMATION stack{}, region{};
-  if (::VirtualQuery(&local, &stack, sizeof(stack)) == 0 ||
-      ::VirtualQuery(reinterpret_cast<const void*>(address), &region, sizeof(region)) == 0)
-    return false;
-  const auto end = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
-  return region.State == MEM_COMMIT && region.AllocationBase == stack.AllocationBase &&
-         static_cast<uintptr_t>(address) + sizeof(NMHDR) <= end;
+  return !::InSendMessage() || IsOnThisThreadsStack(reinterpret_cast<const void*>(address), sizeof(NMHDR));
 }
 
 // Hands a notification that a child sent to its parent back to the child's object as CN_*.
@@ -307,6 +313,13 @@ void TControl::SetShowHint(bool show) {
 }
 
 void TControl::FontChanged() { Invalidate(); }
+
+void TControl::ChangeScale(int to, int from) {
+  if (to == from || to <= 0 || from <= 0) return;
+  m_font.SetHeight(::MulDiv(m_font.Height(), to, from));
+  SetBounds(::MulDiv(m_left, to, from), ::MulDiv(m_top, to, from), ::MulDiv(m_width, to, from),
+            ::MulDiv(m_height, to, from));
+}
 
 void TControl::BringToFront() {
   if (m_parent != nullptr) {
@@ -988,6 +1001,14 @@ void TWinControl::SetParent(TWinControl* parent) {
 
 void TWinControl::FontChanged() {
   if (m_hWnd != nullptr) ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetSharedFont(Font())), TRUE);
+}
+
+void TWinControl::ChangeScale(int to, int from) {
+  TControl::ChangeScale(to, from);
+  if (to == from || to <= 0 || from <= 0) return;
+  // A copy: the list must not change under the loop.
+  const std::vector<TControl*> controls = m_controls;
+  for (TControl* control : controls) control->ChangeScale(to, from);
 }
 
 void TWinControl::BringToFront() {

@@ -105,6 +105,11 @@ public:
   virtual void BringToFront();
   virtual void Invalidate();
 
+  // From a layout made for `from` dots per inch to one for `to` (the framework's ChangeScale(M, D)): the
+  // font's height, then the position and size, each in that ratio (MulDiv rounding). A control whose size
+  // follows its content (AutoSize) takes its content's size at the new font instead.
+  virtual void ChangeScale(int to, int from);
+
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TMouseEvent OnMouseDown, OnMouseMove, OnMouseUp;
@@ -186,6 +191,8 @@ public:
   void FontChanged() override;
   void BringToFront() override;
   void Invalidate() override;
+  // Itself, then every control it parents.
+  void ChangeScale(int to, int from) override;
   void SetFocus();
   // Paints what is invalid now (UpdateWindow).
   void Update();
@@ -301,6 +308,11 @@ private:
   HWND m_hTooltipOwner = nullptr;        // the window our tool is registered under
   std::vector<TControl*> m_controls;
 };
+
+// Whether size bytes at address lie in this thread's stack, committed: where the system builds what it
+// sends a window of this thread, and the only place a message's address may be read when the message
+// may have come from another process (which can put any number into it).
+bool IsOnThisThreadsStack(const void* address, size_t size);
 
 // A window that draws itself: Paint runs on every WM_PAINT with Canvas on the paint context.
 class TCustomControl : public TWinControl {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "system/Assert.h"
+#include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
 #include "vcl/VclMessages.h"
 
@@ -214,6 +215,14 @@ void TForm::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   if (HandleAllocated() && ::GetCapture() == Handle()) ::ReleaseCapture();
 }
 
+namespace {
+
+// Far beyond the scales Windows offers (100 % to 500 %): anything outside is no monitor's DPI.
+constexpr int kMinDpi = kDesignDpi / 4;
+constexpr int kMaxDpi = kDesignDpi * 8;
+
+}  // namespace
+
 void TForm::WndProc(TMessage& msg) {
   switch (msg.Msg) {
     case CM_SYNCHRONIZE:
@@ -228,10 +237,45 @@ void TForm::WndProc(TMessage& msg) {
       Close();
       msg.Result = 0;
       return;
+    case WM_DPICHANGED: {
+      // The system sends it from this thread with the rectangle on its stack; any program can send it too,
+      // with any address: then the window keeps its top-left corner and scales its size.
+      const int dpi = HIWORD(msg.WParam);
+      if (dpi >= kMinDpi && dpi <= kMaxDpi) {
+        const auto* given = reinterpret_cast<const RECT*>(msg.LParam);
+        RECT suggested{Left(), Top(), Left() + ::MulDiv(Width(), dpi, m_pixelsPerInch),
+                       Top() + ::MulDiv(Height(), dpi, m_pixelsPerInch)};
+        if (given != nullptr && IsOnThisThreadsStack(given, sizeof(RECT))) suggested = *given;
+        DpiChanged(dpi, suggested);
+      }
+      msg.Result = 0;
+      return;
+    }
     default:
       break;
   }
   TWinControl::WndProc(msg);
+}
+
+void TForm::ChangeScale(int to, int from) {
+  if (to == from || to <= 0 || from <= 0) return;
+  const std::vector<TControl*> controls = [this] {
+    std::vector<TControl*> all;
+    for (int i = 0; i < ControlCount(); ++i) all.push_back(Controls(i));
+    return all;
+  }();
+  for (TControl* control : controls) control->ChangeScale(to, from);
+}
+
+void TForm::DpiChanged(int dpi, const RECT& suggested) {
+  const int old = m_pixelsPerInch;
+  m_pixelsPerInch = dpi;
+  // Through the design's own numbers: from any DPI at or above 96 that step gives them back exactly, so a
+  // window moved back and forth between monitors never drifts by a rounding.
+  ChangeScale(kDesignDpi, old);
+  ChangeScale(dpi, kDesignDpi);
+  SetBounds(suggested.left, suggested.top, suggested.right - suggested.left, suggested.bottom - suggested.top);
+  Invalidate();
 }
 
 namespace {
@@ -433,6 +477,32 @@ POINT CursorPos() {
   POINT pt{0, 0};
   ::GetCursorPos(&pt);
   return pt;
+}
+
+int WindowDpi(HWND wnd) {
+  // Windows 10 1607 and later; user32 is loaded in every process with a window.
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const auto getDpiForWindow =
+      rook::GetExport<GetDpiForWindowFn>(::GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
+  if (getDpiForWindow != nullptr && wnd != nullptr) {
+    const UINT dpi = getDpiForWindow(wnd);
+    if (dpi > 0) return static_cast<int>(dpi);
+  }
+  return SystemDpi();
+}
+
+int SystemDpi() {
+  using GetDpiForSystemFn = UINT(WINAPI*)();
+  static const auto getDpiForSystem =
+      rook::GetExport<GetDpiForSystemFn>(::GetModuleHandleW(L"user32.dll"), "GetDpiForSystem");
+  if (getDpiForSystem != nullptr) {
+    const UINT dpi = getDpiForSystem();
+    if (dpi > 0) return static_cast<int>(dpi);
+  }
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = screen != nullptr ? ::GetDeviceCaps(screen, LOGPIXELSY) : 0;
+  if (screen != nullptr) ::ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kDesignDpi;
 }
 
 int ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }

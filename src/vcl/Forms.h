@@ -14,6 +14,10 @@
 
 namespace vcl {
 
+// The dots per inch every form's layout is designed for: its positions, sizes and font heights are
+// pixels at 96 dpi (100 %), scaled to the window's DPI.
+constexpr int kDesignDpi = 96;
+
 class TForm : public TWinControl {
 public:
   // The window class is registered under windowClassName (for example L"TMainForm").
@@ -32,6 +36,16 @@ public:
   void SetModalResult(int result) { m_modalResult = result; }
 
   void SetClientSize(int width, int height);
+
+  // The DPI the form is laid out for; kDesignDpi until told otherwise. Storing it moves nothing: the
+  // owner scales the controls (ChangeScale) and the skin images itself.
+  int PixelsPerInch() const { return m_pixelsPerInch; }
+  void SetPixelsPerInch(int dpi) { m_pixelsPerInch = dpi; }
+  // A length of the 96-dpi design at the form's DPI.
+  int Scale(int designLength) const { return ::MulDiv(designLength, m_pixelsPerInch, kDesignDpi); }
+  // The controls of the form, not the form itself: its size follows its skin, its place the system's
+  // suggestion (WM_DPICHANGED) or its centring.
+  void ChangeScale(int to, int from) override;
   int ClientWidth();
   int ClientHeight();
 
@@ -60,6 +74,10 @@ public:
   long AccessibleRole() const override;
 
 protected:
+  // WM_DPICHANGED (the window moved to a monitor of another DPI, or the user changed the scale): the
+  // form stores the new DPI, scales its controls and takes the suggested window rectangle. Forms whose
+  // images depend on the DPI load them anew first and then call this.
+  virtual void DpiChanged(int dpi, const RECT& suggested);
   // Borderless popup, hidden until shown.
   void CreateParams(TCreateParams& params) override;
   // The focus goes on to ActiveControl.
@@ -76,6 +94,7 @@ private:
   std::wstring m_className;
   DWORD m_threadId;
   int m_modalResult = mrNone;
+  int m_pixelsPerInch = kDesignDpi;
   bool m_bInModal = false;
   TWinControl* m_activeControl = nullptr;  // one of the form's children, or null
   std::mutex m_syncLock;
@@ -136,6 +155,11 @@ extern TApplication* Application;
 TForm* GetParentForm(TControl* control, bool topForm = true);
 
 POINT CursorPos();
+// The DPI a window is shown at (its monitor's, for a per-monitor aware program), found through the
+// functions of Windows 10 where they exist and the screen's logical pixels elsewhere.
+int WindowDpi(HWND wnd);
+// The system's DPI (the primary monitor's at sign-in), known before any window exists.
+int SystemDpi();
 int ScreenWidth();
 int ScreenHeight();
 

@@ -6,7 +6,9 @@
 The windows place their controls at fixed coordinates and take each control's size from its image, so an
 image edited to another size can push a control out of its window or over its neighbour. Also checked:
 every file is 8-bit RGBA; the images that are drawn without their alpha being honoured everywhere are
-opaque; and a second rendering of the sources gives the same bytes.
+opaque; and a second rendering of the sources gives the same bytes. The sets of the larger scales (a
+folder per percent) hold the same files at the scaled size, and the windows laid out at that scale (every
+coordinate scaled as the program scales it) still fit.
 """
 import pathlib
 import struct
@@ -36,6 +38,16 @@ FAMILIES = {
     "fill": ["progress_bar/bar_left.png", "progress_bar/bar_medium.png", "progress_bar/bar_right.png"],
 }
 PROGRESS_WIDTH = 352  # the width the window gives its progress bar
+SCALES = (100, 125, 150, 200)  # 100: the folder itself; the others: a folder each
+
+
+def scaled(length: int, percent: int) -> int:
+    """As the program scales a 96-dpi length (MulDiv rounds half away from zero)."""
+    return (length * percent * 2 + 100) // 200
+
+
+def image_path(name: str, percent: int = 100) -> pathlib.Path:
+    return IMAGES / name if percent == 100 else IMAGES / str(percent) / name
 
 
 def header(path: pathlib.Path) -> tuple:
@@ -46,41 +58,48 @@ def header(path: pathlib.Path) -> tuple:
     return struct.unpack(">IIBB", data[16:26])
 
 
-def size(name: str) -> tuple:
-    return header(IMAGES / name)[:2]
+def size(name: str, percent: int = 100) -> tuple:
+    return header(image_path(name, percent))[:2]
 
 
-def rect(x, y, name_or_size) -> tuple:
-    w, h = size(name_or_size) if isinstance(name_or_size, str) else name_or_size
-    return x, y, x + w, y + h
+# Controls of each window at a scale: name, rectangle (left, top, right, bottom) in client coordinates;
+# places (and the sizes not taken from an image) are the 96-dpi design's, scaled.
+def main_window(percent: int = 100) -> list:
+    def s(v):
+        return scaled(v, percent)
 
+    def rect(x, y, name):
+        w, h = size(name, percent)
+        return s(x), s(y), s(x) + w, s(y) + h
 
-def progress_rect(x, y) -> tuple:
-    return rect(x, y, (PROGRESS_WIDTH, size("progress_bar/progress_bg01.png")[1]))
-
-
-# Controls of each window: name, rectangle (left, top, right, bottom) in client coordinates.
-def main_window() -> list:
+    bar_h = size("progress_bar/progress_bg01.png", percent)[1]
     return [
-        ("list view", (22, 92, 22 + 707, 92 + 306)),
+        ("list view", (s(22), s(92), s(22) + s(707), s(92) + s(306))),
         ("minimise", rect(677, 4, "x/small_n.png")),
         ("close", rect(709, 4, "x/x_n.png")),
         ("Clear All", rect(42, 402, "button/n.png")),
         ("Select All", rect(174, 402, "button/n.png")),
         ("destination field", rect(338, 419, "progress_bar/PG_bar02.png")),
         ("browse", rect(659, 414, "browse_button/n.png")),
-        ("progress bar", progress_rect(20, 509)),
+        ("progress bar", (s(20), s(509), s(20) + s(PROGRESS_WIDTH), s(509) + bar_h)),
         ("Install", rect(473, 506, "button/n.png")),
         ("Leave", rect(605, 506, "button/n.png")),
     ]
 
 
-def popup() -> list:
+def popup(percent: int = 100) -> list:
+    def s(v):
+        return scaled(v, percent)
+
+    def rect(x, y, name):
+        w, h = size(name, percent)
+        return s(x), s(y), s(x) + w, s(y) + h
+
     return [
         ("close", rect(351, 4, "x/x_n.png")),
         ("first button", rect(113, 156, "button/n.png")),
         ("second button", rect(245, 156, "button/n.png")),
-        ("message text", (22, 45, 22 + 360, 45 + 16)),  # at least its first line
+        ("message text", (s(22), s(45), s(22) + s(360), s(45) + s(16))),  # at least its first line
     ]
 
 
@@ -96,30 +115,43 @@ def min_alpha(path: pathlib.Path) -> int:
 
 class SkinImages(unittest.TestCase):
     def test_every_file_is_8_bit_rgba(self):
-        for name in FILES:
-            with self.subTest(name):
-                self.assertTrue((IMAGES / name).is_file(), f"{name} missing")
-                self.assertEqual(header(IMAGES / name)[2:], (8, 6), f"{name} is not 8-bit RGBA")
+        for percent in SCALES:
+            for name in FILES:
+                with self.subTest(name, percent=percent):
+                    self.assertTrue(image_path(name, percent).is_file(), f"{name} missing")
+                    self.assertEqual(header(image_path(name, percent))[2:], (8, 6), f"{name} is not 8-bit RGBA")
+
+    def test_each_scale_has_every_image_at_the_scaled_size(self):
+        for percent in SCALES[1:]:
+            for name in FILES:
+                with self.subTest(name, percent=percent):
+                    w, h = size(name)
+                    self.assertEqual(size(name, percent), (scaled(w, percent), scaled(h, percent)))
 
     def test_state_images_of_a_control_share_one_size(self):
-        for family, names in FAMILIES.items():
-            with self.subTest(family):
-                if family == "fill":  # the slices share only their height
-                    self.assertEqual(len({size(n)[1] for n in names}), 1, names)
-                else:
-                    self.assertEqual(len({size(n) for n in names}), 1, names)
+        for percent in SCALES:
+            for family, names in FAMILIES.items():
+                with self.subTest(family, percent=percent):
+                    if family == "fill":  # the slices share only their height
+                        self.assertEqual(len({size(n, percent)[1] for n in names}), 1, names)
+                    else:
+                        self.assertEqual(len({size(n, percent) for n in names}), 1, names)
 
     def test_controls_fit_their_window_without_overlapping(self):
-        for window, controls in (("setup_back.png", main_window()), ("popup/popup_01.png", popup())):
-            width, height = size(window)
+        for percent in SCALES:
+            self.check_window_fits(percent)
+
+    def check_window_fits(self, percent):
+        for window, controls in (("setup_back.png", main_window(percent)), ("popup/popup_01.png", popup(percent))):
+            width, height = size(window, percent)
             for name, (left, top, right, bottom) in controls:
-                with self.subTest(window=window, control=name):
+                with self.subTest(window=window, control=name, percent=percent):
                     # A margin of at least one pixel keeps every control inside the drawn outline.
                     self.assertTrue(left >= 1 and top >= 1 and right <= width - 1 and bottom <= height - 1,
                                     f"{name} {left},{top}-{right},{bottom} outside {width}x{height}")
             for i, (a, ra) in enumerate(controls):
                 for b, rb in controls[i + 1 :]:
-                    with self.subTest(window=window, pair=(a, b)):
+                    with self.subTest(window=window, pair=(a, b), percent=percent):
                         self.assertFalse(overlap(ra, rb), f"{a} {ra} overlaps {b} {rb}")
 
     def test_progress_fill_fits_its_track(self):
@@ -134,18 +166,21 @@ class SkinImages(unittest.TestCase):
     def test_images_drawn_as_background_are_opaque(self):
         # The backgrounds fill their windows, and the field and the track are blended with straight alpha
         # over premultiplied data, which darkens partly transparent pixels.
-        for name in ("setup_back.png", "popup/popup_01.png", "progress_bar/PG_bar02.png",
-                     "progress_bar/progress_bg01.png"):
-            with self.subTest(name):
-                self.assertEqual(min_alpha(IMAGES / name), 255)
+        for percent in SCALES:
+            for name in ("setup_back.png", "popup/popup_01.png", "progress_bar/PG_bar02.png",
+                         "progress_bar/progress_bg01.png"):
+                with self.subTest(name, percent=percent):
+                    self.assertEqual(min_alpha(image_path(name, percent)), 255)
 
     def test_rendering_is_reproducible(self):
         with tempfile.TemporaryDirectory() as tmp:
             subprocess.run([sys.executable, str(ROOT / "scripts" / "make_skin.py"), tmp], check=True,
                            capture_output=True)
-            for name in FILES:
-                with self.subTest(name):
-                    self.assertEqual((pathlib.Path(tmp) / name).read_bytes(), (IMAGES / name).read_bytes())
+            for percent in SCALES:
+                for name in FILES:
+                    with self.subTest(name, percent=percent):
+                        rendered = pathlib.Path(tmp) / name if percent == 100 else pathlib.Path(tmp) / str(percent) / name
+                        self.assertEqual(rendered.read_bytes(), image_path(name, percent).read_bytes())
 
 
 if __name__ == "__main__":

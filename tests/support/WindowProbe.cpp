@@ -145,6 +145,9 @@ AccessibleFacts FactsOf(IAccessible* object, long childId) {
   VARIANT state;
   ::VariantInit(&state);
   if (SUCCEEDED(object->get_accState(child, &state)) && state.vt == VT_I4) facts.state = state.lVal;
+  LONG left = 0, top = 0, width = 0, height = 0;
+  if (object->accLocation(&left, &top, &width, &height, child) == S_OK)
+    facts.location = RECT{left, top, left + width, top + height};
   return facts;
 }
 

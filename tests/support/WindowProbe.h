@@ -31,7 +31,8 @@ struct AccessibleFacts {
   long role = 0;       // ROLE_SYSTEM_*
   std::wstring name;
   std::wstring value;
-  long state = 0;  // STATE_SYSTEM_*
+  long state = 0;   // STATE_SYSTEM_*
+  RECT location{};  // on the screen; empty when not told
 };
 AccessibleFacts AccessibleOf(HWND window, int id);
 // The window's own object (its client area): role, name, state.

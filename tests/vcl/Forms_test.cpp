@@ -239,6 +239,98 @@ TEST_F(FormsTest, MouseEventsOfTheClientAreaWithCaptureBetweenDownAndUp) {
   EXPECT_EQ(std::make_tuple('u', mbRight, TShiftState{0}, 7, 8), events[2]);
 }
 
+// A form of the 96-dpi design with a button (a window) and a fixed-size label (no window), each with its
+// own font.
+struct ScaledLayout {
+  TForm* form;
+  TButton* button;
+  TCustomLabel* label;
+};
+
+ScaledLayout MakeLayout(TApplication& app) {
+  auto* form = new TForm(&app, L"TDpiForm");
+  form->SetBounds(100, 50, 400, 300);
+  auto* button = new TButton(form);
+  button->SetParent(form);
+  button->SetBounds(10, 20, 80, 25);
+  button->Font().SetHeight(-11);
+  auto* label = new TCustomLabel(form);
+  label->SetParent(form);
+  label->SetAutoSize(false);
+  label->SetBounds(33, 41, 101, 15);
+  label->Font().SetHeight(15);
+  (void)form->Handle();
+  return {form, button, label};
+}
+
+RECT WindowRectOf(TWinControl* control) {
+  RECT r{};
+  ::GetWindowRect(control->Handle(), &r);
+  return r;
+}
+
+TEST_F(FormsTest, DpiChangedScalesEveryControlAndTakesTheSuggestedRectangle) {
+  const ScaledLayout layout = MakeLayout(m_app);
+  RECT suggested{120, 60, 120 + 600, 60 + 450};  // on this thread's stack, as the system sends it
+  ::SendMessageW(layout.form->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+
+  EXPECT_EQ(144, layout.form->PixelsPerInch());
+  const RECT window = WindowRectOf(layout.form);
+  EXPECT_EQ(120, window.left);
+  EXPECT_EQ(60, window.top);
+  EXPECT_EQ(600, window.right - window.left);
+  EXPECT_EQ(450, window.bottom - window.top);
+  // 10, 20, 80, 25 and 33, 41, 101, 15 times 1.5, halves rounded up as MulDiv rounds them.
+  EXPECT_EQ(15, layout.button->Left());
+  EXPECT_EQ(30, layout.button->Top());
+  EXPECT_EQ(120, layout.button->Width());
+  EXPECT_EQ(38, layout.button->Height());
+  RECT child = WindowRectOf(layout.button);
+  ::MapWindowPoints(nullptr, layout.form->Handle(), reinterpret_cast<POINT*>(&child), 2);
+  EXPECT_EQ(15, child.left) << "the window follows";
+  EXPECT_EQ(38, child.bottom - child.top);
+  EXPECT_EQ(-17, layout.button->Font().Height());
+  EXPECT_EQ(50, layout.label->Left());
+  EXPECT_EQ(62, layout.label->Top());
+  EXPECT_EQ(152, layout.label->Width());
+  EXPECT_EQ(23, layout.label->Height());
+  EXPECT_EQ(23, layout.label->Font().Height());
+
+  // Back to 96: the design's numbers again.
+  RECT back{120, 60, 120 + 400, 60 + 300};
+  ::SendMessageW(layout.form->Handle(), WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&back));
+  EXPECT_EQ(10, layout.button->Left());
+  EXPECT_EQ(80, layout.button->Width());
+  EXPECT_EQ(-11, layout.button->Font().Height());
+  EXPECT_EQ(33, layout.label->Left());
+  EXPECT_EQ(15, layout.label->Font().Height());
+}
+
+// Any program can send the message, with any number for the rectangle's address: only a rectangle on
+// the thread's stack is read. Otherwise the window keeps its corner and scales its size; a DPI no monitor
+// has changes nothing.
+TEST_F(FormsTest, DpiChangedReadsNoRectangleFromElsewhere) {
+  const ScaledLayout layout = MakeLayout(m_app);
+  std::vector<RECT> heap(1, RECT{0, 0, 10, 10});
+  const LPARAM addresses[] = {0, reinterpret_cast<LPARAM>(heap.data()), 0x10};
+  int dpi = 96;
+  for (LPARAM address : addresses) {
+    SCOPED_TRACE(address);
+    dpi += 48;
+    ::SendMessageW(layout.form->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), address);
+    EXPECT_EQ(dpi, layout.form->PixelsPerInch());
+    const RECT window = WindowRectOf(layout.form);
+    EXPECT_EQ(100, window.left);
+    EXPECT_EQ(50, window.top);
+    EXPECT_EQ(::MulDiv(400, dpi, 96), window.right - window.left);
+    EXPECT_EQ(::MulDiv(80, dpi, 96), layout.button->Width());
+  }
+  for (int none : {0, 4, 2000}) {
+    ::SendMessageW(layout.form->Handle(), WM_DPICHANGED, MAKEWPARAM(none, none), 0);
+    EXPECT_EQ(dpi, layout.form->PixelsPerInch()) << none;
+  }
+}
+
 TEST(Application, ExeNameIsTheProgramFile) {
   TApplication app;
   const std::wstring name = app.ExeName();

@@ -23,7 +23,8 @@ namespace {
 constexpr int kRuns = 60;
 constexpr int kWarmUp = 5;
 
-// One of the window's buttons, made as the main window makes it, with the four state images from folder.
+// One of the window's buttons, made as the main window makes it, with the four state images from folder
+// (below the image folder).
 gs::GsButton* SkinButton(vcl::TForm* form, vcl::TBitmap* background, int left, int top, const std::wstring& folder,
                          const wchar_t* const names[4], const std::wstring& caption) {
   std::vector<std::wstring> images;
@@ -125,13 +126,13 @@ int main(int argc, char** argv) {
   const wchar_t* const close[4] = {L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png"};
   const wchar_t* const minimize[4] = {L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png"};
   const wchar_t* const action[4] = {L"n.png", L"d.png", L"o.png", L"un.png"};
-  SkinButton(form, background, 709, 4, skin + L"x\\", close, L"");
-  SkinButton(form, background, 677, 4, skin + L"x\\", minimize, L"");
-  SkinButton(form, background, 42, 402, skin + L"button\\", action, L"Clear All");
-  SkinButton(form, background, 174, 402, skin + L"button\\", action, L"Select All");
-  SkinButton(form, background, 473, 506, skin + L"button\\", action, L"Install");
-  SkinButton(form, background, 605, 506, skin + L"button\\", action, L"Leave");
-  SkinButton(form, background, 659, 414, skin + L"browse_button\\", action, L"");
+  SkinButton(form, background, 709, 4, L"x\\", close, L"");
+  SkinButton(form, background, 677, 4, L"x\\", minimize, L"");
+  SkinButton(form, background, 42, 402, L"button\\", action, L"Clear All");
+  SkinButton(form, background, 174, 402, L"button\\", action, L"Select All");
+  SkinButton(form, background, 473, 506, L"button\\", action, L"Install");
+  SkinButton(form, background, 605, 506, L"button\\", action, L"Leave");
+  SkinButton(form, background, 659, 414, L"browse_button\\", action, L"");
 
   SkinLabel(form, L"Select the application:", 27, 41);
   gs::GsLabel* description = SkinLabel(

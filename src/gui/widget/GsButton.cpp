@@ -24,6 +24,22 @@ bool GsButton::CanAutoSize(int& width, int& height) {
   return true;
 }
 
+void GsButton::ChangeScale(int to, int from) {
+  if (to == from || to <= 0 || from <= 0) return;
+  GsCustomButton::ChangeScale(to, from);  // Raised's font follows the button's
+  GsButtonOuterGlowTextEffect* effects = TextEffect();
+  for (int state = 0; state < kButtonStateCount; ++state) {
+    if (!effects->Has(state)) continue;
+    GsTextRadiationEffect* effect = effects->EffectFor(state);
+    if (state != bsRaised) effect->Font().SetHeight(::MulDiv(effect->Font().Height(), to, from));
+    effect->SetRadius(static_cast<uint32_t>(::MulDiv(static_cast<int>(effect->Radius()), to, from)));
+    effect->SetOffsetX(::MulDiv(effect->OffsetX(), to, from));
+    effect->SetOffsetY(::MulDiv(effect->OffsetY(), to, from));
+  }
+  vcl::TBitmap* raised = Appearance()->Raised();
+  SetBounds(Left(), Top(), raised->Width(), raised->Height());
+}
+
 void GsButton::Click() {
   if (vcl::TForm* form = vcl::GetParentForm(this, true)) form->SetModalResult(m_modalResult);
   GsCustomButton::Click();

@@ -39,6 +39,9 @@ public:
   // programs press the button by its window, without the pointer. WM_GETDLGCODE says it is a push button,
   // which its form presses on Enter.
   void WndProc(vcl::TMessage& msg) override;
+  // The place, the captions' fonts, offsets and glows in the ratio; the size stays its Raised image's,
+  // which the owner loads for the new DPI.
+  void ChangeScale(int to, int from) override;
 
 protected:
   // The frame is rendered straight into Cache, cleared to transparent black, instead of into a new bitmap

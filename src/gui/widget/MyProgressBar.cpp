@@ -9,29 +9,32 @@
 
 namespace gs {
 
-MyProgressBar::MyProgressBar(vcl::TComponent* owner) : GsCustomProgressBar_Temp(owner) {
+MyProgressBar::MyProgressBar(vcl::TComponent* owner, int dpi) : GsCustomProgressBar_Temp(owner) {
   SetControlStyle(ControlStyle() | vcl::csOpaque);
-  LoadSkin();
+  LoadSkin(dpi);
   SetAutoSize(true);
 }
 
 MyProgressBar::~MyProgressBar() = default;
 
-void MyProgressBar::LoadSkin() {
-  const std::wstring folder = GetImageResourcePath() + L"progress_bar\\";
+void MyProgressBar::LoadSkin(int dpi) {
+  const std::wstring folder = L"progress_bar\\";
+  m_frame = ::MulDiv(1, dpi, 96);
   m_barBackground = std::make_unique<vcl::TBitmap>();
-  LoadPng(folder + L"progress_bg01.png", m_barBackground.get());
+  LoadSkinPng(folder + L"progress_bg01.png", dpi, m_barBackground.get());
   Slices& normal = NormalSlices();
   std::unique_ptr<vcl::TBitmap>* places[] = {&normal.left, &normal.middle, &normal.right};
   const wchar_t* names[] = {L"bar_left.png", L"bar_medium.png", L"bar_right.png"};
   for (int i = 0; i < 3; ++i) {
     auto slice = std::make_unique<vcl::TBitmap>();
-    LoadPng(folder + names[i], slice.get());
+    LoadSkinPng(folder + names[i], dpi, slice.get());
     *places[i] = std::move(slice);
   }
+  AdjustSize();
+  Invalidate();
 }
 
-int MyProgressBar::TrackLength() { return m_barBackground ? m_barBackground->Width() - 2 : -2; }
+int MyProgressBar::TrackLength() { return (m_barBackground ? m_barBackground->Width() : 0) - 2 * m_frame; }
 
 bool MyProgressBar::CanAutoSize(int& width, int& height) {
   height = m_barBackground ? m_barBackground->Height() : 10;
@@ -89,8 +92,8 @@ void MyProgressBar::DrawFill(vcl::TBitmap* bar, int length) {
   CopyBitmapToBitmap(&m_fill, vcl::TRect{0, 0, left->Width(), height}, left, vcl::TPoint{0, 0});
   m_fill.Canvas()->StretchDraw(vcl::TRect{left->Width(), 0, length - right->Width(), height}, middle);
   CopyBitmapToBitmap(&m_fill, vcl::TRect{length - right->Width(), 0, length, height}, right, vcl::TPoint{0, 0});
-  BlendBitmapClipped(bar, vcl::TRect{TrackStart(), 1, TrackStart() + length, 1 + height}, &m_fill, vcl::TPoint{0, 0},
-                     255);
+  BlendBitmapClipped(bar, vcl::TRect{TrackStart(), m_frame, TrackStart() + length, m_frame + height}, &m_fill,
+                     vcl::TPoint{0, 0}, 255);
 }
 
 }  // namespace gs

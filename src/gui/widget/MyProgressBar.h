@@ -18,9 +18,9 @@ public:
     std::unique_ptr<vcl::TBitmap> left, middle, right;
   };
 
-  // Loads the skin (a missing file is reported by the loader and leaves that part empty) and sizes
-  // itself to it.
-  explicit MyProgressBar(vcl::TComponent* owner);
+  // Loads the skin as it shows at dpi (a missing file is reported by the loader and leaves that part
+  // empty) and sizes itself to it.
+  explicit MyProgressBar(vcl::TComponent* owner, int dpi = 96);
   ~MyProgressBar() override;
 
   vcl::TBitmap* BarBackground() const { return m_barBackground.get(); }
@@ -28,9 +28,12 @@ public:
   Slices& NormalSlices() { return m_slices[0]; }
   Slices& DisabledSlices() { return m_slices[1]; }
 
-  // The background's inside: its width less the 1-pixel frame on each side, from x = 1.
+  // The skin's images for another DPI, and the height they give.
+  void LoadSkin(int dpi);
+
+  // The background's inside: its width less the frame on each side (1 pixel at 96 dpi), from x = frame.
   int TrackLength() override;
-  int TrackStart() override { return 1; }
+  int TrackStart() override { return m_frame; }
 
 protected:
   // The height of the background (10 without one); a width of at least 10.
@@ -39,10 +42,10 @@ protected:
   void Paint() override;
 
 private:
-  void LoadSkin();
   void DrawFill(vcl::TBitmap* bar, int length);
 
   std::unique_ptr<vcl::TBitmap> m_barBackground;
+  int m_frame = 1;  // the background's frame around the fill, in pixels
   std::array<Slices, 2> m_slices;
   // Working images of a paint, kept so that each paint writes into memory already in use (new memory is
   // costly to touch): the bar composed over the parent's background, and the fill. Nothing of one
