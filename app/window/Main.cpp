@@ -69,9 +69,6 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   AppListView->SetCheckboxes(true);
   AppListView->SetReadOnly(true);
   AppListView->SetColumnClick(false);
-  const wchar_t* const captions[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
-  static_assert(sizeof captions / sizeof captions[0] == listcol::kCount, "one caption per column");
-  for (const wchar_t* caption : captions) AppListView->AddColumn()->SetCaption(caption);
 
   // Without the data folder there is no marker to honour or leave, no log for the setups and no
   // uninstaller: nothing may start.
@@ -108,6 +105,9 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   if (!m_Switches.silent) PreloadSkinImages();
 
   StartDriverThread();
+  // The list's columns make the hidden window and its list (tens of milliseconds under Wine): made while
+  // the installers run instead of before the first one starts.
+  AddListColumns();
 
   if (!CheckStartConditions()) {
     m_Outcome = StartOutcome::kModelUnsupported;
@@ -147,6 +147,12 @@ TMainForm::~TMainForm() {
   m_SetupRun.reset();
   m_SetupHelper.reset();
   m_SetupManager.reset();
+}
+
+void TMainForm::AddListColumns() {
+  const wchar_t* const captions[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
+  static_assert(sizeof captions / sizeof captions[0] == listcol::kCount, "one caption per column");
+  for (const wchar_t* caption : captions) AppListView->AddColumn()->SetCaption(caption);
 }
 
 void TMainForm::StartDriverThread() {

@@ -74,6 +74,8 @@ public:
 private:
   // Start-up
   void StartDriverThread();
+  // The stored layout's columns of the list, with their captions.
+  void AddListColumns();
   [[nodiscard]] bool CheckStartConditions();
   void EnsureHelperService();
   void FormCreate(vcl::TObject* sender);
