@@ -108,6 +108,9 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   // The list's columns make the hidden window and its list (tens of milliseconds under Wine): made while
   // the installers run instead of before the first one starts.
   AddListColumns();
+  // The skin's images are decoded and its controls made while the installers run too; the window still
+  // shows only once every check below has passed. A silent run has no window.
+  if (!m_Switches.silent) BuildSkin();
 
   if (!CheckStartConditions()) {
     m_Outcome = StartOutcome::kModelUnsupported;
@@ -189,12 +192,7 @@ void TMainForm::EnsureHelperService() {
   // Start-up goes on either way: the suite's own programs report a missing service themselves.
 }
 
-void TMainForm::FormCreate(vcl::TObject*) {
-  // A refused start or a silent run shows no window: nothing to build.
-  if (m_Outcome != StartOutcome::kShowWindow) return;
-  // The window's class has no icon: the task-bar button and Alt+Tab show the program's own.
-  ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
-  ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
+void TMainForm::BuildSkin() {
   rook::TraceW(L"BuildSkinBackground();");
   BuildSkinBackground();
   SetColumnCaptions();
@@ -204,8 +202,17 @@ void TMainForm::FormCreate(vcl::TObject*) {
   AppListView->SetBounds(22, 92, 707, 306);
   BuildListLook();
   m_RunDisplay->Attach({AppListView, m_StatusLabel, m_PercentLabel, SetupProgressBar});
+  rook::TraceW(L"SkinBuilt();");
+}
+
+void TMainForm::FormCreate(vcl::TObject*) {
+  // A refused start or a silent run shows no window: nothing to build.
+  if (m_Outcome != StartOutcome::kShowWindow) return;
+  // The window's class has no icon: the task-bar button and Alt+Tab show the program's own.
+  ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
+  ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
+  // The skin was built while the installers ran (BuildSkin); the column widths follow the filled list.
   FitStateColumn();
-  rook::TraceW(L"UpdateSelectionInfo();");
   UpdateSelectionInfo();
   BringToFront();
   // Once the window shows: a passive run is watched, not started by anyone.

@@ -80,7 +80,8 @@ private:
   void EnsureHelperService();
   void FormCreate(vcl::TObject* sender);
 
-  // The skin, built by FormCreate in this order.
+  // The skin in these steps, in this order, before the list is filled; FormCreate completes it.
+  void BuildSkin();
   void BuildSkinBackground();
   void SetColumnCaptions();
   void BuildProgressBar();
