@@ -10,6 +10,7 @@
 #include "engine/AppNames.h"
 #include "engine/CommandLine.h"
 #include "engine/DataFolder.h"
+#include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
 #include "gui/graphics/ImageLoader.h"
@@ -86,6 +87,10 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
       return {kExitRestartRequired, "Windows must restart to finish an earlier run; nothing was done"};
     case StartOutcome::kInvalidCommandLine:
       return {kExitInvalidCommandLine, "the command line is refused; nothing was done"};
+    case StartOutcome::kPackageRefused:
+      return {kExitFailure,
+              "a program or library of the package is not signed as Setup.exe is; it was not used, and no "
+              "application was installed or uninstalled"};
   }
   return {kExitFailure, "an unexpected error ended the program"};
 }
@@ -285,6 +290,9 @@ int SetupMain(HINSTANCE) {
 
   // Before any thread may start an outside program. A silent run only logs a failed start.
   SetStartFailureHandler(switches.Unattended() ? nullptr : &ShowStartFailure);
+  SetPackageRefusalHandler(switches.Unattended() ? nullptr : &ShowPackageRefusal);
+  // Which rule the package's programs and libraries are held to, told once.
+  (void)PackageTrust::OfThisProgram();
 
   StartOutcome outcome = StartOutcome::kShowWindow;
   vcl::TApplication application;  // owns the forms; they are freed when the entry function ends
@@ -310,5 +318,10 @@ int SetupMain(HINSTANCE) {
     if (!switches.Unattended()) vcl::Application->HandleException();
     outcome = StartOutcome::kUnexpectedError;
   }
-  return EndWith(ExitCodeOf(outcome));
+  ExitCode exit = ExitCodeOf(outcome);
+  // A refused file was never used, so a run that otherwise went through did not do everything asked.
+  if (AnyPackageFileRefused() && exit.code != kExitFailure) {
+    exit = {kExitFailure, "a program or library of the package is not signed as Setup.exe is; it was not used"};
+  }
+  return EndWith(exit);
 }

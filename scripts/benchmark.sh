@@ -17,6 +17,10 @@
 #
 # With the argument "glow" it measures the glow filter instead (tests/bench/GlowBenchmark.cpp): one line each
 # glow.speedup.r2, glow.speedup.r4, glow.speedup.r8 (literal time over fast time) and glow.identical.
+# With the argument "signature" it signs the demo package with a certificate made for the purpose (openssl,
+# osslsigncode) and prints what its checks cost (tools/bench/SignatureBench.cpp): signature.tree_files and
+# signature.tree_ms (the uninstaller copy's whole check), signature.large_file_mb, signature.large_file_ms and
+# signature.mb_per_s (one large signed file: 64 MB of data behind a small program).
 # With the argument "paint" it prints one line, paint.window_ms: the median time to repaint a window of the
 # main window's size with its seven skinned buttons, ten glow labels and progress bar over the skin's
 # background, from invalidating everything until every paint message is handled (tools/bench/PaintBench.cpp).
@@ -40,8 +44,32 @@ bench_program() {  # name, targets to build...
   WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/$2.exe" 2>/dev/null | tr -d '\r'
 }
 
+# A signed copy of the demo package and one large signed file, then the checks over them.
+bench_signature() {
+  local run=$root/bench-run/signature f
+  bash "$root/scripts/install-deps.sh" >/dev/null
+  ORVO_DEMO_ONLY=1 bash "$root/scripts/build.sh" >/dev/null
+  cmake --build "$root/build/x64" -j "${ORVO_JOBS:-$(nproc)}" --target SignatureBench >/dev/null
+  rm -rf "$run/pkg" "$run/keys"; mkdir -p "$run/keys"
+  python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$run/pkg" >/dev/null
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout "$run/keys/key.pem" -out "$run/keys/cert.pem" \
+    -subj "/CN=Vintral Benchmark Signing" 2>/dev/null
+  python3 -c 'import os, sys; open(sys.argv[2], "wb").write(open(sys.argv[1], "rb").read() + os.urandom(64 << 20))' \
+    "$root/build/x64/bin/AppSetupSub.exe" "$run/large.exe"
+  while IFS= read -r -d '' f; do
+    osslsigncode sign -certs "$run/keys/cert.pem" -key "$run/keys/key.pem" -in "$f" -out "$f.signed" >/dev/null
+    mv -f "$f.signed" "$f"
+  done < <(find "$run/pkg" "$run/large.exe" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+  export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
+  [ -f "$run/pfx/system.reg" ] || make_prefix "$run/pfx" >/dev/null
+  trap "WINEPREFIX='$run/pfx' '$WINESERVER' -k 2>/dev/null" EXIT
+  WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/SignatureBench.exe" "Z:${run//\//\\}\\pkg\\Setup.exe" \
+    "Z:${run//\//\\}\\pkg\\" "Z:${run//\//\\}\\large.exe" 2>/dev/null | tr -d '\r'
+}
+
 case "${1:-}" in
 glow) bench_program glow GlowBenchmark; exit 0 ;;
+signature) bench_signature; exit 0 ;;
 # PaintBench loads the skin images from ImageResource beside it.
 paint) bench_program paint PaintBench orvo_skin | grep '^paint\.window_ms '; exit 0 ;;
 esac

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "board/BoardInfo.h"
+#include "engine/PackageFile.h"
 #include "engine/SuiteKeys.h"
 #include "system/DllSearch.h"
 #include "system/LogSink.h"
@@ -85,7 +86,12 @@ bool ReadMbifVersion(HMODULE library, uint32_t& version, AcpiGetItemFn& getItem,
 }
 
 bool DecideWithLibrary(const std::wstring& libraryPath, const ModelProbes& probes) {
-  rook::ScopedModule library(rook::LoadLibraryFromPath(libraryPath));
+  // Held from its check until it is loaded: what runs is what was checked.
+  HeldPackageFile file(libraryPath);
+  if (file.Refused()) return Decided(false, "VnAcpi.dll refused");
+  rook::ScopedModule library(file.Usable() ? rook::LoadLibraryFromPath(libraryPath) : nullptr);
+  if (!file.Usable()) ::SetLastError(file.Error());
+  file.Release();
   if (!library) {
     return Decided(false, "VnAcpi.dll not loading (system error " + std::to_string(::GetLastError()) + ")");
   }

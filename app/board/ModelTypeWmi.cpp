@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "engine/PackageFile.h"
 #include "engine/SuiteKeys.h"
 #include "system/DllSearch.h"
 #include "system/LogSink.h"
@@ -23,8 +24,15 @@ constexpr DWORD kModelTypeDevice = 0xA0000000;
 void WriteModelTypeWmiFrom(const std::string& dllPath) { WriteModelTypeWmiFrom(ToWideString(dllPath)); }
 
 void WriteModelTypeWmiFrom(const std::wstring& dllPath) {
+  // Held from its check until it is loaded: what runs is what was checked.
+  HeldPackageFile file(dllPath);
+  if (file.Refused()) {
+    rook::Log(L"Model type WMI not recorded: " + dllPath + L" was refused");
+    return;
+  }
   // Never freed: the vendor library may keep state for the rest of the process.
-  const HMODULE module = rook::LoadLibraryFromPath(dllPath);
+  const HMODULE module = file.Usable() ? rook::LoadLibraryFromPath(dllPath) : nullptr;
+  file.Release();
   if (module == nullptr) {
     rook::Log(L"Model type WMI not recorded: " + dllPath + L" did not load");
     return;

@@ -289,7 +289,9 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
        L"uninstaller could not be copied whole into the data folder (the uninstall entry and the shortcuts "
        L"are then left as they were); or the suite's running programs could not be closed, the common data "
        L"folder could not be made or opened, or the install folder is not on a local fixed disk (nothing was "
-       L"changed then)"},
+       L"changed then); or Setup.exe is signed and a program or library of the package is not validly signed "
+       L"with its certificate (that file never runs; before the run nothing was changed, during the run its "
+       L"application failed)"},
       {L"1605",
        L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
        L"key)"},

@@ -250,6 +250,37 @@ bool VisitTree(const std::string& folder, const std::function<bool(HANDLE entry)
   return VisitContents(handle.Get(), visit);
 }
 
+namespace {
+
+bool VisitFilesBelow(HANDLE folder, const std::wstring& path,
+                     const std::function<bool(const std::wstring& path)>& visit) {
+  for (const std::wstring& name : EntryNames(folder)) {
+    rook::ScopedHandle entry(OpenEntry(folder, name, kInspectAccess, 0));
+    if (!entry) entry.Reset(OpenEntry(folder, name, READ_CONTROL | FILE_READ_ATTRIBUTES, 0));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!entry || !::GetFileInformationByHandle(entry.Get(), &info)) return false;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      if (!visit(path + name)) return false;
+    } else if (!VisitFilesBelow(entry.Get(), path + name + L"\\", visit)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool VisitFiles(const std::wstring& folder, const std::function<bool(const std::wstring& path)>& visit) {
+  std::wstring self = folder;
+  while (!self.empty() && self.back() == L'\\') self.pop_back();
+  const rook::ScopedHandle handle(
+      ::CreateFileW(self.c_str(), kInspectAccess | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle || !IsRealFolder(handle.Get())) return false;
+  return VisitFilesBelow(handle.Get(), self + L"\\", visit);
+}
+
 HeldFolder::HeldFolder(const std::string& path) {
   // Delete access for the rename; read and write sharing only, so no one else may rename or delete it.
   m_handle =

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/PackageFile.h"
 #include "system/Clock.h"
 #include "system/LogSink.h"
 #include "system/Trace.h"
@@ -33,15 +34,19 @@ void RunProgram(const std::wstring& path, const std::wstring& params, bool wait,
   std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
   buffer.push_back(L'\0');
   rook::Log(L"Starting " + commandLine + L" (working folder " + folder + L")");
+  // Held from its check until the system has opened it to start it: what runs is what was checked.
+  HeldPackageFile program(path);
+  if (program.Refused()) return;  // logged and told already
   // The child's working folder is given to it alone: this process's current folder stays where it was.
-  if (!::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
-    const DWORD error = ::GetLastError();
+  if (!program.Usable() || !::CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                             folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+    const DWORD error = program.Usable() ? ::GetLastError() : program.Error();
     rook::Trace("Failed to start %ls (%lu)", path.c_str(), error);
     rook::Log(L"Could not be started (system error " + std::to_wstring(error) + L"): " + path);
     if (g_startFailureHandler != nullptr) g_startFailureHandler(path, error);
     return;
   }
+  program.Release();
   rook::ScopedHandle process(info.hProcess);
   rook::ScopedHandle thread(info.hThread);
   rook::GetClock().Sleep(200);

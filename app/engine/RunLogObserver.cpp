@@ -32,6 +32,8 @@ std::wstring AppFailureReason(const AppResult& result) {
       return {};
     case AppFailure::kNotStarted:
       return L"its setup program could not be started (system error " + std::to_wstring(result.lastError) + L")";
+    case AppFailure::kRefused:
+      return L"its setup program was refused: it is not validly signed with the certificate of Setup.exe";
     case AppFailure::kNotRegistered:
       return L"its setup program ended, but HKEY_LOCAL_MACHINE\\" + ToWideString(suite::kSuiteKey) + result.name +
              L" lacks " + result.missingValues;

@@ -26,6 +26,7 @@ enum class RunResult {
 enum class AppFailure {
   kNone,
   kNotStarted,       // install: its setup program could not be started
+  kRefused,          // install: its setup program failed its check (not signed as Setup.exe is) and never ran
   kNotRegistered,    // install: its setup ended, but its sub-key of the suite key lacks "AppSetup" or "Uninstall"
   kUninstallResult,  // uninstall: the operation's result was not kSetupDone
 };

@@ -8,6 +8,7 @@
 #include "engine/DataFolder.h"
 #include "engine/FolderOperations.h"
 #include "engine/InstalledState.h"
+#include "engine/PackageFile.h"
 #include "engine/RegUnInstall.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupManager.h"
@@ -242,8 +243,11 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
   // Held from here until it is in place: whoever may delete or rename what the vendor folder holds cannot
   // swap it for a link while we copy into it and rename it.
   HeldFolder held(staging);
+  // The copy's programs are what the uninstall entry later runs as administrator: they are checked where
+  // only administrators can change them, after the copy, not in the package they came from.
   if (!held.Held() || !CopyFolderContents(m_packageFolder, staging + "\\") ||
-      !HoldsCompleteCopy(m_packageFolder, ToWideString(staging) + L"\\")) {
+      !HoldsCompleteCopy(m_packageFolder, ToWideString(staging) + L"\\") ||
+      !CheckPackageTree(ToWideString(staging) + L"\\")) {
     held.Release();
     (void)DeleteFolder(base, staging);
     rook::Log(L"Uninstaller copy could not be made from " + m_packageFolder + L"; the data folder stays as it was");

@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "engine/InstalledState.h"
+#include "engine/PackageFile.h"
 #include "engine/RunPlan.h"
 #include "engine/SuiteKeys.h"
 #include "fileutl/WinFileFind.h"
@@ -69,10 +70,14 @@ bool IsBareFileName(const std::string& name) {
 bool QuerySupportLibrary(const std::wstring& appSetupFolder, _ORVO_SUITE_APP_INFOW& info) {
   const std::string name = ToAnsiString(info.szIsSupported);
   if (!IsBareFileName(name)) return true;
+  // Held from its check until it is loaded: what runs is what was checked. A refused one stops the start.
+  HeldPackageFile file(appSetupFolder + info.szIsSupported);
+  if (!file.Usable()) return true;
   // No error box for a library that cannot be loaded.
   const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   rook::ScopedModule library(rook::LoadLibraryFromPath(appSetupFolder + info.szIsSupported));
   ::SetErrorMode(oldMode);
+  file.Release();
   if (!library) return true;
   bool supported = true;
   if (const auto isSupported = rook::GetExport<IsSupportedFn>(library.Get(), "IsSupported")) {

@@ -5,9 +5,11 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <memory>
 #include <vector>
 
 #include "engine/DataFolder.h"
+#include "engine/PackageFile.h"
 #include "engine/SuiteKeys.h"
 #include "system/Clock.h"
 #include "system/FileExists.h"
@@ -28,9 +30,10 @@ constexpr DWORD kHelperPassPauseMs = 200;
 constexpr DWORD kAnswerFilePauseMs = 1000;
 constexpr int kAnswerFilePauses = 300;
 
-// Starts the program hidden and waits for it to end. False when it could not be started. A start that
-// yields no process handle (the shell handed the file to a running program) is not waited for.
-bool RunHiddenAndWait(const std::wstring& file, const std::wstring& params) {
+// Starts the program hidden and waits for it to end: kSetupDone, or kSetupNotStarted when it could not be
+// started, kSetupRefused when a program of the package failed its check. A start that yields no process
+// handle (the shell handed the file to a running program) is not waited for.
+SetupResult RunHiddenAndWait(const std::wstring& file, const std::wstring& params, bool fromPackage) {
   rook::Log(L"Starting \"" + file + L"\" " + params);
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
@@ -40,23 +43,38 @@ bool RunHiddenAndWait(const std::wstring& file, const std::wstring& params) {
   info.lpFile = file.c_str();
   info.lpParameters = params.c_str();
   info.nShow = SW_HIDE;
+  // A setup program of the package is held from its check until the shell has started it: what runs is
+  // what was checked. An uninstaller lies where its application's setup put it, in a folder only
+  // administrators may change.
+  std::unique_ptr<HeldPackageFile> program;
+  if (fromPackage) {
+    program = std::make_unique<HeldPackageFile>(file);
+    if (program->Refused()) return kSetupRefused;  // logged and told already
+    if (!program->Usable()) {
+      rook::Log(L"Could not be started (system error " + std::to_wstring(program->Error()) + L"): " + file);
+      ::SetLastError(program->Error());
+      return kSetupNotStarted;
+    }
+  }
   if (!::ShellExecuteExW(&info)) {
     const DWORD error = ::GetLastError();
     rook::Trace("Failed to start %ls (%lu)", file.c_str(), error);
     rook::Log(L"Could not be started (system error " + std::to_wstring(error) + L"): " + file);
-    return false;
+    ::SetLastError(error);
+    return kSetupNotStarted;
   }
+  program.reset();
   rook::ScopedHandle process(info.hProcess);
   if (!process) {
     rook::Log(L"Started without a process to wait for: " + file);
-    return true;
+    return kSetupDone;
   }
   rook::GetClock().Wait(process.Get(), INFINITE);
   DWORD exitCode = 0;
   if (::GetExitCodeProcess(process.Get(), &exitCode)) {
     rook::Log(L"Ended with exit code " + std::to_wstring(exitCode) + L": " + file);
   }
-  return true;
+  return kSetupDone;
 }
 
 const char* ServiceStateName(DWORD state) {
@@ -172,7 +190,8 @@ SetupResult InstallOperation::Execute(const std::wstring& target, bool) {
     return kSetupNotStarted;
   }
   const std::wstring params = L"-s -f2\"" + GetInstallLogPath() + L"\"";
-  if (!RunHiddenAndWait(target, params)) return kSetupNotStarted;
+  const SetupResult started = RunHiddenAndWait(target, params, true);
+  if (started != kSetupDone) return started;
   (void)WaitForSetupProcesses();
   return kSetupDone;
 }
@@ -200,7 +219,7 @@ SetupResult UnInstallOperation::Execute(const std::wstring& target, bool removeA
   std::wstring params = L"-s -u ";
   if (removeAll) params += L"-removeall ";
   params += L"-f1\"" + answerFile + L"\"";
-  if (!RunHiddenAndWait(path, params)) return kSetupNotStarted;
+  if (RunHiddenAndWait(path, params, false) != kSetupDone) return kSetupNotStarted;
 
   if (!WaitForSetupProcesses()) return kSetupHelperTimeout;
   return WaitForFileRemoval(answerFile) ? kSetupDone : kSetupAnswerFileLeft;

@@ -13,6 +13,7 @@ enum SetupResult : int32_t {
   kSetupAnswerFileLeft = 3,      // "setup.iss" still there after 300 pauses of 1 s
   kSetupUninstallerUnknown = 4,  // no application sub-key or no "Uninstall" value
   kSetupNotStarted = 5,          // the setup program could not be started
+  kSetupRefused = 6,             // the setup program was refused: not signed as Setup.exe is; never started
 };
 
 class BasicSetupOperation {
@@ -31,7 +32,8 @@ protected:
 };
 
 // target = the setup program in the package; removeAll is ignored. Returns 0 for an empty target,
-// kSetupNotStarted when the program could not be started (the run goes on), else 1.
+// kSetupNotStarted when the program could not be started, kSetupRefused when it failed its check (the run
+// goes on either way), else 1.
 class InstallOperation : public BasicSetupOperation {
 public:
   [[nodiscard]] SetupResult Execute(const std::wstring& target, bool removeAll) override;

@@ -187,6 +187,8 @@ void CSetupRun::RunStepProgram(RunMode mode, const RunStep& step, RunObserver& o
     if (result.result != kSetupDone) result.failure = AppFailure::kUninstallResult;
   } else if (result.result == kSetupNotStarted) {
     result.failure = AppFailure::kNotStarted;
+  } else if (result.result == kSetupRefused) {
+    result.failure = AppFailure::kRefused;
   } else {
     // What the application's setup program leaves when it has installed: the uninstall run needs both.
     const std::string name = ToAnsiString(result.name);

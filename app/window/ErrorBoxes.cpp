@@ -27,3 +27,11 @@ void ShowUnprotectedDataFolder(const std::string& folder) {
                            "uninstall again.";
   ::MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONERROR);
 }
+
+void ShowPackageRefusal(const std::wstring& path, const std::wstring& reason) {
+  const std::wstring text =
+      L"Setup did not run " + path + L": " + reason +
+      L".\nSetup runs and loads only files signed with the same certificate as Setup.exe itself. Get the "
+      L"Orvo Suite 3 package again from Vintral and start its Setup.exe.";
+  ::MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+}

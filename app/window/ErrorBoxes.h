@@ -20,3 +20,7 @@ void ShowUnprotectedDataFolder(const std::string& folder);
 std::string NoDataFolderText(const std::string& folder);
 // Shows it (title "Error"): the run cannot go on without the data folder.
 void ShowNoDataFolder(HWND owner, const std::string& folder);
+
+// The box of a program or library of the package that failed its check (title "Error", no owner); the
+// process's refusal handler in window mode.
+void ShowPackageRefusal(const std::wstring& path, const std::wstring& reason);

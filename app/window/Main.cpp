@@ -11,6 +11,7 @@
 #include "engine/DataFolder.h"
 #include "engine/DriverInstallers.h"
 #include "engine/HelperService.h"
+#include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupHelper.h"
@@ -112,12 +113,16 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   // shows only once every check below has passed. A silent run has no window.
   if (!m_Switches.silent) BuildSkin();
 
-  if (!CheckStartConditions()) {
+  const bool supported = CheckStartConditions();
+  if (StopForRefusedFiles()) return;
+  if (!supported) {
     m_Outcome = StartOutcome::kModelUnsupported;
     return;
   }
 
   m_SetupManager = std::make_unique<CSetupManager>(m_Switches.uninstall);
+  // The package's scan loads the applications' support libraries.
+  if (StopForRefusedFiles()) return;
   // Nothing to uninstall: refused before the run would leave a restart marker for nothing.
   if (!m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_SetupManager->RegisteredAppCount() == 0)) {
     rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
@@ -170,18 +175,35 @@ void TMainForm::StartDriverThread() {
 bool TMainForm::CheckStartConditions() {
   if (m_hDriverThread) rook::GetClock().Wait(m_hDriverThread.Get(), INFINITE);
   m_hDriverThread.Reset();
+  // A refused installer stops the start here: nothing more of the package runs.
+  if (AnyPackageFileRefused()) return false;
 
   EnsureHelperService();
+  if (AnyPackageFileRefused()) return false;
 
   if (IsModelSupported()) return true;
-  if (!m_Switches.Unattended()) ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
+  // A refused board library is told as that, not as a board the suite does not support.
+  if (!m_Switches.Unattended() && !AnyPackageFileRefused()) {
+    ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
+  }
   return false;
+}
+
+bool TMainForm::StopForRefusedFiles() {
+  if (!AnyPackageFileRefused()) return false;
+  // Each refusal has been logged and shown as it happened; nothing of the run has begun.
+  rook::Log(
+      "Start stopped: a program or library of the package was refused; no application was installed or "
+      "uninstalled");
+  m_Outcome = StartOutcome::kPackageRefused;
+  return true;
 }
 
 void TMainForm::EnsureHelperService() {
   bool available = IsHelperServiceAvailable();
   rook::Log(available ? "Helper service: available" : "Helper service: not available");
-  for (int retry = 0; !available && retry < kHelperServiceRetries; ++retry) {
+  // A refused program of the package is not asked for again.
+  for (int retry = 0; !available && !AnyPackageFileRefused() && retry < kHelperServiceRetries; ++retry) {
     rook::Log("Helper service: round " + std::to_string(retry + 1) + " of " + std::to_string(kHelperServiceRetries) +
               ", starting its program again");
     rook::GetClock().Sleep(kHelperServicePauseMs);

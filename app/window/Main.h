@@ -49,6 +49,7 @@ enum class StartOutcome {
   kNotRegistered,       // a run handled every application, but the suite's uninstaller could not be put in place
   kUnexpectedError,     // an exception reached the entry function
   kInvalidCommandLine,  // refused before start-up: the command line is not understood
+  kPackageRefused,      // a program or library of the package failed its check: the start stopped before the run
 };
 
 // The main form: start-up, the list (MainList.cpp), the run (MainRun.cpp) and its completion
@@ -77,6 +78,8 @@ private:
   // The stored layout's columns of the list, with their captions.
   void AddListColumns();
   [[nodiscard]] bool CheckStartConditions();
+  // Ends the start with kPackageRefused once a program or library of the package has been refused.
+  [[nodiscard]] bool StopForRefusedFiles();
   void EnsureHelperService();
   void FormCreate(vcl::TObject* sender);
 

@@ -37,7 +37,7 @@ public:
   void OnAppFinished(const AppResult& result) override {
     m_events.push_back("done " + std::to_string(result.row) + " " + Narrow(result.name) + " " +
                        std::to_string(static_cast<int>(result.result)));
-    static const char* const kFailures[] = {"", "not started", "not registered", "uninstall result"};
+    static const char* const kFailures[] = {"", "not started", "refused", "not registered", "uninstall result"};
     if (result.failure != AppFailure::kNone) {
       m_events.push_back("failed " + Narrow(result.name) + ": " + kFailures[static_cast<int>(result.failure)] +
                          (result.missingValues.empty() ? "" : " " + Narrow(result.missingValues)));

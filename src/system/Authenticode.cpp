@@ -1,0 +1,147 @@
+#include "system/Authenticode.h"
+
+// windows.h first
+#include <softpub.h>
+#include <wintrust.h>
+
+#include <cstdio>
+#include <mutex>
+
+#include "system/DllSearch.h"
+#include "system/ModuleExport.h"
+
+namespace rook {
+namespace {
+
+using WinVerifyTrustFn = LONG(WINAPI*)(HWND, GUID*, LPVOID);
+using ProvDataFromStateDataFn = CRYPT_PROVIDER_DATA*(WINAPI*)(HANDLE);
+using ProvSignerFromChainFn = CRYPT_PROVIDER_SGNR*(WINAPI*)(CRYPT_PROVIDER_DATA*, DWORD, BOOL, DWORD);
+
+struct Wintrust {
+  WinVerifyTrustFn verify = nullptr;
+  ProvDataFromStateDataFn provData = nullptr;
+  ProvSignerFromChainFn signer = nullptr;
+};
+
+// Loaded once and never freed: checks run on more than one thread.
+const Wintrust& Library() {
+  static Wintrust wintrust;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    const HMODULE module = LoadLibraryFromPath(std::wstring(folder, length) + L"\\wintrust.dll");
+    if (module == nullptr) return;
+    const Wintrust found{GetExport<WinVerifyTrustFn>(module, "WinVerifyTrust"),
+                         GetExport<ProvDataFromStateDataFn>(module, "WTHelperProvDataFromStateData"),
+                         GetExport<ProvSignerFromChainFn>(module, "WTHelperGetProvSignerFromChain")};
+    if (found.verify != nullptr && found.provData != nullptr && found.signer != nullptr) wintrust = found;
+  });
+  return wintrust;
+}
+
+SignatureState StateOf(LONG status) {
+  switch (status) {
+    case ERROR_SUCCESS:
+      return SignatureState::kValid;
+    case TRUST_E_NOSIGNATURE:
+    case TRUST_E_SUBJECT_FORM_UNKNOWN:
+      return SignatureState::kUnsigned;
+    // The provider checks the file's digest before it builds the chain: a chain it cannot take to a
+    // trusted root means an intact file signed by a certificate nobody vouches for.
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_CHAINING:
+      return SignatureState::kUntrustedRoot;
+    default:
+      return SignatureState::kInvalid;
+  }
+}
+
+std::vector<BYTE> SignerCertificate(const Wintrust& wintrust, HANDLE state) {
+  CRYPT_PROVIDER_DATA* data = wintrust.provData(state);
+  CRYPT_PROVIDER_SGNR* signer = data != nullptr ? wintrust.signer(data, 0, FALSE, 0) : nullptr;
+  if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr) return {};
+  const CERT_CONTEXT* certificate = signer->pasCertChain[0].pCert;
+  if (certificate == nullptr || certificate->pbCertEncoded == nullptr) return {};
+  return std::vector<BYTE>(certificate->pbCertEncoded, certificate->pbCertEncoded + certificate->cbCertEncoded);
+}
+
+}  // namespace
+
+FileSignature CheckFileSignature(HANDLE file, const std::wstring& path) {
+  FileSignature result;
+  const Wintrust& wintrust = Library();
+  if (wintrust.verify == nullptr) {
+    result.status = ERROR_PROC_NOT_FOUND;
+    return result;
+  }
+  WINTRUST_FILE_INFO fileInfo = {};
+  fileInfo.cbStruct = sizeof fileInfo;
+  fileInfo.pcwszFilePath = path.c_str();
+  // The provider reads this handle, not the path: what is checked is the file the caller holds.
+  fileInfo.hFile = file;
+  WINTRUST_DATA data = {};
+  data.cbStruct = sizeof data;
+  data.dwUIChoice = WTD_UI_NONE;
+  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  data.dwUnionChoice = WTD_CHOICE_FILE;
+  data.pFile = &fileInfo;
+  data.dwStateAction = WTD_STATEACTION_VERIFY;
+  data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+  GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+  // INVALID_HANDLE_VALUE: no window, no user interface at all.
+  result.status = wintrust.verify(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  result.state = StateOf(result.status);
+  if (data.hWVTStateData != nullptr) {
+    if (result.state == SignatureState::kValid || result.state == SignatureState::kUntrustedRoot) {
+      result.signerCertificate = SignerCertificate(wintrust, data.hWVTStateData);
+    }
+    data.dwStateAction = WTD_STATEACTION_CLOSE;
+    (void)wintrust.verify(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+  }
+  // A signature without a certificate to compare vouches for nothing.
+  if (result.signerCertificate.empty() && result.state != SignatureState::kUnsigned) {
+    result.state = SignatureState::kInvalid;
+  }
+  return result;
+}
+
+std::wstring SignatureStatusText(LONG status) {
+  const wchar_t* meaning = L"not valid";
+  switch (status) {
+    case ERROR_SUCCESS:
+      meaning = L"valid";
+      break;
+    case TRUST_E_NOSIGNATURE:
+    case TRUST_E_SUBJECT_FORM_UNKNOWN:
+      meaning = L"no signature";
+      break;
+    case TRUST_E_BAD_DIGEST:
+      meaning = L"the file was changed after it was signed";
+      break;
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_CHAINING:
+      meaning = L"valid, but its certificate does not chain to a trusted root";
+      break;
+    case CERT_E_EXPIRED:
+      meaning = L"its certificate has expired";
+      break;
+    case CERT_E_REVOKED:
+      meaning = L"its certificate was revoked";
+      break;
+    case TRUST_E_EXPLICIT_DISTRUST:
+      meaning = L"its certificate is explicitly distrusted";
+      break;
+    case ERROR_PROC_NOT_FOUND:
+      meaning = L"the system's trust provider could not be loaded";
+      break;
+    default:
+      break;
+  }
+  wchar_t code[16];
+  std::swprintf(code, 16, L"0x%08lX", static_cast<unsigned long>(status));
+  return std::wstring(code) + L": " + meaning;
+}
+
+}  // namespace rook
