@@ -28,6 +28,7 @@
 #include "window/ErrorBoxes.h"
 #include "window/Main.h"
 #include "window/PopupMsg.h"
+#include "window/SkinFactory.h"
 
 namespace {
 
@@ -305,7 +306,9 @@ int SetupMain(HINSTANCE) {
     // A refused start or a silent run is over once the main form is built: no popup, no window.
     if (MainForm->Outcome() == StartOutcome::kShowWindow) {
       vcl::Application->CreateForm(MsgDlg);
-      // Both windows are built: what they did not use goes, and the image decoder with its thread and codecs.
+      // Both windows are built: what they did not use goes, the buttons' shared images (each button holds its
+      // own), and the image decoder with its thread and codecs.
+      DropButtonImages();
       gs::ReleaseImageDecoder();
       vcl::Application->Run();
     }

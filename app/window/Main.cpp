@@ -70,9 +70,6 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   AppListView->SetCheckboxes(true);
   AppListView->SetReadOnly(true);
   AppListView->SetColumnClick(false);
-  const wchar_t* const captions[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
-  static_assert(sizeof captions / sizeof captions[0] == listcol::kCount, "one caption per column");
-  for (const wchar_t* caption : captions) AppListView->AddColumn()->SetCaption(caption);
 
   // Without the data folder there is no marker to honour or leave, no log for the setups and no
   // uninstaller: nothing may start.
@@ -109,6 +106,12 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   if (!m_Switches.silent) PreloadSkinImages(vcl::SystemDpi());
 
   StartDriverThread();
+  // The list's columns make the hidden window and its list (tens of milliseconds under Wine): made while
+  // the installers run instead of before the first one starts.
+  AddListColumns();
+  // The skin's images are decoded and its controls made while the installers run too; the window still
+  // shows only once every check below has passed. A silent run has no window.
+  if (!m_Switches.silent) BuildSkin();
 
   const bool supported = CheckStartConditions();
   if (StopForRefusedFiles()) return;
@@ -152,6 +155,12 @@ TMainForm::~TMainForm() {
   m_SetupRun.reset();
   m_SetupHelper.reset();
   m_SetupManager.reset();
+}
+
+void TMainForm::AddListColumns() {
+  const wchar_t* const captions[] = {L"Application", L"State", L"Size", L"Package Version", L"Installed Version"};
+  static_assert(sizeof captions / sizeof captions[0] == listcol::kCount, "one caption per column");
+  for (const wchar_t* caption : captions) AppListView->AddColumn()->SetCaption(caption);
 }
 
 void TMainForm::StartDriverThread() {
@@ -205,12 +214,7 @@ void TMainForm::EnsureHelperService() {
   // Start-up goes on either way: the suite's own programs report a missing service themselves.
 }
 
-void TMainForm::FormCreate(vcl::TObject*) {
-  // A refused start or a silent run shows no window: nothing to build.
-  if (m_Outcome != StartOutcome::kShowWindow) return;
-  // The window's class has no icon: the task-bar button and Alt+Tab show the program's own.
-  ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
-  ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
+void TMainForm::BuildSkin() {
   // Images come in the window's DPI from the start; every place below is the 96-dpi design's, scaled
   // to that DPI in one step once the skin is complete.
   SetPixelsPerInch(vcl::WindowDpi(Handle()));
@@ -224,8 +228,17 @@ void TMainForm::FormCreate(vcl::TObject*) {
   BuildListLook();
   ChangeScale(PixelsPerInch(), vcl::kDesignDpi);
   m_RunDisplay->Attach({AppListView, m_StatusLabel, m_PercentLabel, SetupProgressBar});
+  rook::TraceW(L"SkinBuilt();");
+}
+
+void TMainForm::FormCreate(vcl::TObject*) {
+  // A refused start or a silent run shows no window: nothing to build.
+  if (m_Outcome != StartOutcome::kShowWindow) return;
+  // The window's class has no icon: the task-bar button and Alt+Tab show the program's own.
+  ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
+  ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
+  // The skin was built while the installers ran (BuildSkin); the column widths follow the filled list.
   FitStateColumn();
-  rook::TraceW(L"UpdateSelectionInfo();");
   UpdateSelectionInfo();
   BringToFront();
   // Once the window shows: a passive run is watched, not started by anyone.

@@ -79,13 +79,16 @@ protected:
 private:
   // Start-up
   void StartDriverThread();
+  // The stored layout's columns of the list, with their captions.
+  void AddListColumns();
   [[nodiscard]] bool CheckStartConditions();
   // Ends the start with kPackageRefused once a program or library of the package has been refused.
   [[nodiscard]] bool StopForRefusedFiles();
   void EnsureHelperService();
   void FormCreate(vcl::TObject* sender);
 
-  // The skin, built by FormCreate in this order.
+  // The skin in these steps, in this order, before the list is filled; FormCreate completes it.
+  void BuildSkin();
   void BuildSkinBackground();
   void SetColumnCaptions();
   void BuildProgressBar();

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/SetupManager.h"
 #include "gui/graphics/ImageLoader.h"
-#include "system/TextConv.h"
 #include "text/VersionIni.h"
 #include "text/VnMultiLang.h"
 #include "window/ControlIds.h"
@@ -195,7 +193,9 @@ void TMainForm::BuildLabels() {
   m_AvailableLabel->SetLeft(339);
   m_AvailableLabel->SetTop(470);
 
-  m_DestFolderValue = CreateSkinLabel(this, ToWideString(m_SetupManager->GetRootPath()));
+  // The folder is known once the engine exists, and the selection's first refresh shows it; the field's one
+  // line is measured on a stand-in in the same font.
+  m_DestFolderValue = CreateSkinLabel(this, L"C:\\");
   m_DestFolderValue->SetControlId(ctlid::kDestFolderValue);
   m_DestFolderValue->Font().SetColor(kSkinValueColor);
   m_DestFolderValue->SetLeft(m_DestFolderLabel->Left() + 7);

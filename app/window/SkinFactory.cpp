@@ -15,9 +15,13 @@ namespace {
 
 // Every button image file is decoded once per DPI, and a missing one reported once, however many buttons
 // of the two windows show it; each button then keeps a copy of its own.
-void LoadButtonImage(const std::wstring& path, int dpi, vcl::TBitmap* target) {
+std::map<std::pair<std::wstring, int>, std::unique_ptr<vcl::TBitmap>>& ButtonImages() {
   static std::map<std::pair<std::wstring, int>, std::unique_ptr<vcl::TBitmap>> loaded;
-  std::unique_ptr<vcl::TBitmap>& image = loaded[{path, dpi}];
+  return loaded;
+}
+
+void LoadButtonImage(const std::wstring& path, int dpi, vcl::TBitmap* target) {
+  std::unique_ptr<vcl::TBitmap>& image = ButtonImages()[{path, dpi}];
   if (!image) {
     image = std::make_unique<vcl::TBitmap>();
     image->SetPixelFormat(vcl::pf32bit);
@@ -53,6 +57,8 @@ void FindPngFiles(const std::wstring& folder, bool withSubFolders, std::vector<s
 }
 
 }  // namespace
+
+void DropButtonImages() { ButtonImages().clear(); }
 
 void PreloadSkinImages(int dpi) {
   const std::wstring folder = GetImageResourcePath();

@@ -26,6 +26,10 @@ using gs::GetImageResourcePath;
 // window loads it, as always.
 void PreloadSkinImages(int dpi);
 
+// Frees the button images decoded for the buttons made so far; each button keeps its own copies. A button
+// made afterwards decodes its images again.
+void DropButtonImages();
+
 // Colours of the texts drawn over the skin.
 constexpr vcl::TColor kSkinTextColor = 0xDEDEDE;      // labels, button captions, status
 constexpr vcl::TColor kSkinValueColor = 0xDCFF3B;     // values, percentage, popup title

@@ -633,6 +633,9 @@ TShiftState KeyboardShift() {
   return shift;
 }
 
+// Rows of the off-screen frame a double-buffered paint composes at a time.
+constexpr int kPaintBandHeight = 128;
+
 // A 32-bit top-down DIB section selected into a memory context for one paint.
 class PaintFrame {
 public:
@@ -840,19 +843,25 @@ void TWinControl::WMPaint(TMessage& msg) {
   HDC dc = ::BeginPaint(m_hWnd, &ps);
   if (dc == nullptr) return;
   const RECT area = ps.rcPaint;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
   std::optional<PaintFrame> frame;
-  if (m_bDoubleBuffered) frame.emplace(area.right - area.left, area.bottom - area.top);
+  // The invalid area is composed band by band in one frame of a band's height: a frame of the whole
+  // window would add its full size to the process's peak memory at every full repaint.
+  if (m_bDoubleBuffered && width > 0 && height > 0) frame.emplace(width, std::min(height, kPaintBandHeight));
   if (frame && frame->Dc() != nullptr) {
     HDC frameDc = frame->Dc();
-    // The frame covers the invalid area alone; its origin puts client coordinates in place.
-    ::SetViewportOrgEx(frameDc, -area.left, -area.top, nullptr);
-    m_bErasingFrame = true;
-    ::SendMessageW(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(frameDc), 0);
-    m_bErasingFrame = false;
-    PaintWindow(frameDc);
-    PaintControls(frameDc);
-    ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, frameDc, area.left, area.top,
-             SRCCOPY);
+    for (int top = area.top; top < area.bottom; top += kPaintBandHeight) {
+      const int bandHeight = std::min(kPaintBandHeight, static_cast<int>(area.bottom) - top);
+      // Its origin puts client coordinates in place; the frame's edges clip what lies outside the band.
+      ::SetViewportOrgEx(frameDc, -area.left, -top, nullptr);
+      m_bErasingFrame = true;
+      ::SendMessageW(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(frameDc), 0);
+      m_bErasingFrame = false;
+      PaintWindow(frameDc);
+      PaintControls(frameDc);
+      ::BitBlt(dc, area.left, top, width, bandHeight, frameDc, area.left, top, SRCCOPY);
+    }
   } else {
     PaintWindow(dc);
     PaintControls(dc);

@@ -69,9 +69,20 @@ bool CodeSigner::Available() {
 }
 
 CodeSigner::CodeSigner(const std::string& name) {
+  if (!Available()) return;
+  // Wine numbers the processes of each prefix alike, so another test program (another build's) may have
+  // the same process id: the folder is taken by making it, the first free number wins.
   static int made = 0;
-  m_folder = "/tmp/orvo-signer-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
-  if (!Available() || !::CreateDirectoryW(DosName(m_folder).c_str(), nullptr)) return;
+  bool own = false;
+  while (!own && made < 1000) {
+    m_folder = "/tmp/orvo-signer-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
+    own = ::CreateDirectoryW(DosName(m_folder).c_str(), nullptr) != FALSE;
+    if (!own && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  if (!own) {
+    m_folder.clear();  // someone else's, or none: never cleaned up by this one
+    return;
+  }
   m_ready = RunShell(m_folder, "cd " + Quoted(m_folder) +
                                    " && /usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout key.pem "
                                    "-out cert.pem -subj " +
@@ -79,6 +90,7 @@ CodeSigner::CodeSigner(const std::string& name) {
 }
 
 CodeSigner::~CodeSigner() {
+  if (m_folder.empty()) return;
   for (const char* file : {"/key.pem", "/cert.pem", "/signed", "/done"})
     ::DeleteFileW(DosName(m_folder + file).c_str());
   ::RemoveDirectoryW(DosName(m_folder).c_str());

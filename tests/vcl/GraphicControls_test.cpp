@@ -135,6 +135,47 @@ TEST_F(GraphicControlsTest, ParentPaintsWindowlessChildrenInOrderClippedAndBenea
   EXPECT_EQ(::GetSysColor(COLOR_BTNFACE), PixelAt(m_form->Handle(), 20, 20));
 }
 
+// A double-buffered paint composes a tall invalid area in several passes of a smaller frame: a control across
+// the passes' boundary, and an invalid area that starts and ends inside a pass, reach the window whole.
+TEST_F(GraphicControlsTest, DoubleBufferedPaintOfATallAreaKeepsEveryRowInPlace) {
+  m_form->SetBounds(30, 30, 300, 700);
+  m_form->SetDoubleBuffered(true);
+  auto* tall = new Patch(m_form, RGB(255, 0, 0), m_log, "tall");
+  tall->SetBounds(10, 5, 100, 600);
+  tall->SetParent(m_form);
+  auto* stripe = new Patch(m_form, RGB(0, 0, 255), m_log, "stripe");
+  stripe->SetBounds(120, 250, 100, 20);
+  stripe->SetParent(m_form);
+  HWND wnd = m_form->Handle();
+  const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+  struct Case {
+    int x, y;
+    COLORREF color;
+  };
+  const Case cases[] = {{50, 5, RGB(255, 0, 0)},
+                        {50, 127, RGB(255, 0, 0)},
+                        {50, 128, RGB(255, 0, 0)},
+                        {50, 604, RGB(255, 0, 0)},
+                        {50, 605, face},
+                        {50, 4, face},
+                        {150, 249, face},
+                        {150, 250, RGB(0, 0, 255)},
+                        {150, 269, RGB(0, 0, 255)},
+                        {150, 270, face},
+                        {250, 400, face}};
+  m_form->Repaint();
+  for (const Case& c : cases) EXPECT_EQ(c.color, PixelAt(wnd, c.x, c.y)) << c.x << "," << c.y;
+
+  // Part of the window only, from inside one pass to inside another.
+  ::ValidateRect(wnd, nullptr);
+  HDC dc = ::GetDC(wnd);
+  const RECT wiped{0, 200, 300, 420};
+  ::FillRect(dc, &wiped, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+  ::ReleaseDC(wnd, dc);
+  ::InvalidateRect(wnd, &wiped, FALSE);
+  for (const Case& c : cases) EXPECT_EQ(c.color, PixelAt(wnd, c.x, c.y)) << c.x << "," << c.y;
+}
+
 TEST_F(GraphicControlsTest, MouseGoesToTheTopmostControlAndStaysWithItUntilTheLeftRelease) {
   auto* under = new Patch(m_form, RGB(255, 0, 0), m_log, "under");
   under->SetBounds(10, 10, 100, 60);

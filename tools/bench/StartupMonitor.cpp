@@ -1,8 +1,8 @@
 // Start-up monitor for the benchmark (scripts/benchmark.sh): starts the setup program, receives its debug
 // traces as a trace viewer does (the system's shared trace buffer, no debugger attached), and once its
 // main window is visible prints, one figure a line:
-//   skin.build_ms X      from the trace "BuildSkinBackground();" to "UpdateSelectionInfo();": the skin's
-//                        images loaded and its controls made
+//   skin.build_ms X      from the trace "BuildSkinBackground();" to "SkinBuilt();": the skin's images
+//                        loaded and its controls made
 //   memory.peak_mb X     the process's peak working set with the window shown
 //   memory.private_mb X  its private memory then
 // then ends the program. Exit code 0 when every figure was taken.
@@ -98,7 +98,7 @@ int main() {
         if (text == "BuildSkinBackground();") {
           skinStart = now;
           haveStart = true;
-        } else if (text == "UpdateSelectionInfo();" && haveStart && !haveEnd) {
+        } else if (text == "SkinBuilt();" && haveStart && !haveEnd) {
           skinEnd = now;
           haveEnd = true;
         }
