@@ -218,6 +218,10 @@ void TMainForm::BuildSkin() {
   // Images come in the window's DPI from the start; every place below is the 96-dpi design's, scaled
   // to that DPI in one step once the skin is complete.
   SetPixelsPerInch(vcl::WindowDpi(Handle()));
+  const gs::ImageMessageHandler previous =
+      gs::SetImageMessageHandler([this](const std::wstring& text, const std::wstring& caption) {
+        m_HeldImageMessages.push_back({text, caption});
+      });
   rook::TraceW(L"BuildSkinBackground();");
   BuildSkinBackground();
   SetColumnCaptions();
@@ -228,7 +232,22 @@ void TMainForm::BuildSkin() {
   BuildListLook();
   ChangeScale(PixelsPerInch(), vcl::kDesignDpi);
   m_RunDisplay->Attach({AppListView, m_StatusLabel, m_PercentLabel, SetupProgressBar});
+  (void)gs::SetImageMessageHandler(previous);
   rook::TraceW(L"SkinBuilt();");
+}
+
+void TMainForm::TellHeldImageMessages() {
+  std::vector<HeldImageMessage> held;
+  held.swap(m_HeldImageMessages);
+  const gs::ImageMessageHandler handler = gs::SetImageMessageHandler(nullptr);
+  (void)gs::SetImageMessageHandler(handler);
+  for (const HeldImageMessage& message : held) {
+    if (handler) {
+      handler(message.text, message.caption);
+    } else {
+      ::MessageBoxW(nullptr, message.text.c_str(), message.caption.c_str(), MB_OK);
+    }
+  }
 }
 
 void TMainForm::FormCreate(vcl::TObject*) {
@@ -237,7 +256,9 @@ void TMainForm::FormCreate(vcl::TObject*) {
   // The window's class has no icon: the task-bar button and Alt+Tab show the program's own.
   ::SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON, SM_CYICON)));
   ::SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON, SM_CYSMICON)));
-  // The skin was built while the installers ran (BuildSkin); the column widths follow the filled list.
+  // The skin was built while the installers ran (BuildSkin); its missing images are told now, where the
+  // window is built, and the column widths follow the filled list.
+  TellHeldImageMessages();
   FitStateColumn();
   UpdateSelectionInfo();
   BringToFront();

@@ -89,6 +89,7 @@ private:
 
   // The skin in these steps, in this order, before the list is filled; FormCreate completes it.
   void BuildSkin();
+  void TellHeldImageMessages();
   void BuildSkinBackground();
   void SetColumnCaptions();
   void BuildProgressBar();
@@ -167,6 +168,12 @@ private:
   const StartSwitches m_Switches;
   // The run's display and where a started run is (RunState); made first, as WndProc reads it.
   std::unique_ptr<RunDisplay> m_RunDisplay;
+  // A missing skin image found while the skin is built ahead is told only when the window would be built:
+  // after every start-up check, and not at all when the start stops.
+  struct HeldImageMessage {
+    std::wstring text, caption;
+  };
+  std::vector<HeldImageMessage> m_HeldImageMessages;
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
   bool m_bRestartStarted = false;

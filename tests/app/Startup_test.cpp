@@ -100,6 +100,22 @@ TEST_F(Startup, UnsupportedBoardIsRefusedBeforeAnyWindow) {
   EXPECT_EQ(run.WaitForExit(), 1633);
 }
 
+TEST_F(Startup, AMissingSkinImageIsNotToldWhenTheBoardIsRefused) {
+  // The skin is built while the installers run, before the board is checked: its missing image is told
+  // only where the window would be built, never on the way to a refusal.
+  SuitePackageOptions options;
+  options.vnAcpiIni = "[Answers]\r\nMbifVersion=2\r\n";
+  MakePackage(options).AddStandardApps();
+  ASSERT_TRUE(::DeleteFileA((Package().Root() + "ImageResource\\setup_back.png").c_str()));
+  SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
+  ASSERT_TRUE(run.Start(Package().SetupExe(), ""));
+  EXPECT_EQ(run.WaitForExit(), 1633);
+  const std::vector<SeenBox> boxes = run.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, L"Error");
+  EXPECT_EQ(boxes[0].text, L"The model does not support this application");
+}
+
 TEST_F(Startup, AnInstallerThatDoesNotStartIsShownAndStartUpGoesOn) {
   MakePackage().AddStandardApps();
   ASSERT_TRUE(::DeleteFileA((Package().Root() + "DrvResource\\VNIO3\\InstDrv.exe").c_str()));
