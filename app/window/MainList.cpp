@@ -46,9 +46,10 @@ std::wstring FloatToStr(double value) {
 }  // namespace
 
 void TMainForm::FillAppList() {
-  AppListView->Column(listcol::kApplication)->SetWidth(kApplicationWidth);
-  AppListView->Column(listcol::kState)->SetWidth(kStateWidth);
-  for (int i = listcol::kSize; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(100);
+  // The skin, already scaled to the window's DPI, was built first: the design's widths are scaled here.
+  AppListView->Column(listcol::kApplication)->SetWidth(Scale(kApplicationWidth));
+  AppListView->Column(listcol::kState)->SetWidth(Scale(kStateWidth));
+  for (int i = listcol::kSize; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(Scale(100));
 
   const uint32_t count = m_SetupManager->GetAppCount();
   std::vector<AppRow> rows;

@@ -5,6 +5,7 @@
 // window told that its DPI changed lays itself out again.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <ostream>
 #include <string>
@@ -148,6 +149,13 @@ protected:
     RECT headerRect{};
     ::GetWindowRect(header, &headerRect);
     EXPECT_GE(headerRect.bottom - headerRect.top, s(15));
+    // The columns keep the design's widths, scaled: Application and State share their 260 + 80 (State
+    // takes what its texts need), the three others 100 each.
+    auto columnWidth = [&](int column) {
+      return static_cast<int>(::SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0));
+    };
+    EXPECT_EQ(s(260) + s(80), columnWidth(0) + columnWidth(1));
+    for (int column = 2; column < 5; ++column) EXPECT_EQ(s(100), columnWidth(column)) << "column " << column;
 
     // The value column starts 100 design pixels after the 96-dpi "Requirement space:".
     const int valueLeft = s(339 + TextExtent(English(L"Requirement space:"), 15).cx + 100);
