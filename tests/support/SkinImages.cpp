@@ -37,4 +37,16 @@ COLORREF SkinImages::MainBackground(int x, int y) {
   return Over("progress_bar\\PG_bar02.png", x - 338, y - 419, RGB(p[2], p[1], p[0]));
 }
 
+SIZE SkinTextExtent(const std::wstring& text, int cellHeight) {
+  HDC dc = ::GetDC(nullptr);
+  HFONT font = ::CreateFontW(cellHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+  HGDIOBJ old = ::SelectObject(dc, font);
+  SIZE extent{};
+  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+  ::SelectObject(dc, old);
+  ::DeleteObject(font);
+  ::ReleaseDC(nullptr, dc);
+  return extent;
+}
+
 }  // namespace orvotest

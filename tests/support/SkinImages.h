@@ -12,6 +12,10 @@
 
 namespace orvotest {
 
+// The size of a one-line text in the skin's font (Arial) of the given cell height, as the labels and
+// captions measure it.
+SIZE SkinTextExtent(const std::wstring& text, int cellHeight);
+
 class SkinImages {
 public:
   // The image at a path below ImageResource ("button\\n.png"), loaded once; empty when missing.

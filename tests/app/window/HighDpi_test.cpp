@@ -29,19 +29,6 @@ std::string Text(const RECT& r) {
          std::to_string(r.bottom - r.top);
 }
 
-// The size of a one-line text in the skin's font (Arial) of the given cell height.
-SIZE TextExtent(const std::wstring& text, int cellHeight) {
-  HDC dc = ::GetDC(nullptr);
-  HFONT font = ::CreateFontW(cellHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
-  HGDIOBJ old = ::SelectObject(dc, font);
-  SIZE extent{};
-  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-  ::SelectObject(dc, old);
-  ::DeleteObject(font);
-  ::ReleaseDC(nullptr, dc);
-  return extent;
-}
-
 // The program's own windows are per-monitor aware: this process reads their rectangles unscaled too.
 void BecomeDpiAware() {
   using SetContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
@@ -158,7 +145,7 @@ protected:
     for (int column = 2; column < 5; ++column) EXPECT_EQ(s(100), columnWidth(column)) << "column " << column;
 
     // The value column starts 100 design pixels after the 96-dpi "Requirement space:".
-    const int valueLeft = s(339 + TextExtent(English(L"Requirement space:"), 15).cx + 100);
+    const int valueLeft = s(339 + SkinTextExtent(English(L"Requirement space:"), 15).cx + 100);
     struct Label {
       int id;
       int left, top;
@@ -186,7 +173,7 @@ protected:
       EXPECT_EQ(l.left, place.left);
       EXPECT_EQ(l.top, place.top);
       if (l.oneLine) {
-        const SIZE extent = TextExtent(facts.name, s(15));
+        const SIZE extent = SkinTextExtent(facts.name, s(15));
         EXPECT_EQ(extent.cy, place.bottom - place.top) << "a line of the font made for " << dpi << " dpi";
         EXPECT_EQ(extent.cx, place.right - place.left);
       }
@@ -247,7 +234,7 @@ TEST_F(HighDpi, PopupTakesTheScaledSkin) {
   ::MapWindowPoints(nullptr, popup, reinterpret_cast<POINT*>(&place), 2);
   EXPECT_EQ(s(13), place.left);
   EXPECT_EQ(s(10), place.top);
-  EXPECT_EQ(TextExtent(title.name, s(15)).cy, place.bottom - place.top);
+  EXPECT_EQ(SkinTextExtent(title.name, s(15)).cy, place.bottom - place.top);
 }
 
 // The system tells a window that moved to a monitor of another DPI (or whose scale the user changed)

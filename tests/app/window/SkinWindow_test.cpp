@@ -34,19 +34,6 @@ std::string Text(const RECT& r) {
          std::to_string(r.bottom - r.top);
 }
 
-// The size of a text in the skin's font (Arial, a 15-pixel cell), as the labels and captions measure it.
-SIZE CaptionExtent(const std::wstring& text) {
-  HDC dc = ::GetDC(nullptr);
-  HFONT font = ::CreateFontW(15, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
-  HGDIOBJ old = ::SelectObject(dc, font);
-  SIZE extent{};
-  ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-  ::SelectObject(dc, old);
-  ::DeleteObject(font);
-  ::ReleaseDC(nullptr, dc);
-  return extent;
-}
-
 // Where DrawText puts a text of the skin's font centred in a rectangle of a width x height bitmap: the
 // top-left corner of its ink.
 POINT CentredInk(const std::wstring& text, int width, int height, const RECT& rect) {
@@ -241,7 +228,7 @@ TEST_F(SkinWindow, EveryControlStandsWhereTheSkinExpectsIt) {
 
   // The labels have no window: their texts are found on the screen. The value column starts 100 pixels
   // after the translated "Requirement space:".
-  const int valueLeft = 339 + CaptionExtent(English(L"Requirement space:")).cx + 100;
+  const int valueLeft = 339 + SkinTextExtent(English(L"Requirement space:"), 15).cx + 100;
 
   struct Label {
     int id;
