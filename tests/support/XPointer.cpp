@@ -2,6 +2,8 @@
 
 #include "support/TestUtil.h"
 
+#include <cstdio>
+
 namespace orvotest {
 
 namespace {
@@ -62,6 +64,16 @@ bool XPointer::Available() {
 }
 
 bool XPointer::Run(const std::string& arguments) {
+  // On a loaded machine a start of the shell now and then is not done in time: one more try.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (RunOnce(arguments)) return true;
+    std::fprintf(stderr, "xdotool %s did not finish within %lu ms\n", arguments.c_str(),
+                 static_cast<unsigned long>(kRunLimitMs));
+  }
+  return false;
+}
+
+bool XPointer::RunOnce(const std::string& arguments) {
   const std::wstring done = DosName(m_doneFile);
   ::DeleteFileW(done.c_str());
   // The shell reports the end of xdotool through the file; the pointer's state is then the X server's.
@@ -81,24 +93,38 @@ bool XPointer::MoveTo(int x, int y) {
   // question is never seen, and the cursor stays where Wine last knew it.
   POINT before{};
   ::GetCursorPos(&before);
-  if (!Run("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
-  // Wine has taken the motion once its cursor position is there.
-  return PumpUntil([&] {
+  const auto arrived = [&] {
     POINT pt{};
     return ::GetCursorPos(&pt) && pt.x == x && pt.y == y;
-  });
+  };
+  if (!Run("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
+  // Wine has taken the motion once its cursor position is there.
+  if (PumpUntil(arrived)) return true;
+  // A motion Wine missed is not sent again by a move to the same place: a step aside and back.
+  POINT now{};
+  ::GetCursorPos(&now);
+  std::fprintf(stderr, "the cursor stayed at %ld,%ld after a move to %d,%d: moved again\n", now.x, now.y, x, y);
+  return Run("mousemove " + std::to_string(x + 1) + " " + std::to_string(y)) &&
+         Run("mousemove " + std::to_string(x) + " " + std::to_string(y)) && PumpUntil(arrived);
 }
 
 bool XPointer::Press(int button) {
   if (!Run("mousedown " + std::to_string(button))) return false;
+  m_held |= 1U << button;
   const int key = button == 1 ? VK_LBUTTON : button == 3 ? VK_RBUTTON : VK_MBUTTON;
   return PumpUntil([&] { return ::GetAsyncKeyState(key) < 0; });
 }
 
 bool XPointer::Release(int button) {
   if (!Run("mouseup " + std::to_string(button))) return false;
+  m_held &= ~(1U << button);
   const int key = button == 1 ? VK_LBUTTON : button == 3 ? VK_RBUTTON : VK_MBUTTON;
   return PumpUntil([&] { return ::GetAsyncKeyState(key) >= 0; });
+}
+
+void XPointer::ReleaseHeld() {
+  for (int button = 1; button <= 3; ++button)
+    if ((m_held & (1U << button)) != 0) Release(button);
 }
 
 bool XPointer::Key(const std::string& name) { return Run("key " + name); }

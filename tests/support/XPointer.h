@@ -27,13 +27,18 @@ public:
   bool MoveTo(int x, int y);
   bool Press(int button);
   bool Release(int button);
+  // Releases the buttons this object pressed and has not released: a test that stopped halfway calls it
+  // while its windows are still there, as Wine learns of a release only through one of its windows.
+  void ReleaseHeld();
   // Presses and releases a key of the keyboard, by its X name ("Return", "Escape").
   bool Key(const std::string& name);
 
 private:
   bool Run(const std::string& arguments);
+  bool RunOnce(const std::string& arguments);
 
   std::string m_doneFile;  // Unix path
+  unsigned m_held = 0;     // bit n: button n pressed here
 };
 
 // Handles the thread's messages until cond holds (checked after each round) or timeoutMs has passed;

@@ -39,7 +39,10 @@ protected:
     ASSERT_TRUE(m_pointer.Release(3));
     ASSERT_TRUE(m_pointer.MoveTo(2, 2));
   }
-  void TearDown() override { MsgDlg = nullptr; }
+  void TearDown() override {
+    m_pointer.ReleaseHeld();
+    MsgDlg = nullptr;
+  }
 
   HWND Popup() { return MsgDlg->Handle(); }
   HWND Button(int id) { return FindChildById(Popup(), id); }

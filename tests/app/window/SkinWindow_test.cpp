@@ -77,6 +77,10 @@ protected:
     ASSERT_TRUE(m_pointer.Release(3));
     ASSERT_TRUE(m_pointer.MoveTo(2, 2));  // away from every window
   }
+  void TearDown() override {
+    m_pointer.ReleaseHeld();
+    SetupProgramTest::TearDown();
+  }
 
   static POINT Origin(HWND form) {
     POINT origin{0, 0};

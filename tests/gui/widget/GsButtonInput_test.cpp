@@ -49,6 +49,7 @@ protected:
     ASSERT_TRUE(m_pointer.MoveTo(Outside().x, Outside().y));
     ASSERT_TRUE(Shows(kRaised));
   }
+  void TearDown() override { m_pointer.ReleaseHeld(); }
 
   // Screen points over the button and over the form beside it.
   POINT Inside(int dx = 0) const { return POINT{kLeft + kButtonLeft + 20 + dx, kTop + kButtonTop + 20}; }
