@@ -4,6 +4,7 @@
 #include <softpub.h>
 #include <wintrust.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
 
@@ -58,6 +59,49 @@ SignatureState StateOf(LONG status) {
   }
 }
 
+bool ReadAt(HANDLE file, DWORD offset, void* buffer, DWORD size) {
+  OVERLAPPED at = {};
+  at.Offset = offset;
+  DWORD read = 0;
+  return ::ReadFile(file, buffer, size, &read, &at) != FALSE && read == size;
+}
+
+// False only for a program or library whose certificate table is empty: such a file carries no embedded
+// signature, and the trust provider would say so (TRUST_E_NOSIGNATURE). An unsigned package then costs
+// no crypto libraries at all (several MB of working set). Anything unclear goes to the provider.
+bool MayCarrySignature(HANDLE file) {
+  IMAGE_DOS_HEADER dos = {};
+  if (!ReadAt(file, 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0) return true;
+  const auto headers = static_cast<DWORD>(dos.e_lfanew);
+  DWORD signature = 0;
+  WORD magic = 0;
+  const DWORD optional = headers + sizeof signature + sizeof(IMAGE_FILE_HEADER);
+  if (!ReadAt(file, headers, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
+      !ReadAt(file, optional, &magic, sizeof magic)) {
+    return true;
+  }
+  // The two optional headers differ in size before their directories.
+  DWORD countAt = 0;
+  DWORD directoryOffset = 0;
+  if (magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+    countAt = optional + offsetof(IMAGE_OPTIONAL_HEADER32, NumberOfRvaAndSizes);
+    directoryOffset = optional + offsetof(IMAGE_OPTIONAL_HEADER32, DataDirectory);
+  } else if (magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+    countAt = optional + offsetof(IMAGE_OPTIONAL_HEADER64, NumberOfRvaAndSizes);
+    directoryOffset = optional + offsetof(IMAGE_OPTIONAL_HEADER64, DataDirectory);
+  } else {
+    return true;
+  }
+  DWORD directoryCount = 0;
+  if (!ReadAt(file, countAt, &directoryCount, sizeof directoryCount)) return true;
+  if (directoryCount <= IMAGE_DIRECTORY_ENTRY_SECURITY) return false;
+  IMAGE_DATA_DIRECTORY security = {};
+  if (!ReadAt(file, directoryOffset + IMAGE_DIRECTORY_ENTRY_SECURITY * sizeof(IMAGE_DATA_DIRECTORY), &security,
+              sizeof security))
+    return true;
+  return security.VirtualAddress != 0 || security.Size != 0;
+}
+
 std::vector<BYTE> SignerCertificate(const Wintrust& wintrust, HANDLE state) {
   CRYPT_PROVIDER_DATA* data = wintrust.provData(state);
   CRYPT_PROVIDER_SGNR* signer = data != nullptr ? wintrust.signer(data, 0, FALSE, 0) : nullptr;
@@ -71,6 +115,11 @@ std::vector<BYTE> SignerCertificate(const Wintrust& wintrust, HANDLE state) {
 
 FileSignature CheckFileSignature(HANDLE file, const std::wstring& path) {
   FileSignature result;
+  if (!MayCarrySignature(file)) {
+    result.status = TRUST_E_NOSIGNATURE;
+    result.state = SignatureState::kUnsigned;
+    return result;
+  }
   const Wintrust& wintrust = Library();
   if (wintrust.verify == nullptr) {
     result.status = ERROR_PROC_NOT_FOUND;
