@@ -52,9 +52,27 @@ void PumpFor(DWORD ms) {
   PumpWaiting();
 }
 
-XPointer::XPointer() { m_doneFile = "/tmp/orvo-xpointer-" + std::to_string(::GetCurrentProcessId()) + ".done"; }
+XPointer::XPointer() {
+  // Wine numbers the processes of each prefix alike: two test programs running at once may have the same
+  // process id, and one would take or delete the other's done file. The folder is taken by making it.
+  static int made = 0;
+  while (made < 1000) {
+    const std::string folder =
+        "/tmp/orvo-xpointer-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
+    if (::CreateDirectoryW(DosName(folder).c_str(), nullptr)) {
+      m_folder = folder;
+      break;
+    }
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  m_doneFile = m_folder + "/done";
+}
 
-XPointer::~XPointer() { ::DeleteFileW(DosName(m_doneFile).c_str()); }
+XPointer::~XPointer() {
+  if (m_folder.empty()) return;
+  ::DeleteFileW(DosName(m_doneFile).c_str());
+  ::RemoveDirectoryW(DosName(m_folder).c_str());
+}
 
 bool XPointer::Available() {
   char display[64] = {};
@@ -74,6 +92,7 @@ bool XPointer::Run(const std::string& arguments) {
 }
 
 bool XPointer::RunOnce(const std::string& arguments) {
+  if (m_folder.empty()) return false;
   const std::wstring done = DosName(m_doneFile);
   ::DeleteFileW(done.c_str());
   // The shell reports the end of xdotool through the file; the pointer's state is then the X server's.

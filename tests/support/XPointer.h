@@ -37,6 +37,7 @@ private:
   bool Run(const std::string& arguments);
   bool RunOnce(const std::string& arguments);
 
+  std::string m_folder;    // Unix path, this object's own; empty when none could be made
   std::string m_doneFile;  // Unix path
   unsigned m_held = 0;     // bit n: button n pressed here
 };
