@@ -7,6 +7,7 @@
 #include <imagehlp.h>
 #include <shlobj.h>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -194,7 +195,15 @@ private:
   bool IsAdministrative(PSID sid) const {
     if (m_admins.ok && ::EqualSid(sid, const_cast<BYTE*>(m_admins.sid))) return true;
     if (m_system.ok && ::EqualSid(sid, const_cast<BYTE*>(m_system.sid))) return true;
-    return IsAdministratorAccount(sid);
+    // An account's groups are looked up once per inspection: a tree repeats the same few owners and
+    // rules on every entry, and each lookup asks the account database (about 20 ms under Wine).
+    const BYTE* bytes = static_cast<const BYTE*>(sid);
+    std::vector<BYTE> key(bytes, bytes + ::GetLengthSid(sid));
+    const auto known = m_accounts.find(key);
+    if (known != m_accounts.end()) return known->second;
+    const bool administrative = IsAdministratorAccount(sid);
+    m_accounts.emplace(std::move(key), administrative);
+    return administrative;
   }
 
   // The whole tree below path (the folder itself included) has the protection we give it: no link and no
@@ -269,6 +278,7 @@ private:
   WellKnownSid m_admins;
   WellKnownSid m_system;
   std::vector<BYTE> m_baseOwner;
+  mutable std::map<std::vector<BYTE>, bool> m_accounts;  // IsAdministratorAccount's answers by SID
   std::vector<BYTE> m_acl;
   SECURITY_DESCRIPTOR m_sd = {};
   SECURITY_DESCRIPTOR m_ownerSd = {};
