@@ -301,10 +301,9 @@ bool MoveAside(const std::string& path) {
 }
 
 // Makes sure a folder of ours stands at path; wholeTree: the folder holds what the elevated uninstaller
-// runs, so it counts as ours only when everything below it is protected as we make it, and gets the
-// protected DACL again when it was there before.
-bool PrepareLevel(DataFolderSecurity& security, const std::string& path, bool wholeTree) {
-  const bool repairExisting = wholeTree;
+// runs, so it counts as ours only when everything below it is protected as we make it; repairExisting: it
+// gets the protected DACL again when it was there before.
+bool PrepareLevel(DataFolderSecurity& security, const std::string& path, bool wholeTree, bool repairExisting) {
   Level level = wholeTree ? security.InspectTree(path) : security.Inspect(path);
   if (level == Level::kForeign) {
     if (!MoveAside(path)) return false;
@@ -351,7 +350,10 @@ std::string GetCommonAppDataBase() {
   return folder;
 }
 
-std::string GetCommonDataFolder() {
+namespace {
+
+// Both levels made ready; wholeTree: the suite's folder counts as ours only with everything below it.
+std::string PrepareDataFolder(bool wholeTree) {
   // Without the base every level would be made relative to the current folder.
   const std::string base = GetCommonAppDataBase();
   if (base.empty()) return {};
@@ -360,11 +362,17 @@ std::string GetCommonDataFolder() {
   DataFolderSecurity security(base);
   const std::string sub = suite::kDataSubFolder;  // "VINTRAL\Orvo Suite III\"
   // The vendor folder may hold other products' folders: its rules are ours only when we made it.
-  if (!PrepareLevel(security, base + sub.substr(0, sub.find('\\')), false)) return {};
+  if (!PrepareLevel(security, base + sub.substr(0, sub.find('\\')), false, false)) return {};
   std::string folder = base + sub;
-  if (!PrepareLevel(security, folder.substr(0, folder.size() - 1), true)) return {};
+  if (!PrepareLevel(security, folder.substr(0, folder.size() - 1), wholeTree, true)) return {};
   return folder;
 }
+
+}  // namespace
+
+std::string GetCommonDataFolder() { return PrepareDataFolder(true); }
+
+std::string GetCommonDataFolderPath() { return PrepareDataFolder(false); }
 
 bool FreeDataFolderPath(const std::string& path) {
   const std::string base = GetCommonAppDataBase();

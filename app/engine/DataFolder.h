@@ -12,6 +12,14 @@ std::string GetCommonAppDataBase();
 // Empty when the lookup failed or a level cannot be made safe.
 std::string GetCommonDataFolder();
 
+// The same folder, its two levels made ready as above, but the tree below the suite's folder not
+// inspected: for callers that only name a file in it (the restart marker, the installed-programs entry's
+// commands). Every run of the program looks at the whole tree first (GetCommonDataFolder, as the main
+// window is made and as a run begins), and a tree found protected then cannot be changed by anyone but
+// an administrator; walking it again for each name cost about 0.3 s under Wine once the uninstaller copy
+// is there.
+std::string GetCommonDataFolderPath();
+
 // A new, empty folder at path (beside the data folder, no trailing backslash) with the data folder's
 // protected DACL. What was there goes first: a folder of ours is deleted, anything else moved aside.
 [[nodiscard]] bool CreateFreshDataFolder(const std::string& path);

@@ -72,7 +72,7 @@ bool CRegUnInstall::RemoveLegacyEntry() {
 bool CRegUnInstall::Register(const EntryDetails& details) {
   if (!RemoveLegacyEntry()) return false;
   // An entry without the data folder would start a "Setup.exe" from wherever its caller stands.
-  const std::string dataFolder = GetCommonDataFolder();
+  const std::string dataFolder = GetCommonDataFolderPath();
   if (dataFolder.empty()) return false;
   bool existed = false;
   {

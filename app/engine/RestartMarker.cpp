@@ -48,7 +48,7 @@ bool IsNtFamily() {
 
 std::string GetRestartMarkerPath() {
   // Without a data folder "lock" alone would name a file in the current folder.
-  const std::string folder = GetCommonDataFolder();
+  const std::string folder = GetCommonDataFolderPath();
   return folder.empty() ? std::string() : folder + "lock";
 }
 

@@ -229,7 +229,7 @@ const std::wstring& GetInstallLogPath() {
   // Never a bare "install.log": that would be a file wherever each setup program stands.
   static std::wstring path;
   if (path.empty()) {
-    const std::string folder = GetCommonDataFolder();
+    const std::string folder = GetCommonDataFolderPath();
     if (!folder.empty()) path = ToWideString(folder) + L"install.log";
   }
   return path;

@@ -160,6 +160,30 @@ TEST(DataFolder, IsTheVendorFolderUnderTheCommonApplicationData) {
   RemoveTree(AppDataFolder() + "VINTRAL");
 }
 
+// The path alone (for naming a file in the folder) makes both levels ready as the whole check does: made
+// when missing, and a level that is no folder moved aside.
+TEST(DataFolder, ThePathAloneMakesBothLevelsReadyAsTheWholeCheckDoes) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  const std::string expected = AppDataFolder() + "VINTRAL\\Orvo Suite III\\";
+  const struct {
+    const char* name;
+    std::string (*get)();
+  } getters[] = {{"whole", &GetCommonDataFolder}, {"path", &GetCommonDataFolderPath}};
+  for (const auto& getter : getters) {
+    SCOPED_TRACE(getter.name);
+    RemoveTree(vendor);
+    EXPECT_EQ(expected, getter.get());
+    EXPECT_TRUE(FolderExists(expected));
+    RemoveTree(vendor);
+    MakeFolders(vendor + "\\");
+    ASSERT_TRUE(WriteTextFile(vendor + "\\Orvo Suite III", "not a folder"));
+    EXPECT_EQ(expected, getter.get());
+    EXPECT_TRUE(FolderExists(expected));
+    EXPECT_EQ("not a folder", ReadTextFile(vendor + "\\Orvo Suite III.moved1"));
+  }
+  RemoveTree(vendor);
+}
+
 // A link at either level is moved aside as a link and a folder made in its place: nothing is created in,
 // copied into or changed on what it leads to.
 TEST(DataFolder, ALinkAtEitherLevelIsMovedAsideNeverFollowed) {
