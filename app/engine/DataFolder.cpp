@@ -396,16 +396,20 @@ bool IsProtectedDataFolder(const std::string& path) {
   return security.InspectTree(folder) == Level::kOurs;
 }
 
-bool IsStartedFromUnprotectedDataFolder(std::string& folder) {
+bool IsStartedFromDataFolder() {
   const std::string base = GetCommonAppDataBase();
   if (base.empty()) return false;
   const std::string data = base + suite::kDataSubFolder;
   const std::string program = GetModulePath();
-  if (program.size() <= data.size() ||
-      ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, program.c_str(), static_cast<int>(data.size()), data.c_str(),
-                       static_cast<int>(data.size())) != CSTR_EQUAL) {
-    return false;
-  }
+  return program.size() > data.size() &&
+         ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, program.c_str(), static_cast<int>(data.size()),
+                          data.c_str(), static_cast<int>(data.size())) == CSTR_EQUAL;
+}
+
+bool IsStartedFromUnprotectedDataFolder(std::string& folder) {
+  if (!IsStartedFromDataFolder()) return false;
+  const std::string base = GetCommonAppDataBase();
+  const std::string data = base + suite::kDataSubFolder;
   folder = data;
   const DataFolderSecurity security(base);
   // The vendor level by its owner, as always; the suite's own folder by its whole tree.

@@ -14,10 +14,10 @@ std::string GetCommonDataFolder();
 
 // The same folder, its two levels made ready as above, but the tree below the suite's folder not
 // inspected: for callers that only name a file in it (the restart marker, the installed-programs entry's
-// commands). Every run of the program looks at the whole tree first (GetCommonDataFolder, as the main
-// window is made and as a run begins), and a tree found protected then cannot be changed by anyone but
-// an administrator; walking it again for each name cost about 0.3 s under Wine once the uninstaller copy
-// is there.
+// commands). Every start of the program looks at the whole tree first (the uninstaller copy's start
+// check, or GetCommonDataFolder as the main window is made), every run again as it begins, and a tree
+// found protected then cannot be changed by anyone but an administrator; walking it again for each name
+// cost about 0.3 s under Wine once the uninstaller copy is there.
 std::string GetCommonDataFolderPath();
 
 // A new, empty folder at path (beside the data folder, no trailing backslash) with the data folder's
@@ -31,6 +31,9 @@ std::string GetCommonDataFolderPath();
 // anyone else change an entry. Only such a tree is a place whose paths may be handed to the system to
 // delete at the next restart.
 [[nodiscard]] bool IsProtectedDataFolder(const std::string& path);
+
+// Whether this program is the uninstaller copy: it lies below the common data folder.
+[[nodiscard]] bool IsStartedFromDataFolder();
 
 // Whether this program is the uninstaller copy (it lies below the common data folder) and that folder is
 // not IsProtectedDataFolder: it cannot move its own folder aside, so it must run and load nothing from

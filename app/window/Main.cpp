@@ -73,7 +73,10 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
 
   // Without the data folder there is no marker to honour or leave, no log for the setups and no
   // uninstaller: nothing may start.
-  if (GetCommonDataFolder().empty()) {
+  // The uninstaller copy's start has just looked at the whole tree it runs from (and would have ended had
+  // it not been administrators' alone): its two levels are enough here.
+  const std::string dataFolder = IsStartedFromDataFolder() ? GetCommonDataFolderPath() : GetCommonDataFolder();
+  if (dataFolder.empty()) {
     const std::string folder = GetCommonAppDataBase() + suite::kDataSubFolder;
     rook::Log("No data folder: " + folder + " could not be made or opened; nothing was done");
     if (!m_Switches.Unattended()) ShowNoDataFolder(nullptr, folder);
