@@ -196,7 +196,7 @@ private:
     if (m_admins.ok && ::EqualSid(sid, const_cast<BYTE*>(m_admins.sid))) return true;
     if (m_system.ok && ::EqualSid(sid, const_cast<BYTE*>(m_system.sid))) return true;
     // An account's groups are looked up once per inspection: a tree repeats the same few owners and
-    // rules on every entry, and each lookup asks the account database (about 20 ms under Wine).
+    // rules on every entry, and each lookup asks the account database.
     const BYTE* bytes = static_cast<const BYTE*>(sid);
     std::vector<BYTE> key(bytes, bytes + ::GetLengthSid(sid));
     const auto known = m_accounts.find(key);
