@@ -242,15 +242,7 @@ void TMainForm::BuildSkin() {
 void TMainForm::TellHeldImageMessages() {
   std::vector<HeldImageMessage> held;
   held.swap(m_HeldImageMessages);
-  const gs::ImageMessageHandler handler = gs::SetImageMessageHandler(nullptr);
-  (void)gs::SetImageMessageHandler(handler);
-  for (const HeldImageMessage& message : held) {
-    if (handler) {
-      handler(message.text, message.caption);
-    } else {
-      ::MessageBoxW(nullptr, message.text.c_str(), message.caption.c_str(), MB_OK);
-    }
-  }
+  for (const HeldImageMessage& message : held) gs::ShowImageMessage(message.text, message.caption);
 }
 
 void TMainForm::FormCreate(vcl::TObject*) {

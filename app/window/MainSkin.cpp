@@ -18,29 +18,6 @@ namespace {
 constexpr int kLayoutWidth = 556;
 constexpr int kLayoutHeight = 538;
 
-// A button's four images, by their place under the image folder.
-std::vector<std::wstring> ImageFiles(const std::wstring& folder, const wchar_t* normal, const wchar_t* pressed,
-                                     const wchar_t* hovered, const wchar_t* disabled) {
-  return {folder + normal, folder + pressed, folder + hovered, folder + disabled};
-}
-
-const std::vector<std::wstring>& CloseImages() {
-  static const auto images = ImageFiles(L"x\\", L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png");
-  return images;
-}
-const std::vector<std::wstring>& MinimizeImages() {
-  static const auto images = ImageFiles(L"x\\", L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png");
-  return images;
-}
-const std::vector<std::wstring>& ActionImages() {
-  static const auto images = ImageFiles(L"button\\", L"n.png", L"d.png", L"o.png", L"un.png");
-  return images;
-}
-const std::vector<std::wstring>& BrowseImages() {
-  static const auto images = ImageFiles(L"browse_button\\", L"n.png", L"d.png", L"o.png", L"un.png");
-  return images;
-}
-
 constexpr wchar_t kBackgroundFile[] = L"setup_back.png";
 
 }  // namespace
@@ -66,10 +43,10 @@ void TMainForm::DpiChanged(int dpi, const RECT& suggested) {
     LoadSkinBackground(m_SkinImage, kBackgroundFile, kLayoutWidth, kLayoutHeight, dpi);
     DrawDestinationField(dpi);
     const std::pair<gs::GsButton*, const std::vector<std::wstring>*> buttons[] = {
-        {m_CloseButton, &CloseImages()},     {m_MinimizeButton, &MinimizeImages()},
-        {m_ClearAllButton, &ActionImages()}, {m_SelectAllButton, &ActionImages()},
-        {m_InstallButton, &ActionImages()},  {m_LeaveButton, &ActionImages()},
-        {m_BrowseButton, &BrowseImages()}};
+        {m_CloseButton, &CloseButtonImages()},     {m_MinimizeButton, &MinimizeButtonImages()},
+        {m_ClearAllButton, &ActionButtonImages()}, {m_SelectAllButton, &ActionButtonImages()},
+        {m_InstallButton, &ActionButtonImages()},  {m_LeaveButton, &ActionButtonImages()},
+        {m_BrowseButton, &BrowseButtonImages()}};
     for (const auto& button : buttons) LoadSkinButtonImages(button.first, *button.second, dpi);
     SetupProgressBar->LoadSkin(dpi);
   }
@@ -106,10 +83,10 @@ void TMainForm::BuildProgressBar() {
 
 void TMainForm::BuildButtons() {
   vcl::TBitmap* background = m_SkinImage->Picture()->Bitmap();
-  const auto& close = CloseImages();
-  const auto& minimize = MinimizeImages();
-  const auto& action = ActionImages();
-  const auto& browse = BrowseImages();
+  const auto& close = CloseButtonImages();
+  const auto& minimize = MinimizeButtonImages();
+  const auto& action = ActionButtonImages();
+  const auto& browse = BrowseButtonImages();
   const std::wstring none;
 
   CreateSkinButton(this, background, m_CloseButton, 709, 4, close, none, TranslateText(L"Close"));

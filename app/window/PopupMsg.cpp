@@ -25,16 +25,6 @@ constexpr int kButtonTop = 156;
 constexpr int kMessageHeight = 90;
 constexpr wchar_t kBackgroundFile[] = L"popup\\popup_01.png";
 
-const std::vector<std::wstring>& CloseImages() {
-  static const std::vector<std::wstring> images = {L"x\\x_n.png", L"x\\x_d.png", L"x\\x_o.png", L"x\\x_n.png"};
-  return images;
-}
-const std::vector<std::wstring>& ActionImages() {
-  static const std::vector<std::wstring> images = {L"button\\n.png", L"button\\d.png", L"button\\o.png",
-                                                   L"button\\un.png"};
-  return images;
-}
-
 }  // namespace
 
 TMsgDlg::TMsgDlg(vcl::TComponent* owner) : vcl::TForm(owner, L"TMsgDlg") {
@@ -105,9 +95,9 @@ void TMsgDlg::BuildPopupBackground() {
 void TMsgDlg::DpiChanged(int dpi, const RECT& suggested) {
   if (Background != nullptr) {
     LoadSkinBackground(Background, kBackgroundFile, kLayoutWidth, kLayoutHeight, dpi);
-    LoadSkinButtonImages(m_CloseButton, CloseImages(), dpi);
-    LoadSkinButtonImages(m_OkButton, ActionImages(), dpi);
-    LoadSkinButtonImages(m_CancelButton, ActionImages(), dpi);
+    LoadSkinButtonImages(m_CloseButton, CloseButtonImages(), dpi);
+    LoadSkinButtonImages(m_OkButton, ActionButtonImages(), dpi);
+    LoadSkinButtonImages(m_CancelButton, ActionButtonImages(), dpi);
   }
   vcl::TForm::DpiChanged(dpi, suggested);
   // The suggested size is the old one scaled, which may miss the new skin's by a rounding.
@@ -116,8 +106,8 @@ void TMsgDlg::DpiChanged(int dpi, const RECT& suggested) {
 
 void TMsgDlg::BuildPopupButtons() {
   vcl::TBitmap* background = Background->Picture()->Bitmap();
-  const std::vector<std::wstring>& close = CloseImages();
-  const std::vector<std::wstring>& action = ActionImages();
+  const std::vector<std::wstring>& close = CloseButtonImages();
+  const std::vector<std::wstring>& action = ActionButtonImages();
 
   CreateSkinButton(this, background, m_CloseButton, 351, 4, close, std::wstring(), TranslateText(L"Close"));
   m_CloseButton->SetControlId(ctlid::kPopupClose);

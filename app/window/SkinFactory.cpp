@@ -30,6 +30,12 @@ void LoadButtonImage(const std::wstring& path, int dpi, vcl::TBitmap* target) {
   if (!image->Empty()) target->Assign(image.get());
 }
 
+// A button's four images, by their place under the image folder.
+std::vector<std::wstring> ImageFiles(const std::wstring& folder, const wchar_t* normal, const wchar_t* pressed,
+                                     const wchar_t* hovered, const wchar_t* disabled) {
+  return {folder + normal, folder + pressed, folder + hovered, folder + disabled};
+}
+
 // A folder of the images at another scale ("150"), not images of the window at this one.
 bool IsSkinSetFolder(const std::wstring& name) {
   for (int percent : gs::kSkinSetPercents) {
@@ -59,6 +65,23 @@ void FindPngFiles(const std::wstring& folder, bool withSubFolders, std::vector<s
 }  // namespace
 
 void DropButtonImages() { ButtonImages().clear(); }
+
+const std::vector<std::wstring>& CloseButtonImages() {
+  static const auto images = ImageFiles(L"x\\", L"x_n.png", L"x_d.png", L"x_o.png", L"x_n.png");
+  return images;
+}
+const std::vector<std::wstring>& MinimizeButtonImages() {
+  static const auto images = ImageFiles(L"x\\", L"small_n.png", L"small_d.png", L"small_o.png", L"small_n.png");
+  return images;
+}
+const std::vector<std::wstring>& ActionButtonImages() {
+  static const auto images = ImageFiles(L"button\\", L"n.png", L"d.png", L"o.png", L"un.png");
+  return images;
+}
+const std::vector<std::wstring>& BrowseButtonImages() {
+  static const auto images = ImageFiles(L"browse_button\\", L"n.png", L"d.png", L"o.png", L"un.png");
+  return images;
+}
 
 void PreloadSkinImages(int dpi) {
   const std::wstring folder = GetImageResourcePath();

@@ -63,6 +63,13 @@ void CreateSkinButton(vcl::TForm* form, vcl::TBitmap* background, gs::GsButton*&
                       const std::vector<std::wstring>& images, const std::optional<std::wstring>& caption,
                       const std::optional<std::wstring>& hint);
 
+// The skin's buttons' four image files (see CreateSkinButton): the title bar's close and minimise, the
+// action buttons (both windows), the browse button.
+const std::vector<std::wstring>& CloseButtonImages();
+const std::vector<std::wstring>& MinimizeButtonImages();
+const std::vector<std::wstring>& ActionButtonImages();
+const std::vector<std::wstring>& BrowseButtonImages();
+
 // The button's four state images as they show at dpi (see CreateSkinButton); its size follows.
 void LoadSkinButtonImages(gs::GsButton* button, const std::vector<std::wstring>& images, int dpi);
 

@@ -21,14 +21,6 @@ ImageMessageHandler& MessageHandler() {
   return handler;
 }
 
-void ShowImageMessage(const std::wstring& text, const std::wstring& caption) {
-  if (MessageHandler()) {
-    MessageHandler()(text, caption);
-    return;
-  }
-  ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
-}
-
 // The file as a premultiplied 32-bit bitmap handle, or null when it cannot be decoded.
 HBITMAP DecodePng(const std::wstring& fileName) {
   const GdiPlus& decoder = GdiPlus::Instance();
@@ -103,6 +95,14 @@ void ReleaseImageDecoder() {
 }
 
 bool StartImageDecoder() { return GdiPlus::Instance().Running(); }
+
+void ShowImageMessage(const std::wstring& text, const std::wstring& caption) {
+  if (MessageHandler()) {
+    MessageHandler()(text, caption);
+    return;
+  }
+  ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
+}
 
 ImageMessageHandler SetImageMessageHandler(ImageMessageHandler handler) {
   return std::exchange(MessageHandler(), std::move(handler));

@@ -41,5 +41,7 @@ void ReleaseImageDecoder();
 // Returns the previous handler.
 using ImageMessageHandler = std::function<void(const std::wstring& text, const std::wstring& caption)>;
 ImageMessageHandler SetImageMessageHandler(ImageMessageHandler handler);
+// Tells a message as the loaders do: to the handler, or in the box.
+void ShowImageMessage(const std::wstring& text, const std::wstring& caption);
 
 }  // namespace gs
