@@ -62,9 +62,9 @@ def size(name: str, percent: int = 100) -> tuple:
     return header(image_path(name, percent))[:2]
 
 
-# Controls of each window at a scale: name, rectangle (left, top, right, bottom) in client coordinates;
-# places (and the sizes not taken from an image) are the 96-dpi design's, scaled.
-def main_window(percent: int = 100) -> list:
+def placers(percent: int) -> tuple:
+    """A design length scaled, and the rectangle of an image placed at a design point, both at percent."""
+
     def s(v):
         return scaled(v, percent)
 
@@ -72,6 +72,13 @@ def main_window(percent: int = 100) -> list:
         w, h = size(name, percent)
         return s(x), s(y), s(x) + w, s(y) + h
 
+    return s, rect
+
+
+# Controls of each window at a scale: name, rectangle (left, top, right, bottom) in client coordinates;
+# places (and the sizes not taken from an image) are the 96-dpi design's, scaled.
+def main_window(percent: int = 100) -> list:
+    s, rect = placers(percent)
     bar_h = size("progress_bar/progress_bg01.png", percent)[1]
     return [
         ("list view", (s(22), s(92), s(22) + s(707), s(92) + s(306))),
@@ -88,13 +95,7 @@ def main_window(percent: int = 100) -> list:
 
 
 def popup(percent: int = 100) -> list:
-    def s(v):
-        return scaled(v, percent)
-
-    def rect(x, y, name):
-        w, h = size(name, percent)
-        return s(x), s(y), s(x) + w, s(y) + h
-
+    s, rect = placers(percent)
     return [
         ("close", rect(351, 4, "x/x_n.png")),
         ("first button", rect(113, 156, "button/n.png")),
