@@ -5,23 +5,38 @@
 namespace orvotest {
 
 void QuickClock::Sleep(DWORD ms) {
-  m_requests.push_back({false, ms});
-  Log("sleep", ms);
+  Record(false, ms);
   ::Sleep(ms / m_divisor);
 }
 
 DWORD QuickClock::Wait(HANDLE handle, DWORD ms) {
-  m_requests.push_back({true, ms});
-  Log("wait", ms);
+  Record(true, ms);
   return ::WaitForSingleObject(handle, ms == INFINITE ? INFINITE : ms / m_divisor);
+}
+
+std::vector<QuickClock::Request> QuickClock::Requests() const {
+  const std::lock_guard<std::mutex> hold(m_lock);
+  return m_requests;
+}
+
+void QuickClock::Clear() {
+  const std::lock_guard<std::mutex> hold(m_lock);
+  m_requests.clear();
 }
 
 std::vector<DWORD> QuickClock::Sleeps() const {
   std::vector<DWORD> out;
-  for (const Request& r : m_requests) {
+  for (const Request& r : Requests()) {
     if (!r.isWait) out.push_back(r.ms);
   }
   return out;
+}
+
+// Recorded and logged under the lock: the log's lines keep the record's order.
+void QuickClock::Record(bool isWait, DWORD ms) {
+  const std::lock_guard<std::mutex> hold(m_lock);
+  m_requests.push_back({isWait, ms});
+  Log(isWait ? "wait" : "sleep", ms);
 }
 
 void QuickClock::Log(const char* what, DWORD ms) {

@@ -1,7 +1,9 @@
 #pragma once
 // A clock for tests: every pause and time limit is divided by a factor (INFINITE stays INFINITE), and
-// every request is recorded, in order, for the test to read.
+// every request is recorded, in order, for the test to read. The program calls it from several threads at
+// once (the start-up's driver installers and the window thread waiting for them), so the record is locked.
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,8 @@ public:
     bool isWait;  // Wait (true) or Sleep (false)
     DWORD ms;     // as asked, before scaling
   };
-  const std::vector<Request>& Requests() const { return m_requests; }
-  void Clear() { m_requests.clear(); }
+  std::vector<Request> Requests() const;
+  void Clear();
   // The Sleep requests alone, as asked.
   std::vector<DWORD> Sleeps() const;
 
@@ -28,9 +30,11 @@ public:
   void SetLogFile(const std::wstring& path) { m_logFile = path; }
 
 private:
+  void Record(bool isWait, DWORD ms);
   void Log(const char* what, DWORD ms);
 
   DWORD m_divisor;
+  mutable std::mutex m_lock;
   std::vector<Request> m_requests;
   std::wstring m_logFile;
 };

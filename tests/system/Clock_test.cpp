@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "support/QuickClock.h"
 #include "system/Clock.h"
 
@@ -23,4 +26,20 @@ TEST(Clock, InstalledClockShortensAndRecordsUntilRestored) {
     EXPECT_EQ(180000u, quick.Requests()[1].ms);
   }
   EXPECT_NE(&quick, &rook::GetClock());
+}
+
+// The setup program asks from several threads at once (its driver installers' thread sleeps while the
+// window thread waits for it): every request is kept.
+TEST(Clock, QuickClockKeepsRequestsFromSeveralThreadsAtOnce) {
+  QuickClock quick(1000);
+  constexpr int kThreads = 4;
+  constexpr int kEach = 2000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&quick] {
+      for (int i = 0; i < kEach; ++i) quick.Sleep(0);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(static_cast<size_t>(kThreads * kEach), quick.Requests().size());
 }

@@ -128,8 +128,9 @@ TEST_F(SetupOperation, InstallRunsTheSetupProgramWithTheLogPath) {
 
   // Compatibility service (missing under Wine): four polls and the final pause; then the settle pause.
   EXPECT_EQ((std::vector<DWORD>{500, 500, 500, 500, 500, 3000}), clock.Sleeps());
-  ASSERT_FALSE(clock.Requests().empty());
-  const auto waits = std::count_if(clock.Requests().begin(), clock.Requests().end(),
+  const std::vector<orvotest::QuickClock::Request> requests = clock.Requests();
+  ASSERT_FALSE(requests.empty());
+  const auto waits = std::count_if(requests.begin(), requests.end(),
                                    [](const orvotest::QuickClock::Request& r) { return r.isWait && r.ms == INFINITE; });
   EXPECT_EQ(1, waits);
 }
