@@ -307,7 +307,7 @@ int SetupMain(HINSTANCE) {
     if (MainForm->Outcome() == StartOutcome::kShowWindow) {
       vcl::Application->CreateForm(MsgDlg);
       // Both windows are built: what they did not use goes, the buttons' shared images (each button holds its
-      // own), and the image decoder with its thread and codecs.
+      // own), and the image decoder with its codecs library.
       DropButtonImages();
       gs::ReleaseImageDecoder();
       vcl::Application->Run();

@@ -104,7 +104,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   std::swprintf(language, 8, L"%04X", gs::VnMultiLang::GetInstance().GetLangId());
   rook::Log(std::wstring(L"Language: ") + language + (langId.empty() ? L" (the system's)" : L" (version.ini)"));
 
-  (void)gs::StartImageDecoder();  // from the system folder: version 1, no callback, background thread, codecs
+  (void)gs::StartImageDecoder();  // the system folder's imaging codecs, until the windows are built
   // The skin's images decode while the installers below run; the windows are built from them afterwards.
   if (!m_Switches.silent) PreloadSkinImages(vcl::SystemDpi());
 

@@ -7,13 +7,13 @@
 #include <thread>
 #include <utility>
 
-#include "gui/graphics/GdiPlus.h"
+#include "gui/graphics/ImageDecoder.h"
+#include "system/ComApartment.h"
 
 namespace gs {
 
 namespace {
 
-constexpr uint32_t kOpaqueBlack = 0xFF000000;
 constexpr size_t kLoadPngMessageLength = 255;  // the message fits a buffer of 256 characters
 
 ImageMessageHandler& MessageHandler() {
@@ -22,18 +22,7 @@ ImageMessageHandler& MessageHandler() {
 }
 
 // The file as a premultiplied 32-bit bitmap handle, or null when it cannot be decoded.
-HBITMAP DecodePng(const std::wstring& fileName) {
-  const GdiPlus& decoder = GdiPlus::Instance();
-  void* image = nullptr;
-  HBITMAP handle = nullptr;
-  // Neither status matters: an image that did not load leaves the handle empty.
-  (void)decoder.CreateBitmapFromFile(fileName.c_str(), &image);
-  if (image != nullptr) {
-    (void)decoder.CreateHBITMAPFromBitmap(image, &handle, kOpaqueBlack);
-    (void)decoder.DisposeImage(image);
-  }
-  return handle;
-}
+HBITMAP DecodePng(const std::wstring& fileName) { return ImageDecoder::Instance().Decode(fileName.c_str()); }
 
 struct NoCaseLess {
   bool operator()(const std::wstring& a, const std::wstring& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
@@ -47,6 +36,7 @@ public:
   void Start(std::vector<std::wstring> fileNames) {
     Drop();
     m_worker = std::thread([this, fileNames = std::move(fileNames)] {
+      const rook::ComApartment apartment;  // once for the whole batch
       for (const std::wstring& file : fileNames) {
         if (HBITMAP handle = DecodePng(file)) m_decoded.emplace(file, handle);
       }
@@ -91,10 +81,10 @@ void DropPreloadedPngs() { Ahead().Drop(); }
 
 void ReleaseImageDecoder() {
   Ahead().Drop();
-  GdiPlus::Release();
+  ImageDecoder::Release();
 }
 
-bool StartImageDecoder() { return GdiPlus::Instance().Running(); }
+bool StartImageDecoder() { return ImageDecoder::Instance().Running(); }
 
 void ShowImageMessage(const std::wstring& text, const std::wstring& caption) {
   if (MessageHandler()) {
@@ -109,20 +99,15 @@ ImageMessageHandler SetImageMessageHandler(ImageMessageHandler handler) {
 }
 
 void LoadImageFile(const std::wstring& fileName, vcl::TBitmap* target) {
-  const GdiPlus& decoder = GdiPlus::Instance();
-  void* image = nullptr;
-  const int status = decoder.CreateBitmapFromFile(fileName.c_str(), &image);
-  if (status != GdiPlus::kOk) {
+  const HBITMAP handle = ImageDecoder::Instance().Decode(fileName.c_str());
+  if (handle == nullptr) {
     ShowImageMessage(L"Can not load image " + fileName, L"LoadImage");
-  } else {
-    target->SetWidth(0);
-    target->SetHeight(0);
-    HBITMAP handle = nullptr;
-    (void)decoder.CreateHBITMAPFromBitmap(image, &handle, kOpaqueBlack);
-    target->SetHandle(handle);
-    target->SetPixelFormat(vcl::pf32bit);
+    return;
   }
-  if (image != nullptr) (void)decoder.DisposeImage(image);
+  target->SetWidth(0);
+  target->SetHeight(0);
+  target->SetHandle(handle);
+  target->SetPixelFormat(vcl::pf32bit);
 }
 
 void LoadPng(const std::wstring& fileName, vcl::TBitmap* target) {

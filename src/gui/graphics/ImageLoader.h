@@ -1,6 +1,6 @@
 #pragma once
-// Image files into 32-bit bitmaps through the system's image decoder (GDI+, loaded at run time from the
-// system folder). The bitmaps come out premultiplied, ready for the AlphaBlend route.
+// Image files into 32-bit bitmaps through the system's imaging codecs (loaded at run time from the system
+// folder). The bitmaps come out premultiplied, ready for the AlphaBlend route.
 
 #include <functional>
 #include <string>

@@ -169,6 +169,61 @@ TEST_F(ImageLoaderTest, AReleasedDecoderDropsWhatWasDecodedAheadAndStartsAgainFo
   gs::LoadPng(ahead, &bitmap);
   EXPECT_EQ((std::vector<std::wstring>{L"LoadPng: Can not load " + ahead}), m_messages);
   gs::ReleaseImageDecoder();
+  // The codecs' library went with it (nothing else in this program loads it).
+  EXPECT_EQ(nullptr, ::GetModuleHandleW(L"windowscodecs.dll"));
+}
+
+// The loaders take what the system's codecs read, told by the file's first bytes: here a 24-bit BMP
+// (its rows stored bottom-up), whose pixels come out opaque.
+TEST_F(ImageLoaderTest, LoadImageFileReadsABitmapFileToo) {
+  const std::string pixels{'\x00', '\x00', '\xff', '\x00', '\xff', '\x00', 0, 0,   // bottom row: red, green
+                           '\xff', '\x00', '\x00', '\xff', '\xff', '\xff', 0, 0};  // top row: blue, white
+  std::string file = "BM";
+  auto put32 = [&file](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [&file](uint16_t v) {
+    file += static_cast<char>(v & 0xFF);
+    file += static_cast<char>(v >> 8);
+  };
+  put32(14 + 40 + static_cast<uint32_t>(pixels.size()));
+  put32(0);
+  put32(14 + 40);
+  put32(40);  // the info header: 2 x 2, one plane, 24 bits, no compression
+  put32(2);
+  put32(2);
+  put16(1);
+  put16(24);
+  for (int i = 0; i < 6; ++i) put32(i == 1 ? static_cast<uint32_t>(pixels.size()) : 0);
+  file += pixels;
+  ASSERT_TRUE(orvotest::WriteTextFile(m_dir.Path() + "state.bmp", file));
+
+  TBitmap bitmap;
+  gs::LoadImageFile(m_dir.PathW() + L"state.bmp", &bitmap);
+  ASSERT_EQ(2, bitmap.Width());
+  ASSERT_EQ(2, bitmap.Height());
+  EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), Pixel(bitmap, 0, 0));
+  EXPECT_EQ((std::vector<int>{255, 255, 255, 255}), Pixel(bitmap, 1, 0));
+  EXPECT_EQ((std::vector<int>{0, 0, 255, 255}), Pixel(bitmap, 0, 1));
+  EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), Pixel(bitmap, 1, 1));
+  EXPECT_TRUE(m_messages.empty());
+}
+
+// What no skin is: a file of no image format the codecs know, and a picture wider than 16384 pixels (its
+// pixels are never asked for). Each is reported and leaves the bitmap empty.
+TEST_F(ImageLoaderTest, AFileOfNoKnownFormatOrOfAnOversizedPictureIsReported) {
+  ASSERT_TRUE(orvotest::WriteTextFile(m_dir.Path() + "text.png", "Just some text, no picture."));
+  ASSERT_TRUE(orvotest::WriteTextFile(m_dir.Path() + "wide.png",
+                                      orvotest::EncodePng(16385, 1, std::vector<Rgba>(16385, Rgba{1, 2, 3, 255}))));
+  for (const wchar_t* name : {L"text.png", L"wide.png"}) {
+    const std::wstring path = m_dir.PathW() + name;
+    TBitmap bitmap;
+    gs::LoadPng(path, &bitmap);
+    EXPECT_TRUE(bitmap.Empty()) << name;
+    ASSERT_FALSE(m_messages.empty());
+    EXPECT_EQ(L"LoadPng: Can not load " + path, m_messages.back());
+  }
+  EXPECT_EQ(2u, m_messages.size());
 }
 
 }  // namespace
