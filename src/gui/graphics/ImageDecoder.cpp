@@ -1,5 +1,6 @@
 #include "gui/graphics/ImageDecoder.h"
 
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -29,13 +30,26 @@ HMODULE LoadFromSystemFolder() {
 
 // The codec for a file's first bytes; null for a format the loaders do not take.
 const CLSID* DecoderFor(const BYTE* head, ULONG length) {
-  auto starts = [&](const char* magic, size_t size) { return length >= size && std::memcmp(head, magic, size) == 0; };
-  if (starts("\x89PNG\r\n\x1a\n", 8)) return &CLSID_WICPngDecoder;
-  if (starts("BM", 2)) return &CLSID_WICBmpDecoder;
-  if (starts("\xff\xd8\xff", 3)) return &CLSID_WICJpegDecoder;
-  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return &CLSID_WICGifDecoder;
-  if (starts("II*\0", 4) || starts("MM\0*", 4)) return &CLSID_WICTiffDecoder;
-  if (starts("\0\0\1\0", 4)) return &CLSID_WICIcoDecoder;
+  struct Signature {
+    std::array<BYTE, 8> bytes;
+    size_t size;
+    const CLSID* codec;
+  };
+  static const Signature kSignatures[] = {
+      {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 8, &CLSID_WICPngDecoder},
+      {{'B', 'M'}, 2, &CLSID_WICBmpDecoder},
+      {{0xFF, 0xD8, 0xFF}, 3, &CLSID_WICJpegDecoder},
+      {{'G', 'I', 'F', '8', '7', 'a'}, 6, &CLSID_WICGifDecoder},
+      {{'G', 'I', 'F', '8', '9', 'a'}, 6, &CLSID_WICGifDecoder},
+      {{'I', 'I', '*', 0}, 4, &CLSID_WICTiffDecoder},
+      {{'M', 'M', 0, '*'}, 4, &CLSID_WICTiffDecoder},
+      {{0, 0, 1, 0}, 4, &CLSID_WICIcoDecoder},
+  };
+  for (const Signature& signature : kSignatures) {
+    if (length >= signature.size && std::memcmp(head, signature.bytes.data(), signature.size) == 0) {
+      return signature.codec;
+    }
+  }
   return nullptr;
 }
 
