@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "vcl/Accessible.h"
 #include "vcl/Exception.h"
@@ -31,10 +32,36 @@ HWND SharedTooltip(HWND root) {
   return tip;
 }
 
-constexpr UINT_PTR kSubclassId = 0x4F52564F;  // any fixed value; it tells our subclass apart from others
 constexpr wchar_t kParkingClass[] = L"TOrvoParkingWindow";
-// Names the object behind a subclassed system control (GetWindowSubclass is not in every import library).
-constexpr wchar_t kControlProp[] = L"TOrvoWinControl";
+
+// The object behind each subclassed system control, for FromHandle: its window procedure may have been
+// subclassed again since (a tooltip does that), so the procedure alone cannot tell. Kept here rather than
+// in a window property, which is a round trip to the window server under Wine.
+class SubclassedControls {
+public:
+  void Add(HWND wnd, TWinControl* control) {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_controls[wnd] = control;
+  }
+  void Remove(HWND wnd) {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    m_controls.erase(wnd);
+  }
+  TWinControl* Find(HWND wnd) const {
+    const std::lock_guard<std::mutex> hold(m_lock);
+    const auto found = m_controls.find(wnd);
+    return found == m_controls.end() ? nullptr : found->second;
+  }
+
+private:
+  mutable std::mutex m_lock;
+  std::unordered_map<HWND, TWinControl*> m_controls;
+};
+
+SubclassedControls& Subclassed() {
+  static SubclassedControls controls;
+  return controls;
+}
 
 void EnsureCommonControls() {
   static std::once_flag once;
@@ -208,16 +235,24 @@ LRESULT CALLBACK LayerWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lPara
   return DispatchToControl(control, wnd, msg, wParam, lParam);
 }
 
-// The subclass procedure of every system control the layer creates.
-LRESULT CALLBACK LayerSubclassProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR refData) {
-  auto* control = reinterpret_cast<TWinControl*>(refData);
-  if (msg == WM_NCDESTROY) {
-    ::RemoveWindowSubclass(wnd, LayerSubclassProc, id);
-    ::RemovePropW(wnd, kControlProp);
-    if (control != nullptr) control->HandleDestroyed();
-    return ::DefSubclassProc(wnd, msg, wParam, lParam);
+// The subclass procedure of every system control the layer creates. Its object sits in the window's
+// user data, which a system class leaves to the program: reading it stays in the process, where a window
+// property or the common controls' subclass list is a round trip to the window server under Wine, at
+// every message the control gets.
+LRESULT CALLBACK LayerSubclassProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* control = reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
+  if (control == nullptr) {
+    // Unbound already: the class's own procedure answers.
+    const auto classProc = reinterpret_cast<WNDPROC>(::GetClassLongPtrW(wnd, GCLP_WNDPROC));
+    return ::CallWindowProcW(classProc, wnd, msg, wParam, lParam);
   }
-  if (control == nullptr) return ::DefSubclassProc(wnd, msg, wParam, lParam);
+  const WNDPROC classProc = control->m_classWndProc;
+  if (msg == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+    Subclassed().Remove(wnd);
+    control->HandleDestroyed();
+    return ::CallWindowProcW(classProc, wnd, msg, wParam, lParam);
+  }
   return DispatchToControl(control, wnd, msg, wParam, lParam);
 }
 
@@ -478,7 +513,7 @@ void TWinControl::RemoveControl(TControl* control) {
 
 TWinControl* TWinControl::FromHandle(HWND wnd) {
   if (wnd == nullptr || !::IsWindow(wnd) || !IsOwnProcessWindow(wnd)) return nullptr;
-  if (HANDLE object = ::GetPropW(wnd, kControlProp)) return static_cast<TWinControl*>(object);
+  if (TWinControl* control = Subclassed().Find(wnd)) return control;
   if (reinterpret_cast<WNDPROC>(::GetClassLongPtrW(wnd, GCLP_WNDPROC)) == LayerWindowProc)
     return reinterpret_cast<TWinControl*>(::GetWindowLongPtrW(wnd, GWLP_USERDATA));
   return nullptr;
@@ -549,8 +584,10 @@ void TWinControl::CreateHandle() {
   if (!ownClass) {
     m_hWnd = wnd;
     m_bSubclassed = true;
-    ::SetPropW(wnd, kControlProp, static_cast<HANDLE>(this));
-    ::SetWindowSubclass(wnd, LayerSubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    ::SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    Subclassed().Add(wnd, this);
+    m_classWndProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&LayerSubclassProc)));
   }
   ::SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(GetSharedFont(Font())), FALSE);
   if (child) {
@@ -580,10 +617,10 @@ void TWinControl::DestroyHandle() {
   ::DestroyWindow(wnd);
   if (m_hWnd != nullptr) {  // not destroyed (another thread's window): at least unbind it
     if (m_bSubclassed) {
-      ::RemoveWindowSubclass(wnd, LayerSubclassProc, kSubclassId);
-      ::RemovePropW(wnd, kControlProp);
-    } else
-      ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+      ::SetWindowLongPtrW(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_classWndProc));
+      Subclassed().Remove(wnd);
+    }
+    ::SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
     HandleDestroyed();
   }
 }
@@ -600,7 +637,7 @@ void TWinControl::DefaultHandler(TMessage& msg) {
     return;
   }
   if (m_bSubclassed)
-    msg.Result = ::DefSubclassProc(m_hWnd, msg.Msg, msg.WParam, msg.LParam);
+    msg.Result = ::CallWindowProcW(m_classWndProc, m_hWnd, msg.Msg, msg.WParam, msg.LParam);
   else
     msg.Result = ::DefWindowProcW(m_hWnd, msg.Msg, msg.WParam, msg.LParam);
 }

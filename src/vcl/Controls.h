@@ -271,8 +271,7 @@ private:
   friend class TControl;
   friend LRESULT DispatchToControl(TWinControl* control, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
   friend LRESULT CALLBACK LayerWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
-  friend LRESULT CALLBACK LayerSubclassProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                            DWORD_PTR refData);
+  friend LRESULT CALLBACK LayerSubclassProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   void CreateHandle();
   void InsertControl(TControl* control);
@@ -295,6 +294,7 @@ private:
 
   HWND m_hWnd = nullptr;
   bool m_bSubclassed = false;
+  WNDPROC m_classWndProc = nullptr;  // a subclassed system control's own window procedure
   bool m_bDestroying = false;
   bool m_bCreating = false;
   bool m_bDoubleBuffered = false;

@@ -176,6 +176,14 @@ TEST_F(ControlsTest, HintBecomesATooltipOnlyWithShowHint) {
   EXPECT_EQ(tip, tooltipFor());
   EXPECT_EQ(2, tools(tip));
 
+  // The tooltip subclasses the buttons on top of the layer: each is still found by its window and still
+  // told its click.
+  int clicks = 0;
+  other->OnClick = [&](TObject*) { ++clicks; };
+  EXPECT_EQ(other, TWinControl::FromHandle(other->Handle()));
+  ::SendMessageW(other->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(1, clicks);
+
   button->SetShowHint(false);
   EXPECT_EQ(1, tools(tip));
   delete other;
