@@ -76,7 +76,7 @@ paint) bench_program paint PaintBench orvo_skin | grep '^paint\.window_ms '; exi
 esac
 
 run=$root/bench-run
-runs=${ORVO_BENCH_RUNS:-5}
+runs=${ORVO_BENCH_RUNS:-9}
 part=${1:-all}
 want() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 
