@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "vcl/Accessible.h"
 #include "vcl/Exception.h"
@@ -41,21 +41,30 @@ class SubclassedControls {
 public:
   void Add(HWND wnd, TWinControl* control) {
     const std::lock_guard<std::mutex> hold(m_lock);
-    m_controls[wnd] = control;
+    m_controls.push_back({wnd, control});
   }
   void Remove(HWND wnd) {
     const std::lock_guard<std::mutex> hold(m_lock);
-    m_controls.erase(wnd);
+    m_controls.erase(
+        std::remove_if(m_controls.begin(), m_controls.end(), [wnd](const Entry& entry) { return entry.wnd == wnd; }),
+        m_controls.end());
   }
   TWinControl* Find(HWND wnd) const {
     const std::lock_guard<std::mutex> hold(m_lock);
-    const auto found = m_controls.find(wnd);
-    return found == m_controls.end() ? nullptr : found->second;
+    for (const Entry& entry : m_controls) {
+      if (entry.wnd == wnd) return entry.control;
+    }
+    return nullptr;
   }
 
 private:
+  // A window has a handful of them: a list searched in order is all it takes.
+  struct Entry {
+    HWND wnd;
+    TWinControl* control;
+  };
   mutable std::mutex m_lock;
-  std::unordered_map<HWND, TWinControl*> m_controls;
+  std::vector<Entry> m_controls;
 };
 
 SubclassedControls& Subclassed() {
