@@ -396,19 +396,27 @@ bool IsProtectedDataFolder(const std::string& path) {
   return security.InspectTree(folder) == Level::kOurs;
 }
 
-bool IsStartedFromDataFolder() {
+namespace {
+
+// The common base, when this program lies below the data folder (the uninstaller copy); empty otherwise.
+std::string BaseOfStartingDataFolder() {
   const std::string base = GetCommonAppDataBase();
-  if (base.empty()) return false;
+  if (base.empty()) return {};
   const std::string data = base + suite::kDataSubFolder;
   const std::string program = GetModulePath();
-  return program.size() > data.size() &&
-         ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, program.c_str(), static_cast<int>(data.size()),
-                          data.c_str(), static_cast<int>(data.size())) == CSTR_EQUAL;
+  const bool below = program.size() > data.size() &&
+                     ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, program.c_str(), static_cast<int>(data.size()),
+                                      data.c_str(), static_cast<int>(data.size())) == CSTR_EQUAL;
+  return below ? base : std::string();
 }
 
+}  // namespace
+
+bool IsStartedFromDataFolder() { return !BaseOfStartingDataFolder().empty(); }
+
 bool IsStartedFromUnprotectedDataFolder(std::string& folder) {
-  if (!IsStartedFromDataFolder()) return false;
-  const std::string base = GetCommonAppDataBase();
+  const std::string base = BaseOfStartingDataFolder();
+  if (base.empty()) return false;
   const std::string data = base + suite::kDataSubFolder;
   folder = data;
   const DataFolderSecurity security(base);

@@ -15,14 +15,6 @@ namespace {
 constexpr wchar_t kShell[] = L"Z:\\bin\\sh";
 constexpr DWORD kToolLimitMs = 60000;
 
-// The Windows name of a Unix path (Wine maps the Unix root to drive Z:).
-std::wstring DosName(const std::string& unixPath) {
-  std::wstring name = L"Z:" + Widen(unixPath);
-  for (wchar_t& c : name)
-    if (c == L'/') c = L'\\';
-  return name;
-}
-
 // The Unix path of a Windows path, through Wine's own export; empty outside Wine.
 std::string UnixName(const std::string& path) {
   using UnixFileNameFn = char*(__cdecl*)(const wchar_t*);
@@ -70,19 +62,8 @@ bool CodeSigner::Available() {
 
 CodeSigner::CodeSigner(const std::string& name) {
   if (!Available()) return;
-  // Wine numbers the processes of each prefix alike, so another test program (another build's) may have
-  // the same process id: the folder is taken by making it, the first free number wins.
-  static int made = 0;
-  bool own = false;
-  while (!own && made < 1000) {
-    m_folder = "/tmp/orvo-signer-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
-    own = ::CreateDirectoryW(DosName(m_folder).c_str(), nullptr) != FALSE;
-    if (!own && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  if (!own) {
-    m_folder.clear();  // someone else's, or none: never cleaned up by this one
-    return;
-  }
+  m_folder = ClaimUnixScratchFolder("orvo-signer");
+  if (m_folder.empty()) return;  // none free: nothing of another's is ever cleaned up by this one
   m_ready = RunShell(m_folder, "cd " + Quoted(m_folder) +
                                    " && /usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout key.pem "
                                    "-out cert.pem -subj " +

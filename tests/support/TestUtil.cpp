@@ -174,4 +174,22 @@ std::wstring Widen(const std::string& s) {
   return w;
 }
 
+std::wstring DosName(const std::string& unixPath) {
+  std::wstring name = L"Z:" + Widen(unixPath);
+  for (wchar_t& c : name)
+    if (c == L'/') c = L'\\';
+  return name;
+}
+
+std::string ClaimUnixScratchFolder(const std::string& prefix) {
+  static std::atomic<int> made{0};
+  for (int n = ++made; n <= 1000; n = ++made) {
+    const std::string folder =
+        "/tmp/" + prefix + "-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(n);
+    if (::CreateDirectoryW(DosName(folder).c_str(), nullptr)) return folder;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return {};
+}
+
 }  // namespace orvotest

@@ -61,4 +61,11 @@ void RegDeleteTree(const std::string& path);
 std::string Narrow(const std::wstring& w);  // through the ANSI code page
 std::wstring Widen(const std::string& s);
 
+// The Windows name of a Unix path (Wine maps the Unix root to drive Z:).
+std::wstring DosName(const std::string& unixPath);
+// A new folder /tmp/<prefix>-<process id>-<n> for files shared with Unix tools, taken by making it: Wine
+// numbers the processes of each prefix alike, so another test program may have the same process id and
+// the first free number wins. Its Unix path, or empty when none could be made.
+std::string ClaimUnixScratchFolder(const std::string& prefix);
+
 }  // namespace orvotest

@@ -12,14 +12,6 @@ constexpr wchar_t kShell[] = L"Z:\\bin\\sh";
 constexpr wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
 constexpr DWORD kRunLimitMs = 10000;
 
-// The Windows name of a Unix path (Wine maps the Unix root to drive Z:).
-std::wstring DosName(const std::string& unixPath) {
-  std::wstring name = L"Z:" + Widen(unixPath);
-  for (wchar_t& c : name)
-    if (c == L'/') c = L'\\';
-  return name;
-}
-
 void PumpWaiting() {
   MSG msg;
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -52,21 +44,7 @@ void PumpFor(DWORD ms) {
   PumpWaiting();
 }
 
-XPointer::XPointer() {
-  // Wine numbers the processes of each prefix alike: two test programs running at once may have the same
-  // process id, and one would take or delete the other's done file. The folder is taken by making it.
-  static int made = 0;
-  while (made < 1000) {
-    const std::string folder =
-        "/tmp/orvo-xpointer-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(++made);
-    if (::CreateDirectoryW(DosName(folder).c_str(), nullptr)) {
-      m_folder = folder;
-      break;
-    }
-    if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  m_doneFile = m_folder + "/done";
-}
+XPointer::XPointer() : m_folder(ClaimUnixScratchFolder("orvo-xpointer")), m_doneFile(m_folder + "/done") {}
 
 XPointer::~XPointer() {
   if (m_folder.empty()) return;

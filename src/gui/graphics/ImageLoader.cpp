@@ -22,7 +22,7 @@ ImageMessageHandler& MessageHandler() {
 }
 
 // The file as a premultiplied 32-bit bitmap handle, or null when it cannot be decoded.
-HBITMAP DecodePng(const std::wstring& fileName) { return ImageDecoder::Instance().Decode(fileName.c_str()); }
+HBITMAP Decode(const std::wstring& fileName) { return ImageDecoder::Instance().Decode(fileName.c_str()); }
 
 struct NoCaseLess {
   bool operator()(const std::wstring& a, const std::wstring& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
@@ -38,7 +38,7 @@ public:
     m_worker = std::thread([this, fileNames = std::move(fileNames)] {
       const rook::ComApartment apartment;  // once for the whole batch
       for (const std::wstring& file : fileNames) {
-        if (HBITMAP handle = DecodePng(file)) m_decoded.emplace(file, handle);
+        if (HBITMAP handle = Decode(file)) m_decoded.emplace(file, handle);
       }
     });
   }
@@ -99,7 +99,7 @@ ImageMessageHandler SetImageMessageHandler(ImageMessageHandler handler) {
 }
 
 void LoadImageFile(const std::wstring& fileName, vcl::TBitmap* target) {
-  const HBITMAP handle = ImageDecoder::Instance().Decode(fileName.c_str());
+  const HBITMAP handle = Decode(fileName);
   if (handle == nullptr) {
     ShowImageMessage(L"Can not load image " + fileName, L"LoadImage");
     return;
@@ -112,7 +112,7 @@ void LoadImageFile(const std::wstring& fileName, vcl::TBitmap* target) {
 
 void LoadPng(const std::wstring& fileName, vcl::TBitmap* target) {
   HBITMAP handle = Ahead().Take(fileName);
-  if (handle == nullptr) handle = DecodePng(fileName);
+  if (handle == nullptr) handle = Decode(fileName);
   target->SetHandle(handle);
   target->SetPixelFormat(vcl::pf32bit);
   if (target->Width() == 0 || target->Height() == 0) {
