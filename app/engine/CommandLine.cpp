@@ -1,10 +1,11 @@
 #include "engine/CommandLine.h"
 
 #include <windows.h>
-// windows.h first
-#include <shellapi.h>
 
 #include <cwctype>
+#include <utility>
+
+#include "system/PathRoot.h"
 
 namespace {
 
@@ -46,15 +47,6 @@ std::wstring JoinNames(const std::vector<std::wstring>& names) {
   return text;
 }
 
-// A drive path (C:\...) or a share (\\server\...): a relative folder would follow the caller's current
-// folder, which for a deployment agent is usually the system folder.
-bool IsFullPath(const std::wstring& path) {
-  if (path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) {
-    return true;
-  }
-  return path.size() > 2 && path[0] == L'\\' && path[1] == L'\\';
-}
-
 // The folder as the engine keeps it: full, ending in one backslash.
 std::wstring AsFolder(std::wstring path) {
   for (wchar_t& c : path) {
@@ -86,17 +78,76 @@ bool TakeValue(StartSwitches& switches, const std::wstring& arg, bool hasValue, 
   return true;
 }
 
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
 }  // namespace
+
+std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
+  std::vector<std::wstring> args;
+  size_t at = 0;
+  const size_t end = commandLine.size();
+  // The program path: no backslash rules, and a quote only where it starts.
+  if (at < end && commandLine[at] == L'"') {
+    const size_t close = commandLine.find(L'"', at + 1);
+    args.push_back(commandLine.substr(at + 1, close == std::wstring::npos ? std::wstring::npos : close - at - 1));
+    at = close == std::wstring::npos ? end : close + 1;
+  } else {
+    while (at < end && !IsBlank(commandLine[at])) ++at;
+    args.push_back(commandLine.substr(0, at));
+  }
+  // 0 outside a quoted part, 1 inside; 2 and 3 only while a run of quotes is counted.
+  int quotes = 0;
+  bool inArg = false;
+  std::wstring arg;
+  while (at < end) {
+    const wchar_t c = commandLine[at];
+    if (IsBlank(c) && quotes == 0) {
+      if (inArg) args.push_back(std::exchange(arg, std::wstring()));
+      inArg = false;
+      ++at;
+      continue;
+    }
+    inArg = true;
+    if (c == L'\\') {
+      size_t backslashes = 0;
+      while (at < end && commandLine[at] == L'\\') ++backslashes, ++at;
+      if (at < end && commandLine[at] == L'"') {
+        arg.append(backslashes / 2, L'\\');
+        if (backslashes % 2 == 1) {
+          arg += L'"';
+          ++at;
+        }
+      } else {
+        arg.append(backslashes, L'\\');
+      }
+      continue;
+    }
+    if (c != L'"') {
+      arg += c;
+      ++at;
+      continue;
+    }
+    // A run of quotes: the first opens or closes; each third in a row from an open part is a literal.
+    ++quotes;
+    for (++at; at < end && commandLine[at] == L'"'; ++at) {
+      if (++quotes == 3) {
+        arg += L'"';
+        quotes = 0;
+      }
+    }
+    if (quotes == 2) quotes = 0;
+  }
+  if (inArg) args.push_back(arg);
+  return args;
+}
 
 StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
   StartSwitches switches;
-  int count = 0;
-  // An empty text would make CommandLineToArgvW report the program's own path as the first argument.
-  LPWSTR* args = ::CommandLineToArgvW(commandLine.empty() ? L"Setup.exe" : commandLine.c_str(), &count);
-  if (args == nullptr) return switches;
+  const std::vector<std::wstring> args = SplitCommandLine(commandLine);
+  const size_t count = args.size();
   bool appsGiven = false;
-  for (int i = 1; i < count; ++i) {
-    const std::wstring arg = args[i];
+  for (size_t i = 1; i < count; ++i) {
+    const std::wstring& arg = args[i];
     const std::wstring lower = Lower(arg);
     // The first versions' switches, exactly as they always counted.
     if (lower == L"-u") {
@@ -146,7 +197,9 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
     } else if (name == L"dir") {
       std::wstring folder;
       if (TakeValue(switches, arg, hasValue, value, L"a folder", folder)) {
-        if (IsFullPath(folder)) {
+        // A relative folder would follow the caller's current folder, for a deployment agent usually the
+        // system folder.
+        if (rook::IsFullPath(folder)) {
           switches.dir = AsFolder(folder);
         } else {
           Refuse(switches, L"Not a full path: " + arg + L" needs a folder such as C:\\Tools\\Orvo Suite III");
@@ -164,7 +217,6 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
       Refuse(switches, L"Unknown switch: " + arg);
     }
   }
-  ::LocalFree(args);
 
   if (switches.silent && switches.passive) Refuse(switches, L"/quiet and /passive cannot be combined");
   if (switches.selectAll && appsGiven) Refuse(switches, L"-a and /apps= cannot be combined");
@@ -203,7 +255,7 @@ void ApplySelectionFile(StartSwitches& switches) {
   if (switches.apps.empty() && !switches.selectAll) switches.apps = SplitNames(apps);
   const std::wstring folder = Trim(dir);
   if (switches.dir.empty() && !folder.empty()) {
-    if (!IsFullPath(folder)) {
+    if (!rook::IsFullPath(folder)) {
       Refuse(switches, L"The /loadinf= file " + file + L" names no full install folder: " + folder);
       return;
     }

@@ -29,6 +29,14 @@ struct StartSwitches {
   bool Unattended() const { return silent || passive; }
 };
 
+// A command line split into its arguments by the system's own rules, the program path first: it ends at the
+// next quote when it starts with one, otherwise at the first blank; after it, blanks outside quotes separate
+// arguments, 2n backslashes before a quote are n backslashes and the quote opens or closes a quoted part,
+// 2n+1 backslashes before a quote are n backslashes and a literal quote, and a run of quotes is counted as
+// the system counts it (a quote closing a quoted part and the quote right after it give one literal quote).
+// Split here rather than by the shell library, which start-up would otherwise load for this alone.
+std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine);
+
 StartSwitches ParseStartSwitches(const std::wstring& commandLine);
 // The switches of this process's own command line.
 StartSwitches ReadStartSwitches();

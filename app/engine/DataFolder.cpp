@@ -4,7 +4,6 @@
 // windows.h first
 #include <accctrl.h>
 #include <aclapi.h>
-#include <imagehlp.h>
 #include <shlobj.h>
 
 #include <map>
@@ -16,6 +15,7 @@
 #include "engine/SuiteKeys.h"
 #include "system/LogSink.h"
 #include "system/ProgramPath.h"
+#include "system/ShellLibrary.h"
 #include "system/UniqueHandle.h"
 
 namespace {
@@ -343,11 +343,9 @@ bool BuildDataFolderAcl(std::vector<BYTE>& buffer) {
 }
 
 std::string GetCommonAppDataBase() {
-  char base[MAX_PATH] = {};
-  if (!::SHGetSpecialFolderPathA(nullptr, base, CSIDL_COMMON_APPDATA, FALSE) || base[0] == '\0') return {};
-  std::string folder = base;
-  if (folder.back() != '\\') folder += '\\';
-  return folder;
+  // Looked up once: it is fixed for the life of the process, and each lookup loads the shell library.
+  static const std::string base = rook::SpecialFolderPath(CSIDL_COMMON_APPDATA);
+  return base;
 }
 
 namespace {
@@ -357,7 +355,7 @@ std::string PrepareDataFolder(bool wholeTree) {
   // Without the base every level would be made relative to the current folder.
   const std::string base = GetCommonAppDataBase();
   if (base.empty()) return {};
-  ::MakeSureDirectoryPathExists(base.c_str());
+  ::CreateDirectoryA(base.c_str(), nullptr);  // the system makes it; one missing is made, as the system would
 
   DataFolderSecurity security(base);
   const std::string sub = suite::kDataSubFolder;  // "VINTRAL\Orvo Suite III\"

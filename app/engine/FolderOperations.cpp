@@ -3,7 +3,6 @@
 #include <windows.h>
 // windows.h first
 #include <shellapi.h>
-#include <shlwapi.h>
 #include <winternl.h>
 
 #include <cctype>
@@ -11,6 +10,8 @@
 #include <vector>
 
 #include "system/FileExists.h"
+#include "system/PathRoot.h"
+#include "system/ShellLibrary.h"
 #include "system/UniqueHandle.h"
 
 namespace {
@@ -23,16 +24,9 @@ std::string FullPath(const std::string& path, DWORD limit) {
   return std::string(buffer.data(), length);
 }
 
-// "C:\..." or "\\server\...": nothing about it depends on the current folder.
-bool IsAbsolute(const std::string& path) {
-  if (path.size() < 3) return false;
-  if (path[0] == '\\' && path[1] == '\\') return true;
-  return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
-}
-
 // The full form ending in one backslash; empty when the path is not absolute or too long.
 std::string FolderForm(const std::string& path) {
-  if (!IsAbsolute(path)) return {};
+  if (!rook::IsFullPath(path)) return {};
   std::string full = FullPath(path, MAX_PATH);
   while (!full.empty() && full.back() == '\\') full.pop_back();
   if (full.empty()) return {};
@@ -172,7 +166,7 @@ std::string ShellList(const std::string& path) { return path + '\0'; }
 }  // namespace
 
 bool CopyFolderContents(const std::wstring& source, const std::string& target) {
-  if (!IsAbsolute(target) || !rook::FolderExists(source)) return false;
+  if (!rook::IsFullPath(target) || !rook::FolderExists(source)) return false;
   if (!rook::FolderExists(target)) ::CreateDirectoryA(target.c_str(), nullptr);
   std::vector<wchar_t> buffer(32768);
   const DWORD length = ::GetFullPathNameW(source.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
@@ -194,12 +188,13 @@ bool CopyFolderContents(const std::wstring& source, const std::string& target) {
   op.pFrom = from.c_str();
   op.pTo = toList.c_str();
   op.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI | FOF_SILENT;
-  return ::SHFileOperationW(&op) == 0 && !op.fAnyOperationsAborted;
+  const auto operate = rook::ShellExport<decltype(&::SHFileOperationW)>("SHFileOperationW");
+  return operate != nullptr && operate(&op) == 0 && !op.fAnyOperationsAborted;
 }
 
 bool CopyFolderContents(const std::string& source, const std::string& target) {
   // A relative target would land wherever the current folder happens to be.
-  if (!IsAbsolute(target)) return false;
+  if (!rook::IsFullPath(target)) return false;
   // The shell reports success for a pattern that matches nothing: a missing package is no copy.
   if (!rook::FolderExists(source)) return false;
   if (!rook::FolderExists(target)) ::CreateDirectoryA(target.c_str(), nullptr);
@@ -218,7 +213,8 @@ bool CopyFolderContents(const std::string& source, const std::string& target) {
   op.pFrom = from.c_str();
   op.pTo = toList.c_str();
   op.fFlags = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI | FOF_SILENT;
-  return ::SHFileOperationA(&op) == 0 && !op.fAnyOperationsAborted;
+  const auto operate = rook::ShellExport<decltype(&::SHFileOperationA)>("SHFileOperationA");
+  return operate != nullptr && operate(&op) == 0 && !op.fAnyOperationsAborted;
 }
 
 bool IsFolderBelow(const std::string& base, const std::string& folder) {

@@ -20,6 +20,7 @@
 #include "system/LogSink.h"
 #include "system/ModuleExport.h"
 #include "system/ProgramPath.h"
+#include "system/ShellLibrary.h"
 #include "system/TextConv.h"
 #include "system/UniqueHandle.h"
 #include "system/WinRegistry.h"
@@ -31,7 +32,7 @@ namespace {
 // Longest text kept in a record field.
 constexpr size_t kFieldChars = 255;
 constexpr char kInstallShieldInfo[] =
-    "\\InstallShield Installation Information\\{E6931688-DA2B-4E16-8539-3D323D69C677}\\setup.ini";
+    "InstallShield Installation Information\\{E6931688-DA2B-4E16-8539-3D323D69C677}\\setup.ini";
 
 using IsSupportedFn = int(WINAPI*)();
 using DisplayNameFn = void(WINAPI*)(wchar_t*);
@@ -91,11 +92,8 @@ bool QuerySupportLibrary(const std::wstring& appSetupFolder, _ORVO_SUITE_APP_INF
   return supported;
 }
 
-std::string ProgramFilesFolder() {
-  char folder[MAX_PATH] = {};
-  if (!::SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) return {};
-  return folder;
-}
+// Ending in a backslash; empty when the lookup failed.
+std::string ProgramFilesFolder() { return rook::SpecialFolderPath(CSIDL_PROGRAM_FILES); }
 
 }  // namespace
 
@@ -121,7 +119,7 @@ void CSetupManager::Init(const std::wstring& packageRoot) {
     m_rootPath = root;
     m_bRootFromRegistry = true;
   } else {
-    m_rootPath = ProgramFilesFolder() + "\\VINTRAL\\" + suite::kProductFolder + "\\";
+    m_rootPath = ProgramFilesFolder() + "VINTRAL\\" + suite::kProductFolder + "\\";
   }
   rook::Log("Install folder: " + m_rootPath + (m_bRootFromRegistry ? " (recorded by an earlier install)" : ""));
   if (m_bUninstallMode) {

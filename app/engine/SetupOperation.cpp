@@ -15,6 +15,7 @@
 #include "system/FileExists.h"
 #include "system/LogSink.h"
 #include "system/ProcessList.h"
+#include "system/ShellLibrary.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "system/UniqueHandle.h"
@@ -56,7 +57,9 @@ SetupResult RunHiddenAndWait(const std::wstring& file, const std::wstring& param
       return kSetupNotStarted;
     }
   }
-  if (!::ShellExecuteExW(&info)) {
+  const auto execute = rook::ShellExport<decltype(&::ShellExecuteExW)>("ShellExecuteExW");
+  if (execute == nullptr) ::SetLastError(ERROR_MOD_NOT_FOUND);
+  if (execute == nullptr || !execute(&info)) {
     const DWORD error = ::GetLastError();
     rook::Trace("Failed to start %ls (%lu)", file.c_str(), error);
     rook::Log(L"Could not be started (system error " + std::to_wstring(error) + L"): " + file);

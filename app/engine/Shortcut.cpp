@@ -9,6 +9,7 @@
 #include "system/Clock.h"
 #include "system/ComApartment.h"
 #include "system/ComPtr.h"
+#include "system/ShellLibrary.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ const char kUninstallShortcut[] = "Uninstall Orvo Suite 3.lnk";
 const char* const kShortcutNames[] = {kMainShortcut, kUninstallShortcut};
 
 // The all-users Programs folder ending in a backslash; empty when the lookup failed.
-std::string ProgramsFolder() {
-  char base[MAX_PATH] = {};
-  if (!::SHGetSpecialFolderPathA(nullptr, base, CSIDL_COMMON_PROGRAMS, FALSE) || base[0] == '\0') return {};
-  std::string folder = base;
-  if (folder.back() != '\\') folder += '\\';
-  return folder;
-}
+std::string ProgramsFolder() { return rook::SpecialFolderPath(CSIDL_COMMON_PROGRAMS); }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 #include <windows.h>
 // windows.h first
 #include <shlobj.h>
-#include <shlwapi.h>
 
 #include <cstdio>
 #include <string>
@@ -18,6 +17,8 @@
 #include "gui/widget/MyProgressBar.h"
 #include "system/Assert.h"
 #include "system/LogSink.h"
+#include "system/PathRoot.h"
+#include "system/ShellLibrary.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"
 #include "window/ListColumns.h"
@@ -144,12 +145,11 @@ void TMainForm::UpdateSelectionInfo() {
   std::swprintf(text, 400, L"%.1f MB", required);
   m_RequirementValue->SetCaption(text);
 
-  char drive[MAX_PATH] = {};
-  lstrcpynA(drive, root.c_str(), MAX_PATH);
-  ::PathStripToRootA(drive);
+  // The folder itself may not be made yet: its drive or share is what holds the space.
+  const std::string drive = rook::PathRoot(root);
   ULARGE_INTEGER totalFree = {};
   int freeMb = 0;
-  if (::GetDiskFreeSpaceExA(drive, nullptr, nullptr, &totalFree)) {
+  if (!drive.empty() && ::GetDiskFreeSpaceExA(drive.c_str(), nullptr, nullptr, &totalFree)) {
     freeMb = static_cast<int>(totalFree.QuadPart / 0x100000);
   }
   std::swprintf(text, 400, L"%d MB", freeMb);
@@ -171,10 +171,13 @@ void TMainForm::BrowseDestFolder() {
   info.hwndOwner = Handle();
   info.lpszTitle = "Select the destination path: ";
   info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
-  PIDLIST_ABSOLUTE item = ::SHBrowseForFolderA(&info);
+  const auto browse = rook::ShellExport<decltype(&::SHBrowseForFolderA)>("SHBrowseForFolderA");
+  const auto pathOf = rook::ShellExport<decltype(&::SHGetPathFromIDListA)>("SHGetPathFromIDListA");
+  if (browse == nullptr || pathOf == nullptr) return;
+  PIDLIST_ABSOLUTE item = browse(&info);
   if (item == nullptr) return;
   char path[MAX_PATH] = {};
-  const BOOL ok = ::SHGetPathFromIDListA(item, path);
+  const BOOL ok = pathOf(item, path);
   ::CoTaskMemFree(item);
   if (!ok) return;  // a virtual folder has no path: nothing to install into
   std::string folder = path;

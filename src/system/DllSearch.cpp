@@ -1,20 +1,9 @@
 #include "system/DllSearch.h"
 
-#include <cwctype>
-
 #include "system/ModuleExport.h"
+#include "system/PathRoot.h"
 
 namespace rook {
-namespace {
-
-// "C:\..." or "\\server\...": a path no search is applied to.
-bool IsAbsolutePath(const std::wstring& path) {
-  if (path.size() < 3) return false;
-  if (path[0] == L'\\' && path[1] == L'\\') return true;
-  return std::iswalpha(path[0]) && path[1] == L':' && path[2] == L'\\';
-}
-
-}  // namespace
 
 void RestrictDllSearch() {
   // Looked up: Windows 7 has it only with a later update.
@@ -27,7 +16,7 @@ void RestrictDllSearch() {
 }
 
 HMODULE LoadLibraryFromPath(const std::wstring& path) {
-  if (!IsAbsolutePath(path)) {
+  if (!IsFullPath(path)) {  // a path no search is applied to
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

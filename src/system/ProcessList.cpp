@@ -1,7 +1,8 @@
 #include "system/ProcessList.h"
 
 #include <psapi.h>
-#include <shlwapi.h>
+
+#include "system/PathRoot.h"
 
 namespace rook {
 
@@ -54,7 +55,7 @@ bool IsInOwnSession(DWORD pid) {
 }
 
 std::wstring LongFolderForm(const std::wstring& folder) {
-  if (folder.empty() || ::PathIsRelativeW(folder.c_str())) return {};
+  if (folder.empty() || !IsFullPath(folder)) return {};
   std::vector<wchar_t> full(MAX_PATH);
   DWORD length = ::GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (length >= full.size()) {
@@ -67,7 +68,7 @@ std::wstring LongFolderForm(const std::wstring& folder) {
   const DWORD longLength = ::GetLongPathNameW(result.c_str(), longForm.data(), static_cast<DWORD>(longForm.size()));
   if (longLength > 0 && longLength < longForm.size()) result.assign(longForm.data(), longLength);
   if (result.back() != L'\\') result += L'\\';
-  return ::PathIsRootW(result.c_str()) ? std::wstring() : result;
+  return IsPathRoot(result) ? std::wstring() : result;
 }
 
 bool IsPathBelow(const std::wstring& path, const std::wstring& folder) {

@@ -25,6 +25,8 @@ KNOWN_DLLS = {
     "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "sechost.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
     "user32.dll", "wldap32.dll", "ws2_32.dll",
 }
+# Loaded by the steps that need them, never imported.
+LOADED_WHEN_NEEDED = {"shell32.dll", "shlwapi.dll", "imagehlp.dll"}
 # Loaded from the side-by-side store when the manifest names this assembly.
 MANIFEST_REDIRECTED = {"comctl32.dll": b'name="Microsoft.Windows.Common-Controls"'}
 
@@ -62,6 +64,15 @@ class SetupImports(unittest.TestCase):
                         self.assertIn(MANIFEST_REDIRECTED[name], data, f"{name} without the manifest that redirects it")
                     else:
                         self.assertIn(name, KNOWN_DLLS, f"{name} is not a known DLL: one planted beside the program loads")
+
+    def test_none_that_start_up_does_not_need(self):
+        # The shell library and what it brings along map over a megabyte into the shown window's process; the
+        # steps that need them load them from the system folder when they run.
+        for program in PROGRAMS:
+            if not program.is_file():
+                continue
+            with self.subTest(program=str(program)):
+                self.assertFalse(set(imports(program)) & LOADED_WHEN_NEEDED)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+// windows.h first
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -144,6 +146,66 @@ TEST(CommandLine, EverySwitchItsCombinationsAndRefusals) {
     EXPECT_EQ(row.selection, marks);
     EXPECT_EQ(std::wstring(row.folder), s.dir);
   }
+}
+
+// The system's own split, through the shell library the program no longer loads for it.
+std::vector<std::wstring> SystemSplit(const std::wstring& commandLine) {
+  int count = 0;
+  LPWSTR* args = ::CommandLineToArgvW(commandLine.c_str(), &count);
+  std::vector<std::wstring> split;
+  if (args == nullptr) return split;
+  for (int i = 0; i < count; ++i) split.emplace_back(args[i]);
+  ::LocalFree(args);
+  return split;
+}
+
+TEST(CommandLine, SplitsAsTheSystemDocumentsIt) {
+  const struct {
+    const wchar_t* commandLine;
+    std::vector<std::wstring> args;
+  } rows[] = {
+      {L"\"C:\\Orvo Pkg\\Setup.exe\" /log \"C:\\Logs\\run one.log\" -s",
+       {L"C:\\Orvo Pkg\\Setup.exe", L"/log", L"C:\\Logs\\run one.log", L"-s"}},
+      {L"P \"abc\" d e", {L"P", L"abc", L"d", L"e"}},
+      {L"P a\\\\\\b d\"e f\"g h", {L"P", L"a\\\\\\b", L"de fg", L"h"}},
+      {L"P a\\\\\\\"b c d", {L"P", L"a\\\"b", L"c", L"d"}},
+      {L"P a\\\\\\\\\"b c\" d e", {L"P", L"a\\\\b c", L"d", L"e"}},
+      {L"P \"\" x", {L"P", L"", L"x"}},
+      {L"P  \t-a\t ", {L"P", L"-a"}},
+      // The program path keeps its backslashes and ends at its closing quote.
+      {L"\"C:\\a\\\"-u -s", {L"C:\\a\\", L"-u", L"-s"}},
+      {L"C:\\a\"b -u", {L"C:\\a\"b", L"-u"}},
+      {L"\"C:\\no end", {L"C:\\no end"}},
+      {L"", {L""}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "command line: " << row.commandLine);
+    EXPECT_EQ(row.args, SplitCommandLine(row.commandLine));
+  }
+}
+
+TEST(CommandLine, SplitsEveryTextAsTheSystemDoes) {
+  // Every text of up to six characters from the ones the rules turn on, after a program path of each kind,
+  // and as the whole command line: quotes, backslashes and blanks in every order.
+  const wchar_t alphabet[] = {L'a', L' ', L'\t', L'"', L'\\'};
+  std::vector<std::wstring> texts = {L""};
+  for (size_t from = 0, length = 0; length < 6; ++length) {
+    const size_t to = texts.size();
+    for (size_t i = from; i < to; ++i) {
+      for (const wchar_t c : alphabet) texts.push_back(texts[i] + c);
+    }
+    from = to;
+  }
+  size_t compared = 0;
+  for (const std::wstring& text : texts) {
+    for (const wchar_t* program : {L"", L"P ", L"\"C:\\P Q\" "}) {
+      const std::wstring commandLine = program + text;
+      if (commandLine.empty()) continue;  // the system answers with this program's own path
+      ASSERT_EQ(SystemSplit(commandLine), SplitCommandLine(commandLine)) << "command line: [" << commandLine << "]";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10000u);
 }
 
 TEST(CommandLine, TheLogFileIsTheNextArgumentOrTheValueMadeFull) {
