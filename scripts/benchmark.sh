@@ -8,7 +8,9 @@
 #     probe and then shows an empty window of the main window's size (startup.ratio_to_null);
 #  3. the skin's build time (its images loaded, its controls made) and the process's memory with the window
 #     shown, from the program's own traces (tools/bench/StartupMonitor.cpp): memory.peak_mb, memory.private_mb;
-#     and the skin's build time at 192 dpi (200 %, LogPixels in the prefix), skin.build_ms.192dpi;
+#     and the skin's build time at 192 dpi (200 %, LogPixels in the prefix), skin.build_ms.192dpi; and the
+#     same memory figures of the null setup program with the two parts the main window cannot go without, the
+#     list view and a background of the window's size (memory.floor_peak_mb, memory.floor_private_mb);
 #  4. a silent install's wall time, beside its floor: the start-up floor plus, per application, the fixed
 #     pauses (stopping the compatibility service: 4 x 500 ms + 500 ms when it is missing, as under Wine;
 #     3000 ms before looking for helper processes) and the application setup's own run time.
@@ -183,7 +185,7 @@ fi
 # (tools/bench/StartupMonitor.cpp), each a median of runs in a fresh prefix.
 if want memory; then
   cp "$root/build/x64/bin/StartupMonitor.exe" "$run/"
-  skins=(); peaks=(); privates=(); skins192=()
+  skins=(); peaks=(); privates=(); skins192=(); floor_peaks=(); floor_privates=()
   for _ in $(seq 1 "$runs"); do
     fresh_prefix
     figures=$("$W" "$run/StartupMonitor.exe" "$pkg/Setup.exe" 2>/dev/null | tr -d '\r' || true)
@@ -198,6 +200,14 @@ if want memory; then
     figures=$("$W" "$run/StartupMonitor.exe" "$pkg/Setup.exe" 2>/dev/null | tr -d '\r' || true)
     skins192+=("$(awk '$1 == "skin.build_ms" {print $2}' <<<"$figures")")
     "$WINESERVER" -k 2>/dev/null || true
+    # The floor: the null program with the list view and the background the main window cannot go without.
+    fresh_prefix
+    # shellcheck disable=SC2086 # the window size is two arguments
+    figures=$("$W" "$run/StartupMonitor.exe" /window NullSetupWindow "$pkg/NullSetup.exe" $window_size floor \
+      2>/dev/null | tr -d '\r' || true)
+    floor_peaks+=("$(awk '$1 == "memory.peak_mb" {print $2}' <<<"$figures")")
+    floor_privates+=("$(awk '$1 == "memory.private_mb" {print $2}' <<<"$figures")")
+    "$WINESERVER" -k 2>/dev/null || true
   done
   printf 'skin build (images loaded, controls made): %s ms (median of runs)\n' \
     "$(printf '%s\n' "${skins[@]}" | median_real)"
@@ -207,6 +217,10 @@ if want memory; then
     "$(printf '%s\n' "${peaks[@]}" | median_real)"
   printf 'memory.private_mb %s (private memory with the window shown, median of runs; target: 8 at most)\n' \
     "$(printf '%s\n' "${privates[@]}" | median_real)"
+  printf 'memory.floor_peak_mb %s (the null setup program with the list view and a background of the window'"'"'s size, median of runs)\n' \
+    "$(printf '%s\n' "${floor_peaks[@]}" | median_real)"
+  printf 'memory.floor_private_mb %s (its private memory, median of runs)\n' \
+    "$(printf '%s\n' "${floor_privates[@]}" | median_real)"
 fi
 
 # Silent install of every application of the demo package: three runs, each beside a measure of the

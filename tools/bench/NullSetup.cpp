@@ -6,9 +6,15 @@
 // an empty window of the given size, centred, until it is closed. Imports kernel32 and user32 alone, not even a C
 // runtime: the probe's COM library and the registry's are loaded by their full paths when they are needed.
 //
-//   NullSetup.exe <width> <height>
+//   NullSetup.exe <width> <height> [floor]
+//
+// With "floor" the window also holds what the setup program's main window cannot go without, however lean
+// the rest of it is: the common controls' list view (report view, check boxes, three columns, five rows) and
+// a 32-bit background of the window's size, painted on every repaint. Its memory is the floor of the shown
+// window's (scripts/benchmark.sh: memory.floor_peak_mb, memory.floor_private_mb).
 #include <windows.h>
 // windows.h first
+#include <commctrl.h>
 #include <objbase.h>
 
 namespace {
@@ -125,12 +131,100 @@ int NextNumber(const wchar_t*& text, int fallback) {
   return value;
 }
 
+// The floor's background: a DIB section of the window's size, and the GDI functions that paint it.
+struct Background {
+  using CreateDcFn = HDC(WINAPI*)(HDC);
+  using SelectFn = HGDIOBJ(WINAPI*)(HDC, HGDIOBJ);
+  using BlitFn = BOOL(WINAPI*)(HDC, int, int, int, int, HDC, int, int, DWORD);
+  using SectionFn = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
+  CreateDcFn createDc = nullptr;
+  SelectFn select = nullptr;
+  BlitFn blit = nullptr;
+  HDC dc = nullptr;
+  int width = 0;
+  int height = 0;
+};
+Background g_background;
+
+// A gradient in a DIB section of the given size, selected into a memory context for the paints.
+void MakeBackground(int width, int height) {
+  const HMODULE gdi = SystemLibrary(L"gdi32.dll");
+  Background& b = g_background;
+  b.createDc = Export<Background::CreateDcFn>(gdi, "CreateCompatibleDC");
+  b.select = Export<Background::SelectFn>(gdi, "SelectObject");
+  b.blit = Export<Background::BlitFn>(gdi, "BitBlt");
+  const auto section = Export<Background::SectionFn>(gdi, "CreateDIBSection");
+  if (b.createDc == nullptr || b.select == nullptr || b.blit == nullptr || section == nullptr) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  const HBITMAP bitmap = section(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr || bits == nullptr) return;
+  auto* pixel = static_cast<DWORD*>(bits);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) *pixel++ = 0xFF000000u | static_cast<DWORD>((x + y) & 0xFF) << 8;
+  }
+  b.dc = b.createDc(nullptr);
+  b.select(b.dc, bitmap);
+  b.width = width;
+  b.height = height;
+}
+
+// The common controls' list view as the main window has it, filled with a few rows.
+void MakeList(HWND parent, int width, int height) {
+  using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  const auto init = Export<InitFn>(SystemLibrary(L"comctl32.dll"), "InitCommonControlsEx");
+  if (init == nullptr) return;
+  const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_LISTVIEW_CLASSES};
+  init(&classes);
+  HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, width / 10,
+                                height / 3, width * 8 / 10, height / 3, parent, nullptr, nullptr, nullptr);
+  if (list == nullptr) return;
+  ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+  wchar_t text[] = L"Application";
+  for (int column = 0; column < 3; ++column) {
+    LVCOLUMNW c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH;
+    c.cx = width / 4;
+    c.pszText = text;
+    ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+  }
+  for (int row = 0; row < 5; ++row) {
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.pszText = text;
+    ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  }
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {
     ::PostQuitMessage(0);
     return 0;
   }
+  if (message == WM_PAINT && g_background.dc != nullptr) {
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(window, &paint);
+    g_background.blit(dc, 0, 0, g_background.width, g_background.height, g_background.dc, 0, 0, SRCCOPY);
+    ::EndPaint(window, &paint);
+    return 0;
+  }
   return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// True when the next word of text is word.
+bool NextWordIs(const wchar_t*& text, const wchar_t* word) {
+  while (*text == L' ') ++text;
+  const wchar_t* at = text;
+  for (; *word != L'\0'; ++word, ++at) {
+    if (*at != *word) return false;
+  }
+  return *at == L'\0' || *at == L' ';
 }
 
 int NullSetup() {
@@ -145,6 +239,7 @@ int NullSetup() {
   }
   const int width = NextNumber(rest, 556);
   const int height = NextNumber(rest, 538);
+  const bool floor = NextWordIs(rest, L"floor");
 
   // COM on the main thread for the life of the process, as the setup program's application object does.
   const HMODULE ole = SystemLibrary(L"ole32.dll");
@@ -183,6 +278,10 @@ int NullSetup() {
   HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, kWindowTitle, WS_POPUP, left, top, width, height,
                                   nullptr, nullptr, instance, nullptr);
   if (window == nullptr) return 1;
+  if (floor) {
+    MakeBackground(width, height);
+    MakeList(window, width, height);
+  }
   ::ShowWindow(window, SW_SHOWNORMAL);
   ::UpdateWindow(window);
   MSG message;

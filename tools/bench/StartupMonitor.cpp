@@ -5,9 +5,10 @@
 //                        loaded and its controls made
 //   memory.peak_mb X     the process's peak working set with the window shown
 //   memory.private_mb X  its private memory then
-// then ends the program. Exit code 0 when every figure was taken.
+// then ends the program. Exit code 0 when every figure was taken. With /window, the memory of any program
+// once its visible window of the given class shows (the benchmark's null setup program): no skin figure.
 //
-//   StartupMonitor.exe <program> [arguments]
+//   StartupMonitor.exe [/window <class>] <program> [arguments]
 #include <windows.h>
 // windows.h first
 #include <psapi.h>
@@ -29,6 +30,7 @@ struct TraceBuffer {
 
 struct Search {
   DWORD processId;
+  const wchar_t* windowClass;
   HWND found;
 };
 
@@ -38,7 +40,7 @@ BOOL CALLBACK FindMainWindow(HWND wnd, LPARAM param) {
   ::GetWindowThreadProcessId(wnd, &pid);
   wchar_t name[64] = {};
   ::GetClassNameW(wnd, name, 64);
-  if (pid == search->processId && ::IsWindowVisible(wnd) && std::wcscmp(name, L"TMainForm") == 0) {
+  if (pid == search->processId && ::IsWindowVisible(wnd) && std::wcscmp(name, search->windowClass) == 0) {
     search->found = wnd;
     return FALSE;
   }
@@ -56,8 +58,14 @@ double Milliseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
 int main() {
   int argc = 0;
   wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+  const bool anyProgram = argv != nullptr && argc >= 4 && std::wcscmp(argv[1], L"/window") == 0;
+  const wchar_t* windowClass = anyProgram ? argv[2] : L"TMainForm";
+  if (anyProgram) {
+    argv += 2;
+    argc -= 2;
+  }
   if (argv == nullptr || argc < 2) {
-    std::fprintf(stderr, "usage: StartupMonitor.exe <program> [arguments]\n");
+    std::fprintf(stderr, "usage: StartupMonitor.exe [/window <class>] <program> [arguments]\n");
     return 2;
   }
   // The objects a trace viewer makes; a program's trace writes into the buffer while it holds the mutex.
@@ -87,7 +95,7 @@ int main() {
 
   LARGE_INTEGER skinStart{}, skinEnd{};
   bool haveStart = false, haveEnd = false;
-  Search search{process.dwProcessId, nullptr};
+  Search search{process.dwProcessId, windowClass, nullptr};
   const DWORD begin = ::GetTickCount();
   while (search.found == nullptr && ::GetTickCount() - begin < kLimitMs) {
     if (::WaitForSingleObject(dataReady, 10) == WAIT_OBJECT_0) {
@@ -110,7 +118,9 @@ int main() {
   }
 
   int rc = 0;
-  if (haveStart && haveEnd) {
+  if (anyProgram) {
+    // No skin to time.
+  } else if (haveStart && haveEnd) {
     std::printf("skin.build_ms %.1f\n", Milliseconds(skinStart, skinEnd));
   } else {
     std::fprintf(stderr, "the skin's traces were not seen\n");
