@@ -5,11 +5,12 @@
 
 package/icon/Setup.svg is the drawing for 32 px and more, package/icon/Setup-small.svg the one for 16 and
 24 px, where the large drawing's details would blur into each other. Both take their colours from the
-skin's palette (package/skin/skin.css), inlined as for the skin images. rsvg-convert draws each size and
-ImageMagick stores them together, each as 32-bit RGBA (the 256 px image PNG-compressed, as Windows expects).
+skin's palette (package/skin/skin.css), inlined as for the skin images. rsvg-convert draws each size,
+ImageMagick stores the smaller ones as 32-bit RGBA images, and the 256 px one is stored as its PNG.
 """
 import pathlib
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -43,9 +44,44 @@ def main() -> None:
             png.write_bytes(drawn.stdout)
             pngs.append(str(png))
         out.parent.mkdir(parents=True, exist_ok=True)
-        stored = subprocess.run(["convert", *pngs, "-strip", str(out)], capture_output=True)
+        # ImageMagick stores the small sizes as 32-bit images with their masks; whether it compresses the
+        # 256 px one differs between its builds (uncompressed it is 270 KB of the shipped program), so that
+        # one is stored as the PNG itself.
+        small = pathlib.Path(tmp) / "small.ico"
+        stored = subprocess.run(["convert", *pngs[:-1], "-strip", str(small)], capture_output=True)
         if stored.returncode != 0:
             sys.exit(f"make_icon: convert failed: {stored.stderr.decode(errors='replace').strip()}")
+        images = ico_entries(small.read_bytes())
+        if len(images) != len(SIZES) - 1:
+            sys.exit(f"make_icon: convert stored {len(images)} images, not {len(SIZES) - 1}")
+        # Recompressed (the same RGBA pixels): rsvg-convert's PNG is some 1.5 KB larger.
+        large = pathlib.Path(tmp) / "large.png"
+        packed = subprocess.run(["convert", pngs[-1], "-strip", "-define", "png:compression-level=9", "-define",
+                                 "png:compression-filter=5", f"PNG32:{large}"], capture_output=True)
+        if packed.returncode != 0:
+            sys.exit(f"make_icon: convert failed: {packed.stderr.decode(errors='replace').strip()}")
+        images.append(((0, 0, 0, 0, 1, 32), large.read_bytes()))
+        out.write_bytes(ico_file(images))
+
+
+def ico_entries(data: bytes) -> list:
+    """The images of an .ico file: (width, height, colours, reserved, planes, bits) and the image's bytes."""
+    count = struct.unpack_from("<HHH", data, 0)[2]
+    entries = []
+    for i in range(count):
+        *head, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        entries.append((tuple(head), data[offset : offset + size]))
+    return entries
+
+
+def ico_file(entries: list) -> bytes:
+    """An .ico file of the given images, in their order."""
+    offset = 6 + 16 * len(entries)
+    directory, images = b"", b""
+    for head, image in entries:
+        directory += struct.pack("<BBBBHHII", *head, len(image), offset + len(images))
+        images += image
+    return struct.pack("<HHH", 0, 1, len(entries)) + directory + images
 
 
 if __name__ == "__main__":

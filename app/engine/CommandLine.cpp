@@ -110,7 +110,7 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
     inArg = true;
     if (c == L'\\') {
       size_t backslashes = 0;
-      while (at < end && commandLine[at] == L'\\') ++backslashes, ++at;
+      for (; at < end && commandLine[at] == L'\\'; ++at) ++backslashes;
       if (at < end && commandLine[at] == L'"') {
         arg.append(backslashes / 2, L'\\');
         if (backslashes % 2 == 1) {

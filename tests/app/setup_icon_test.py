@@ -117,6 +117,10 @@ class SetupIcon(unittest.TestCase):
                     width, height, _, bits = struct.unpack_from("<4xiiHH", image, 0)
                     self.assertEqual((size, 2 * size, 32), (width, height, bits), "a 32-bit image with its mask")
 
+    def test_the_largest_image_is_png_compressed(self):
+        # Windows reads a 256 px image in either form; stored plain it is 270 KB of the shipped program.
+        self.assertEqual(b"\x89PNG\r\n\x1a\n", self.images[256][:8])
+
     def test_both_programs_show_the_icon(self):
         for program in PROGRAMS:
             with self.subTest(program=str(program)):
