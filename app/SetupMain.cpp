@@ -306,8 +306,8 @@ int SetupMain(HINSTANCE) {
     // A refused start or a silent run is over once the main form is built: no popup, no window.
     if (MainForm->Outcome() == StartOutcome::kShowWindow) {
       vcl::Application->CreateForm(MsgDlg);
-      // Both windows are built: what they did not use goes, the buttons' shared images (each button holds its
-      // own), and the image decoder with its codecs library.
+      // Both windows are built: what they did not use goes, the map of the buttons' images (the buttons
+      // share the pixels among themselves), and the image decoder with its codecs library.
       DropButtonImages();
       gs::ReleaseImageDecoder();
       vcl::Application->Run();

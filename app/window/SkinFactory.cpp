@@ -14,7 +14,8 @@
 namespace {
 
 // Every button image file is decoded once per DPI, and a missing one reported once, however many buttons
-// of the two windows show it; each button then keeps a copy of its own.
+// of the two windows show it; the buttons' appearances share its pixels (a bitmap's Assign), so they stay
+// held once after this map is let go.
 std::map<std::pair<std::wstring, int>, std::unique_ptr<vcl::TBitmap>>& ButtonImages() {
   static std::map<std::pair<std::wstring, int>, std::unique_ptr<vcl::TBitmap>> loaded;
   return loaded;

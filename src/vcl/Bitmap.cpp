@@ -30,6 +30,7 @@ protected:
   void CreateHandle() override {
     m_dc.Reset(::CreateCompatibleDC(nullptr));
     if (!m_dc) return;
+    m_bitmap->Unshare();  // what is drawn here from now on reaches this bitmap alone
     SelectBitmap(m_bitmap->Handle());
     SetHandle(m_dc.Get());
   }
@@ -119,6 +120,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 
 uint8_t* TBitmap::ScanLine(int row) {
   ORVO_ASSERT(row >= 0 && row < m_height);
+  Unshare();
   ::GdiFlush();
   return m_row0 + row * m_stride;
 }
@@ -140,7 +142,7 @@ void TBitmap::NewImage(int width, int height, TPixelFormat format) {
 void TBitmap::Adopt(rook::ScopedBitmap handle, uint8_t* row0, ptrdiff_t stride, int width, int height) {
   // The canvas lets go of the old bitmap first: a bitmap selected into a context cannot be deleted.
   if (m_canvas) m_canvas->SelectBitmap(handle.Get());
-  m_handle = std::move(handle);
+  m_image = handle ? std::make_shared<rook::ScopedBitmap>(std::move(handle)) : nullptr;
   m_row0 = row0;
   m_stride = stride;
   m_width = width;
@@ -148,7 +150,7 @@ void TBitmap::Adopt(rook::ScopedBitmap handle, uint8_t* row0, ptrdiff_t stride, 
 }
 
 void TBitmap::SetHandle(HBITMAP bitmap) {
-  if (bitmap != nullptr && bitmap == m_handle.Get()) return;
+  if (bitmap != nullptr && bitmap == Handle()) return;
   rook::ScopedBitmap owned(bitmap);
   DIBSECTION section{};
   BITMAP plain{};
@@ -188,8 +190,10 @@ void TBitmap::SetHandle(HBITMAP bitmap) {
 }
 
 HBITMAP TBitmap::ReleaseHandle() {
+  Unshare();  // the caller deletes it
   if (m_canvas) m_canvas->SelectBitmap(nullptr);
-  HBITMAP handle = m_handle.Take();
+  HBITMAP handle = m_image ? m_image->Take() : nullptr;
+  m_image.reset();
   Adopt(rook::ScopedBitmap(), nullptr, 0, 0, 0);
   Changed();
   return handle;
@@ -215,6 +219,18 @@ void TBitmap::Assign(TPersistent* source) {
     return;
   }
   if (from == this) return;
+  // Shared unless a canvas's context holds either bitmap's pixels, where drawing would reach both unseen.
+  if (from->m_image && !from->CanvasHoldsPixels() && !CanvasHoldsPixels()) {
+    if (m_canvas) m_canvas->SelectBitmap(nullptr);
+    m_image = from->m_image;
+    m_row0 = from->m_row0;
+    m_stride = from->m_stride;
+    m_width = from->m_width;
+    m_height = from->m_height;
+    m_pixelFormat = from->m_pixelFormat;
+    Changed();
+    return;
+  }
   NewDib dib = CreateDib(from->m_width, from->m_height, from->BytesPerPixel() * 8);
   if (dib.handle) {
     ::GdiFlush();
@@ -231,6 +247,18 @@ void TBitmap::Assign(TPersistent* source) {
 
 void TBitmap::Changed() {
   if (OnChange) OnChange(this);
+}
+
+bool TBitmap::CanvasHoldsPixels() const { return m_canvas && m_canvas->HandleAllocated(); }
+
+void TBitmap::Unshare() {
+  if (!SharesPixels()) return;
+  NewDib dib = CreateDib(m_width, m_height, BytesPerPixel() * 8);
+  // Without memory for a copy the pixels stay shared rather than lost; writing them is then a fault.
+  ORVO_ASSERT(dib.handle);
+  ::GdiFlush();
+  CopyPixels(m_row0, m_stride, BytesPerPixel(), dib.bits, dib.stride, BytesPerPixel(), m_width, m_height);
+  Adopt(std::move(dib.handle), dib.bits, dib.stride, m_width, m_height);
 }
 
 }  // namespace vcl

@@ -1,6 +1,8 @@
 #pragma once
 // A bitmap held as a DIB section: 24 or 32 bits per pixel, rows reachable through ScanLine, drawn on
-// through its Canvas.
+// through its Canvas. Assign shares the source's pixels until either bitmap is written (through ScanLine,
+// its canvas or a change of size or format), which then takes a copy of its own first: the buttons of a
+// skin hold the same few images many times over.
 
 #include <windows.h>
 
@@ -42,14 +44,15 @@ public:
   // 3 for pf24bit, otherwise 4.
   int BytesPerPixel() const { return m_pixelFormat == pf24bit ? 3 : 4; }
 
-  // Row `row` (0 = top) of the pixels, after pending GDI drawing has been flushed. A row outside the
-  // bitmap is a programming error.
+  // Row `row` (0 = top) of the pixels, after pending GDI drawing has been flushed; pixels shared with
+  // another bitmap are copied first. A row outside the bitmap is a programming error.
   uint8_t* ScanLine(int row);
   // Bytes from one row to the next in memory (negative when the rows are stored bottom-up).
   ptrdiff_t ScanLineStride() const { return m_stride; }
 
-  // The DIB section; null while the bitmap is empty.
-  HBITMAP Handle() const { return m_handle.Get(); }
+  // The DIB section, for reading (bitmaps assigned from this one may share it); null while the bitmap is
+  // empty.
+  HBITMAP Handle() const { return m_image ? m_image->Get() : nullptr; }
   // Takes ownership of a bitmap handle (null empties the bitmap). A 24 or 32-bit DIB section is kept
   // as it is; any other bitmap is converted to a 32-bit one (pfDevice) and deleted.
   void SetHandle(HBITMAP bitmap);
@@ -59,26 +62,34 @@ public:
   // The bitmap's canvas; its memory context is made on first use of its Handle.
   TCanvas* Canvas();
 
-  // A copy of another bitmap's pixels, size and format; null empties this one.
+  // Another bitmap's pixels, size and format, shared until either is written; null empties this one.
   void Assign(TPersistent* source) override;
+  // True while another bitmap shares this one's pixels.
+  bool SharesPixels() const { return m_image && m_image.use_count() > 1; }
 
   // Fired on every change of size, format or handle and after drawing through the Canvas.
   TNotifyEvent OnChange;
 
 private:
+  friend class TBitmapCanvas;
+
   void Changed();
+  // Makes the pixels this bitmap's own before they are written.
+  void Unshare();
+  // True while the canvas's memory context holds the bitmap: drawing reaches the pixels unseen.
+  bool CanvasHoldsPixels() const;
   // Replaces the pixels by a new DIB section of the given size and format holding as much of the old
   // picture as fits.
   void NewImage(int width, int height, TPixelFormat format);
   void Adopt(rook::ScopedBitmap handle, uint8_t* row0, ptrdiff_t stride, int width, int height);
 
-  rook::ScopedBitmap m_handle;
+  std::shared_ptr<rook::ScopedBitmap> m_image;  // shared by the bitmaps assigned from one another
   uint8_t* m_row0 = nullptr;
   ptrdiff_t m_stride = 0;
   int m_width = 0;
   int m_height = 0;
   TPixelFormat m_pixelFormat = pfDevice;
-  // After m_handle: the canvas lets go of the bitmap before the bitmap is deleted.
+  // After m_image: the canvas lets go of the bitmap before the bitmap is deleted.
   std::unique_ptr<TBitmapCanvas> m_canvas;
 };
 

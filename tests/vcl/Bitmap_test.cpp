@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "support/AssertThrower.h"
 #include "vcl/Bitmap.h"
@@ -103,7 +104,17 @@ TEST(Bitmap, OnChangeFiresOnEveryChangeOfContentOrSize) {
   EXPECT_EQ(5, changes);
 }
 
-TEST(Bitmap, AssignCopiesPixelsSizeAndFormatIntoItsOwnImage) {
+// A pixel read straight from the bitmap's DIB section (top-down, 32 bits), which ScanLine would first make
+// the bitmap's own.
+uint32_t SectionPixel(const TBitmap& bitmap, int x, int y) {
+  DIBSECTION section{};
+  if (::GetObjectW(bitmap.Handle(), sizeof(section), &section) != sizeof(section)) return 0xDEADBEEF;
+  uint32_t value = 0;
+  std::memcpy(&value, static_cast<const uint8_t*>(section.dsBm.bmBits) + y * section.dsBm.bmWidthBytes + x * 4, 4);
+  return value;
+}
+
+TEST(Bitmap, AssignSharesThePixelsUntilEitherBitmapIsWritten) {
   TBitmap source;
   source.SetPixelFormat(pf32bit);
   source.SetSize(2, 3);
@@ -113,10 +124,44 @@ TEST(Bitmap, AssignCopiesPixelsSizeAndFormatIntoItsOwnImage) {
   EXPECT_EQ(2, copy.Width());
   EXPECT_EQ(3, copy.Height());
   EXPECT_EQ(pf32bit, copy.PixelFormat());
-  EXPECT_NE(source.Handle(), copy.Handle());
-  EXPECT_EQ(0xFF0000FFu, Pixel(copy, 1, 2));
+  EXPECT_EQ(source.Handle(), copy.Handle());
+  EXPECT_TRUE(copy.SharesPixels());
+
+  // Written through its rows, the source takes a copy of its own first; the other keeps the old pixels.
   SetPixel32(source, 1, 2, 0);
-  EXPECT_EQ(0xFF0000FFu, Pixel(copy, 1, 2));
+  EXPECT_NE(source.Handle(), copy.Handle());
+  EXPECT_FALSE(copy.SharesPixels());
+  EXPECT_EQ(0xFF0000FFu, SectionPixel(copy, 1, 2));
+  EXPECT_EQ(0u, SectionPixel(source, 1, 2));
+
+  // Drawn on through its canvas, likewise.
+  TBitmap drawn;
+  drawn.Assign(&copy);
+  drawn.Canvas()->Brush().SetColor(RGB(0, 255, 0));
+  drawn.Canvas()->FillRect(TRect{0, 0, 2, 3});
+  EXPECT_EQ(0xFF0000FFu, SectionPixel(copy, 1, 2));
+  EXPECT_EQ(0x0000FF00u, SectionPixel(drawn, 1, 2) & 0x00FFFFFFu);
+
+  // While a canvas's context holds a bitmap, drawing there would reach a sharer unseen: copied at once,
+  // from it and into it alike.
+  TBitmap fromDrawn;
+  fromDrawn.Assign(&drawn);
+  EXPECT_NE(drawn.Handle(), fromDrawn.Handle());
+  drawn.Assign(&copy);
+  EXPECT_NE(copy.Handle(), drawn.Handle());
+  EXPECT_EQ(0xFF0000FFu, SectionPixel(drawn, 1, 2));
+
+  // A released handle is the caller's alone, and the last sharer keeps the pixels.
+  TBitmap released;
+  released.Assign(&copy);
+  const HBITMAP handle = released.ReleaseHandle();
+  EXPECT_NE(copy.Handle(), handle);
+  ::DeleteObject(handle);
+  auto last = std::make_unique<TBitmap>();
+  last->Assign(&copy);
+  copy.Assign(nullptr);
+  EXPECT_EQ(0xFF0000FFu, SectionPixel(*last, 1, 2));
+  EXPECT_FALSE(last->SharesPixels());
 
   copy.Assign(nullptr);
   EXPECT_TRUE(copy.Empty());
