@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "engine/DataFolder.h"
@@ -47,8 +47,10 @@ std::string CRegUnInstall::QuietUninstallString(const std::string& dataFolder) {
 }
 
 std::string CRegUnInstall::InstallDateOf(const SYSTEMTIME& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04u%02u%02u", date.wYear % 10000u, date.wMonth % 100u, date.wDay % 100u);
+  // YYYYMMDD; a part too long for its digits keeps its last ones.
+  unsigned rest = date.wYear % 10000u * 10000u + date.wMonth % 100u * 100u + date.wDay % 100u;
+  std::string text(8, '0');
+  for (size_t i = text.size(); i-- > 0; rest /= 10) text[i] = static_cast<char>('0' + rest % 10);
   return text;
 }
 

@@ -57,7 +57,9 @@ double ParseSize(const std::string& text) {
   while (begin < end && (text[begin] == 'M' || text[begin] == 'B')) ++begin;
   while (end > begin && (text[end - 1] == 'M' || text[end - 1] == 'B')) --end;
   const std::string number = text.substr(begin, end - begin);
-  return std::strtod(number.c_str(), nullptr);
+  // The system runtime's reader of decimal numbers: the C99 one of the MinGW runtime, with hexadecimal and
+  // infinite forms no package uses, would cost the program ten kilobytes.
+  return std::atof(number.c_str());
 }
 
 // A support library is loaded only by a bare file name inside its own AppSetup folder: no folders, no

@@ -1,11 +1,7 @@
 #include "window/ErrorBoxes.h"
 
-#include <cstdio>
-
 std::string StartFailureText(DWORD error) {
-  char text[64];
-  std::snprintf(text, sizeof text, "CreateProcess failed (%d).\n", static_cast<int>(error));
-  return text;
+  return "CreateProcess failed (" + std::to_string(static_cast<int>(error)) + ").\n";
 }
 
 void ShowStartFailure(const std::wstring&, DWORD error) {

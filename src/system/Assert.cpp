@@ -1,6 +1,7 @@
 #include "system/Assert.h"
 
-#include <cstdio>
+#include <windows.h>
+
 #include <cstdlib>
 
 #include "system/AssertReport.h"
@@ -22,8 +23,10 @@ const char* BaseName(const char* path) {
 }  // namespace
 
 void AssertFailed(const char* expression, const char* file, int line) {
-  char message[1024];
-  std::snprintf(message, sizeof message, "Assertion failed: %s, file %s, line %d", expression, BaseName(file), line);
+  // Formatted on the stack, by the system's formatter as traces are: nothing to allocate in a broken state.
+  char message[1024] = {};
+  (void)::wsprintfA(message, "Assertion failed: %s, file %s, line %d", expression, BaseName(file), line);
+  message[sizeof message - 1] = '\0';
   g_handler(message);
   std::abort();  // a handler that returns is itself a programming error
 }
