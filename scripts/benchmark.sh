@@ -155,7 +155,7 @@ child_ms() {
   echo $((sh + v2 + v3 + kp + probe))
 }
 
-if want startup || want silent; then
+if want startup; then
   # Each round runs the three in turn, starting with a different one each round.
   children=(); startups=(); nulls=()
   for i in $(seq 1 "$runs"); do
@@ -171,8 +171,6 @@ if want startup || want silent; then
   startup=$(printf '%s\n' "${startups[@]}" | median)
   null=$(printf '%s\n' "${nulls[@]}" | median)
   startup_floor=$((4 * 200 + 100 + child))
-fi
-if want startup; then
   awk -v s="$startup" -v f="$startup_floor" -v c="$child" -v n="$null" 'BEGIN {
     printf "launch to visible window: %d ms (median of runs)\n", s
     printf "  floor: %d ms = 900 ms fixed pauses + %d ms installers and service probe on their own\n", f, c
@@ -224,7 +222,8 @@ if want memory; then
 fi
 
 # Silent install of every application of the demo package: three runs, each beside a measure of the
-# application setup's process start, alternately.
+# start-up's installers and probe and one of the application setup's process start, in turn (starting with
+# a different one each round), so that the floor is measured under the same load as the run.
 if want silent; then
   apps=$(grep -l '^Name=' "$pkg"/*/AppSetup/AppSetup.ini | wc -l)
   listed=$((apps - 1))   # the Keystone is installed but never listed
@@ -236,21 +235,20 @@ if want silent; then
     r=$(sed -n 's/^RunMs=//p' "$ini" | tr -d '\r'); l=$(sed -n 's/^LingerMs=//p' "$ini" | tr -d '\r')
     app_own=$((app_own + ${r:-0} + ${l:-0}))
   done
-  starts=(); silents=()
+  children=(); starts=(); silents=()
   for i in 1 2 3; do
-    for k in 0 1; do
-      fresh_prefix
-      if [ $(( (i + k) % 2 )) = 0 ]; then
-        starts+=("$(timed "$pkg/Keystone/AppSetup/Setup.exe" /nothing)")
-      else
-        silents+=("$(timed "$pkg/Setup.exe" -s -a)")
-      fi
+    for k in 0 1 2; do
+      case $(( (i + k) % 3 )) in
+      0) children+=("$(child_ms)") ;;
+      1) fresh_prefix; starts+=("$(timed "$pkg/Keystone/AppSetup/Setup.exe" /nothing)") ;;
+      2) fresh_prefix; silents+=("$(timed "$pkg/Setup.exe" -s -a)") ;;
+      esac
     done
   done
   start_cost=$(printf '%s\n' "${starts[@]}" | median)
   silent=$(printf '%s\n' "${silents[@]}" | median)
   per_app_pauses=$((2500 + 3000))
-  silent_floor=$((startup_floor + runs_total * (per_app_pauses + start_cost) + app_own))
+  silent_floor=$((4 * 200 + 100 + $(printf '%s\n' "${children[@]}" | median) + runs_total * (per_app_pauses + start_cost) + app_own))
   awk -v s="$silent" -v f="$silent_floor" -v n="$runs_total" -v o="$app_own" -v p="$start_cost" 'BEGIN {
     printf "silent install (-s -a, %d setup runs: Keystone + %d listed, one hidden by its library): %d ms (median of 3)\n", n, n - 1, s
     printf "  floor: %d ms = start-up floor + %d x (5500 ms fixed pauses + %d ms process start) + %d ms setups own run time\n", f, n, p, o
