@@ -1,7 +1,6 @@
 #include "system/Assert.h"
 
-#include <windows.h>
-
+#include <charconv>
 #include <cstdlib>
 
 #include "system/AssertReport.h"
@@ -23,10 +22,17 @@ const char* BaseName(const char* path) {
 }  // namespace
 
 void AssertFailed(const char* expression, const char* file, int line) {
-  // Formatted on the stack, by the system's formatter as traces are: nothing to allocate in a broken state.
-  char message[1024] = {};
-  (void)::wsprintfA(message, "Assertion failed: %s, file %s, line %d", expression, BaseName(file), line);
-  message[sizeof message - 1] = '\0';
+  // Put together on the stack: nothing to allocate in a broken state, and no C formatter in the program for
+  // one line (a long expression is cut).
+  char number[16] = {};
+  (void)std::to_chars(number, number + sizeof number - 1, line);
+  char message[1024];
+  size_t used = 0;
+  const char* const parts[] = {"Assertion failed: ", expression, ", file ", BaseName(file), ", line ", number};
+  for (const char* part : parts) {
+    for (; *part != '\0' && used + 1 < sizeof message; ++part) message[used++] = *part;
+  }
+  message[used] = '\0';
   g_handler(message);
   std::abort();  // a handler that returns is itself a programming error
 }
