@@ -142,6 +142,8 @@ startup_ms() {  # window name, program and arguments: in a fresh prefix, launch 
 }
 
 pkg=$run/pkg
+# Start-up's fixed pauses: 200 ms after each of its four installers, 100 ms between the driver installers.
+startup_pauses=$((4 * 200 + 100))
 # The installers and the probe alone, in the order start-up runs them (the probe after kpIns registered).
 child_ms() {
   local sh v2 v3 kp probe
@@ -170,7 +172,7 @@ if want startup; then
   child=$(printf '%s\n' "${children[@]}" | median)
   startup=$(printf '%s\n' "${startups[@]}" | median)
   null=$(printf '%s\n' "${nulls[@]}" | median)
-  startup_floor=$((4 * 200 + 100 + child))
+  startup_floor=$((startup_pauses + child))
   awk -v s="$startup" -v f="$startup_floor" -v c="$child" -v n="$null" 'BEGIN {
     printf "launch to visible window: %d ms (median of runs)\n", s
     printf "  floor: %d ms = 900 ms fixed pauses + %d ms installers and service probe on their own\n", f, c
@@ -248,7 +250,7 @@ if want silent; then
   start_cost=$(printf '%s\n' "${starts[@]}" | median)
   silent=$(printf '%s\n' "${silents[@]}" | median)
   per_app_pauses=$((2500 + 3000))
-  silent_floor=$((4 * 200 + 100 + $(printf '%s\n' "${children[@]}" | median) + runs_total * (per_app_pauses + start_cost) + app_own))
+  silent_floor=$((startup_pauses + $(printf '%s\n' "${children[@]}" | median) + runs_total * (per_app_pauses + start_cost) + app_own))
   awk -v s="$silent" -v f="$silent_floor" -v n="$runs_total" -v o="$app_own" -v p="$start_cost" 'BEGIN {
     printf "silent install (-s -a, %d setup runs: Keystone + %d listed, one hidden by its library): %d ms (median of 3)\n", n, n - 1, s
     printf "  floor: %d ms = start-up floor + %d x (5500 ms fixed pauses + %d ms process start) + %d ms setups own run time\n", f, n, p, o
