@@ -1,4 +1,4 @@
-# Cross build for 32-bit Windows: the shipped Setup.exe (compiled and linked only; not runnable here).
+# Cross build for 32-bit Windows: the shipped Setup.exe (run under Wine's 32-bit loader where it is installed).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)

@@ -33,7 +33,7 @@ if [ $keep = 0 ] || [ ! -f "$run/pfx/system.reg" ]; then
 fi
 
 if [ $restart = 1 ]; then
-  "$W" wineboot -r >/dev/null 2>&1; "$WINESERVER" -w
+  "$W64" wineboot -r >/dev/null 2>&1; "$WINESERVER" -w
   echo "Simulated restart of $WINEPREFIX done: pending file operations carried out."
   exit 0
 fi

@@ -103,7 +103,7 @@ language() {
     wait $pid || true
 
     # A simulated restart of Windows lifts the program's refusal to start before one.
-    "$W" wineboot -r >/dev/null 2>&1
+    "$W64" wineboot -r >/dev/null 2>&1
     "$WINESERVER" -w
     "$W" "$pfx/drive_c/ProgramData/VINTRAL/Orvo Suite III/Setup.exe" -u >/dev/null 2>&1 &
     pid=$!

@@ -1,6 +1,11 @@
 # Sourced by the test harness, the demo and the benchmark: how this project runs Windows programs under
-# wine64 and gives them a display. Safe under "set -euo pipefail".
-W=/usr/lib/wine/wine64
+# Wine and gives them a display. Safe under "set -euo pipefail".
+# W runs any Windows program: Wine's 32-bit loader where it is installed (it hands 64-bit programs to
+# wine64), as a 64-bit Windows runs both kinds; wine64 alone where this machine cannot run 32-bit code.
+# W64 makes the prefixes: a 64-bit Windows, with its 32-bit part (SysWOW64, Program Files (x86), the
+# WOW6432Node registry view) wherever the 32-bit loader is there.
+W64=/usr/lib/wine/wine64
+if [ -x /usr/lib/wine/wine ]; then W=/usr/lib/wine/wine; ORVO_RUNS_32BIT=1; else W=$W64; ORVO_RUNS_32BIT=0; fi
 WINESERVER=/usr/lib/wine/wineserver
 export WINEDEBUG=-all
 # No Mono/Gecko prompts, no host menu entries from shortcuts, no crash dialog that hangs a run.
@@ -46,7 +51,7 @@ make_prefix() {
   local prefix=$1 start reg='C:\windows\system32\reg.exe'
   rm -rf "$prefix"
   start=$(date +%s%N)
-  WINEPREFIX=$prefix "$W" wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX=$prefix "$W64" wineboot -i >/dev/null 2>&1 || true
   WINEPREFIX=$prefix "$WINESERVER" -w || true
   cp /usr/share/wine/fonts/* "$prefix/drive_c/windows/Fonts/"
   WINEPREFIX=$prefix "$W" "$reg" add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f \

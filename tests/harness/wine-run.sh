@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# ctest's emulator: runs one Windows test program under wine64 in a fresh copy of the template prefix,
+# ctest's emulator: runs one Windows test program (32- or 64-bit) under Wine in a fresh copy of the template prefix,
 # under a time limit, and ends that prefix's wineserver afterwards. Set ORVO_KEEP_PREFIX=1 to keep it.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 exe=${1:?program}; shift
 [ -f "$HARNESS_DIR/template/system.reg" ] || { echo "no template prefix: run the harness setup first" >&2; exit 1; }
 # A real copy of everything Wine or a test may write (wineserver rewrites system.reg in place); only the
-# built-in libraries of system32, which nothing rewrites, are hard links. Saves a second per test program.
+# built-in libraries of system32 and syswow64, which nothing rewrites, are hard links. Saves a second per test program.
 copy_prefix() {
   local from=$1 to=$2 f
   mkdir -p "$to/drive_c/windows"
@@ -19,7 +19,7 @@ copy_prefix() {
     [ "${f##*/}" != windows ] && cp -a "$f" "$to/drive_c/"
   done
   for f in "$from"/drive_c/windows/*; do
-    if [ "${f##*/}" = system32 ]; then cp -al "$f" "$to/drive_c/windows/"; else cp -a "$f" "$to/drive_c/windows/"; fi
+    if [ "${f##*/}" = system32 ] || [ "${f##*/}" = syswow64 ]; then cp -al "$f" "$to/drive_c/windows/"; else cp -a "$f" "$to/drive_c/windows/"; fi
   done
 }
 run=$(mktemp -d "$HARNESS_DIR/runs/$(basename "$exe" .exe).XXXXXX")

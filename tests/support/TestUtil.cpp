@@ -124,21 +124,42 @@ int RunAndWait(const std::string& exe, const std::string& args, DWORD timeoutMs)
   return static_cast<int>(code);
 }
 
-bool RegKeyExists(const std::string& path) {
+namespace {
+
+REGSAM ViewBits(RegView view) {
+  switch (view) {
+    case RegView::k32Bit:
+      return KEY_WOW64_32KEY;
+    case RegView::k64Bit:
+      return KEY_WOW64_64KEY;
+    case RegView::kDefault:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool RegKeyExists(const std::string& path, RegView view) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | ViewBits(view), &key) != ERROR_SUCCESS) {
+    return false;
+  }
   ::RegCloseKey(key);
   return true;
 }
 
-std::string RegReadString(const std::string& path, const std::string& value) {
-  char buffer[4096] = {};
-  DWORD size = sizeof buffer - 1;
-  if (::RegGetValueA(HKEY_LOCAL_MACHINE, path.c_str(), value.c_str(),
-                     RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer, &size) != ERROR_SUCCESS) {
+std::string RegReadString(const std::string& path, const std::string& value, RegView view) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | ViewBits(view), &key) != ERROR_SUCCESS) {
     return {};
   }
-  return buffer;
+  char buffer[4096] = {};
+  DWORD size = sizeof buffer - 1;
+  const LSTATUS status = ::RegGetValueA(key, nullptr, value.c_str(),
+                                        RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer, &size);
+  ::RegCloseKey(key);
+  return status == ERROR_SUCCESS ? buffer : std::string();
 }
 
 bool RegReadDword(const std::string& path, const std::string& value, DWORD& out) {

@@ -52,9 +52,12 @@ rook::ScopedHandle StartProgram(const std::string& exe, const std::string& args)
 // or -1 when it could not start or did not end in time (then it is terminated).
 int RunAndWait(const std::string& exe, const std::string& args, DWORD timeoutMs = 60000);
 
-// Registry helpers on HKEY_LOCAL_MACHINE in the process's default view.
-bool RegKeyExists(const std::string& path);
-std::string RegReadString(const std::string& path, const std::string& value);  // empty when missing
+// Registry helpers on HKEY_LOCAL_MACHINE in the process's default view, or in the view of a 32-bit or
+// a 64-bit reader on a 64-bit Windows (as deployment tools of either kind read what the program wrote).
+enum class RegView { kDefault, k32Bit, k64Bit };
+bool RegKeyExists(const std::string& path, RegView view = RegView::kDefault);
+// Empty when missing.
+std::string RegReadString(const std::string& path, const std::string& value, RegView view = RegView::kDefault);
 bool RegReadDword(const std::string& path, const std::string& value, DWORD& out);
 void RegDeleteTree(const std::string& path);
 

@@ -48,8 +48,8 @@ TEST_F(RegAccessorTest, OpenNeedsTheKeyUnlessCreating) {
   EXPECT_FALSE(reg.IsOpen());
   EXPECT_EQ(nullptr, reg.Get());
 
-  // Reopened after Close; view64 changes nothing in a process that is not under WOW64.
-  ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, m_path, false, true));
+  // Reopened after Close.
+  ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, m_path, false, false));
   EXPECT_TRUE(reg.IsOpen());
 }
 
@@ -337,10 +337,35 @@ TEST_F(RegAccessorTest, ReadDataGivesTheBytesOfAnyType) {
   EXPECT_EQ(std::vector<BYTE>{7}, out);
 }
 
-TEST(RegAccessor, IsWow64FalseInA64BitProcess) {
-  // The tests run as 64-bit programs; only a 32-bit build on 64-bit Windows sees true.
-  static_assert(sizeof(void*) == 8, "tests run as 64-bit programs");
-  EXPECT_FALSE(rook::IsWow64());
+// The tests run on a 64-bit Windows: the shipped 32-bit build is under WOW64 there, its x86_64 twin is not.
+// The default view is the process's own (the 32-bit build's is WOW6432Node); view64 reaches the 64-bit
+// one from either.
+TEST_F(RegAccessorTest, DefaultViewIsTheProcesssOwnAndView64TheNativeOne) {
+  const bool wow64 = sizeof(void*) == 4;
+  EXPECT_EQ(wow64, rook::IsWow64());
+  {
+    rook::RegAccessor reg;
+    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, m_path, true, false));
+    ASSERT_TRUE(reg.WriteString("Default", "default view"));
+  }
+  {
+    rook::RegAccessor reg;
+    ASSERT_TRUE(reg.Open(HKEY_LOCAL_MACHINE, m_path, true, true));
+    ASSERT_TRUE(reg.WriteString("View64", "64-bit view"));
+  }
+  using orvotest::RegView;
+  EXPECT_EQ("default view", orvotest::RegReadString(m_path, "Default", wow64 ? RegView::k32Bit : RegView::k64Bit));
+  EXPECT_EQ("64-bit view", orvotest::RegReadString(m_path, "View64", RegView::k64Bit));
+  EXPECT_EQ("", orvotest::RegReadString(m_path, "Default", wow64 ? RegView::k64Bit : RegView::k32Bit));
+  EXPECT_EQ("", orvotest::RegReadString(m_path, "View64", RegView::k32Bit));
+  // The 64-bit view's key is this test's too.
+  HKEY key = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+    ::RegDeleteTreeA(key, nullptr);
+    ::RegCloseKey(key);
+  }
+  ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, m_path.c_str(), KEY_WOW64_64KEY, 0);
+  ::RegDeleteKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\OrvoTest", KEY_WOW64_64KEY, 0);
 }
 
 }  // namespace
