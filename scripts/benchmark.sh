@@ -31,20 +31,25 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/wine-lib.sh"
 
-# One benchmark program of the x64 build in a prefix of its own on a display of its own; prints what the
-# program prints on stdout.
-bench_program() {  # name, targets to build...
-  local name=$1 run=$root/bench-run/$1
+# The builds measured: the shipped i686 build first (its figures carry the suffix ".i686"), then the
+# x86_64 twin (no suffix); the x86_64 one alone where this machine cannot run 32-bit code.
+builds=(x86:.i686 x64:)
+[ "$ORVO_RUNS_32BIT" = 1 ] || builds=(x64:)
+
+# One benchmark program of build $2 in a prefix of its own on a display of its own; prints what the program
+# prints on stdout.
+bench_program() {  # name, build folder name (x86, x64), targets to build...
+  local name=$1 build=$2 run=$root/bench-run/$1-$2
   bash "$root/scripts/install-deps.sh" >/dev/null
-  [ -f "$root/build/x64/build.ninja" ] || cmake -S "$root" -B "$root/build/x64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-x86_64.cmake" -DORVO_BUILD_TESTS=ON >/dev/null
-  cmake --build "$root/build/x64" -j "${ORVO_JOBS:-$(nproc)}" --target "${@:2}" >/dev/null
+  ORVO_DEMO_ONLY=1 bash "$root/scripts/build.sh" >/dev/null
+  cmake --build "$root/build/$build" -j "${ORVO_JOBS:-$(nproc)}" --target "${@:3}" >/dev/null
   mkdir -p "$run"
   export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
   [ -f "$run/pfx/system.reg" ] || make_prefix "$run/pfx" >/dev/null
   start_xvfb "$run"; DISPLAY=$(cat "$run/display"); export DISPLAY
-  trap "WINEPREFIX='$run/pfx' '$WINESERVER' -k 2>/dev/null; stop_xvfb '$run'" EXIT
-  WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/$2.exe" 2>/dev/null | tr -d '\r'
+  WINEPREFIX=$run/pfx "$W" "$root/build/$build/bin/$3.exe" 2>/dev/null | tr -d '\r'
+  WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null || true
+  stop_xvfb "$run"
 }
 
 # A signed copy of the demo package and one large signed file, then the checks over them.
@@ -71,10 +76,14 @@ bench_signature() {
 }
 
 case "${1:-}" in
-glow) bench_program glow GlowBenchmark; exit 0 ;;
+glow) bench_program glow x64 GlowBenchmark; exit 0 ;;
 signature) bench_signature; exit 0 ;;
 # PaintBench loads the skin images from ImageResource beside it.
-paint) bench_program paint PaintBench orvo_skin | grep '^paint\.window_ms '; exit 0 ;;
+paint)
+  for b in "${builds[@]}"; do
+    bench_program paint "${b%%:*}" PaintBench orvo_skin | sed -n "s/^paint\.window_ms /paint.window_ms${b#*:} /p"
+  done
+  exit 0 ;;
 esac
 
 run=$root/bench-run
@@ -83,11 +92,10 @@ part=${1:-all}
 want() { [ "$part" = all ] || [ "$part" = "$1" ]; }
 
 bash "$root/scripts/install-deps.sh"
-ORVO_DEMO_ONLY=1 bash "$root/scripts/build.sh" >/dev/null
+bash "$root/scripts/build.sh" >/dev/null
 
 # The shipped program's size, both targets (the 32-bit one is what ships).
 if want size; then
-  cmake --build "$root/build/x86" -j "${ORVO_JOBS:-$(nproc)}" --target Setup >/dev/null
   for target in i686:x86 x64:x64; do
     bytes=$(stat -c %s "$root/build/${target#*:}/bin/Setup.exe")
     case ${target%:*} in i686) goal=" (target: 800 at most)" ;; *) goal= ;; esac
@@ -96,18 +104,24 @@ if want size; then
 fi
 [ "$part" = size ] && exit 0
 
+# Everything below measures one build: bin, its programs' folder, and sfx, the suffix of its figures.
+measure() {
+bin=$1 sfx=$2
+run=$root/bench-run/build$sfx
 mkdir -p "$run"
 export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
 make_prefix "$run/template" >/dev/null
-python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$run/pkg" >/dev/null
-cp "$root/build/x64/bin/ComProbe.exe" "$run/pkg/DrvResource/KPRT/"
+rm -rf "$run/pkg"
+python3 "$root/scripts/make_package.py" --bin "$bin" --out "$run/pkg" >/dev/null
+cp "$bin/ComProbe.exe" "$run/pkg/DrvResource/KPRT/"
 # The null program lives in the package folder as Setup.exe does, and takes the main window's size: the
 # skin's background image's.
-cp "$root/build/x64/bin/NullSetup.exe" "$run/pkg/"
+cp "$bin/NullSetup.exe" "$run/pkg/"
 window_size=$(python3 -c 'import struct, sys; print(*struct.unpack(">II", open(sys.argv[1], "rb").read(24)[16:24]))' \
   "$run/pkg/ImageResource/setup_back.png")
 start_xvfb "$run"; DISPLAY=$(cat "$run/display"); export DISPLAY
 trap 'WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null; stop_xvfb "$run"' EXIT
+echo "== the ${sfx:+shipped }$( [ -n "$sfx" ] && echo i686 || echo x86_64) build ($bin)"
 
 now() { date +%s%N; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }
@@ -118,7 +132,7 @@ fresh_prefix() {
   cp -a "$run/template" "$run/pfx"
   export WINEPREFIX=$run/pfx
   # Start the prefix's services and its desktop process: their start-up is Wine's, not the program's.
-  "$W" "$root/build/x64/bin/ComProbe.exe" /window >/dev/null 2>&1
+  "$W" "$bin/ComProbe.exe" /window >/dev/null 2>&1
 }
 timed() {  # wall time in ms of one program run
   local t0; t0=$(now); "$W" "$@" >/dev/null 2>&1 || true; ms "$t0" "$(now)"
@@ -173,18 +187,18 @@ if want startup; then
   startup=$(printf '%s\n' "${startups[@]}" | median)
   null=$(printf '%s\n' "${nulls[@]}" | median)
   startup_floor=$((startup_pauses + child))
-  awk -v s="$startup" -v f="$startup_floor" -v c="$child" -v n="$null" 'BEGIN {
+  awk -v s="$startup" -v f="$startup_floor" -v c="$child" -v n="$null" -v x="$sfx" 'BEGIN {
     printf "launch to visible window: %d ms (median of runs)\n", s
     printf "  floor: %d ms = 900 ms fixed pauses + %d ms installers and service probe on their own\n", f, c
     printf "  ratio to floor: %.3f (target: 1.10 at most)\n", s / f
     printf "  null setup program, launch to visible window: %d ms (median of runs)\n", n
-    printf "startup.ratio_to_null %.3f (target: 1.05 at most)\n", s / n }'
+    printf "startup.ratio_to_null%s %.3f (target: 1.05 at most)\n", x, s / n }'
 fi
 
 # The skin's share of the start-up and the memory of the shown window, from the program's own traces
 # (tools/bench/StartupMonitor.cpp), each a median of runs in a fresh prefix.
 if want memory; then
-  cp "$root/build/x64/bin/StartupMonitor.exe" "$run/"
+  cp "$bin/StartupMonitor.exe" "$run/"
   skins=(); peaks=(); privates=(); skins192=(); floor_peaks=(); floor_privates=()
   for _ in $(seq 1 "$runs"); do
     fresh_prefix
@@ -211,15 +225,15 @@ if want memory; then
   done
   printf 'skin build (images loaded, controls made): %s ms (median of runs)\n' \
     "$(printf '%s\n' "${skins[@]}" | median_real)"
-  printf 'skin.build_ms.192dpi %s (the same at 200 %%, the 200 %% images; median of runs)\n' \
+  printf 'skin.build_ms.192dpi%s %s (the same at 200 %%, the 200 %% images; median of runs)\n' "$sfx" \
     "$(printf '%s\n' "${skins192[@]}" | median_real)"
-  printf 'memory.peak_mb %s (peak working set with the window shown, median of runs; target: 28 at most)\n' \
+  printf 'memory.peak_mb%s %s (peak working set with the window shown, median of runs; target: 28 at most)\n' "$sfx" \
     "$(printf '%s\n' "${peaks[@]}" | median_real)"
-  printf 'memory.private_mb %s (private memory with the window shown, median of runs; target: 8 at most)\n' \
+  printf 'memory.private_mb%s %s (private memory with the window shown, median of runs; target: 8 at most)\n' "$sfx" \
     "$(printf '%s\n' "${privates[@]}" | median_real)"
-  printf 'memory.floor_peak_mb %s (the null setup program with the list view and a background of the window'"'"'s size, median of runs)\n' \
+  printf 'memory.floor_peak_mb%s %s (the null setup program with the list view and a background of the window'"'"'s size, median of runs)\n' "$sfx" \
     "$(printf '%s\n' "${floor_peaks[@]}" | median_real)"
-  printf 'memory.floor_private_mb %s (its private memory, median of runs)\n' \
+  printf 'memory.floor_private_mb%s %s (its private memory, median of runs)\n' "$sfx" \
     "$(printf '%s\n' "${floor_privates[@]}" | median_real)"
 fi
 
@@ -251,8 +265,15 @@ if want silent; then
   silent=$(printf '%s\n' "${silents[@]}" | median)
   per_app_pauses=$((2500 + 3000))
   silent_floor=$((startup_pauses + $(printf '%s\n' "${children[@]}" | median) + runs_total * (per_app_pauses + start_cost) + app_own))
-  awk -v s="$silent" -v f="$silent_floor" -v n="$runs_total" -v o="$app_own" -v p="$start_cost" 'BEGIN {
+  awk -v s="$silent" -v f="$silent_floor" -v n="$runs_total" -v o="$app_own" -v p="$start_cost" -v x="$sfx" 'BEGIN {
     printf "silent install (-s -a, %d setup runs: Keystone + %d listed, one hidden by its library): %d ms (median of 3)\n", n, n - 1, s
     printf "  floor: %d ms = start-up floor + %d x (5500 ms fixed pauses + %d ms process start) + %d ms setups own run time\n", f, n, p, o
-    printf "  overhead beyond the floor: %d ms, %.1f ms per application (target: under 50)\n", s - f, (s - f) / n }'
+    printf "  overhead beyond the floor: %d ms\n", s - f
+    printf "silent.overhead_ms_per_app%s %.1f (target: under 50)\n", x, (s - f) / n }'
 fi
+WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null || true
+stop_xvfb "$run"
+trap - EXIT
+}
+
+for b in "${builds[@]}"; do measure "$root/build/${b%%:*}/bin" "${b#*:}"; done

@@ -20,8 +20,7 @@ configure "$root/build/x64" mingw-x86_64.cmake ON
 configure "$root/build/x86" mingw-i686.cmake $x86_tests
 if [ "${ORVO_DEMO_ONLY:-0}" = 1 ]; then
   # The demo needs only the runnable programs of the shipped build (and of x86_64 where 32-bit code cannot run).
-  demo=x86; [ "$ORVO_RUNS_32BIT" = 1 ] || demo=x64
-  cmake --build "$root/build/$demo" -j "$jobs" --target Setup orvo_tools
+  cmake --build "$root/build/$SHIPPED_BUILD" -j "$jobs" --target Setup orvo_tools
   exit 0
 fi
 cmake --build "$root/build/x86" -j "$jobs"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The demo: builds the program, assembles the demo package in demo-run/pkg and starts Setup.exe from it
-# under Wine. With a DISPLAY the window stays until you close it; without one the demo runs on Xvfb,
+# under Wine: the shipped 32-bit build, with 32-bit substitutes, in a 64-bit prefix as on a 64-bit Windows
+# (the x86_64 build on a machine that cannot run 32-bit code). With a DISPLAY the window stays until you close it; without one the demo runs on Xvfb,
 # saves demo-run/screenshot.png once the window is up, and closes it.
 #
 #   bash scripts/demo.sh                 install window (fresh Wine prefix in demo-run/pfx)
@@ -38,7 +39,7 @@ if [ $restart = 1 ]; then
   exit 0
 fi
 
-python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$run/pkg" ${ORVO_DEMO_LANGID:+--langid "$ORVO_DEMO_LANGID"}
+python3 "$root/scripts/make_package.py" --bin "$root/build/$SHIPPED_BUILD/bin" --out "$run/pkg" ${ORVO_DEMO_LANGID:+--langid "$ORVO_DEMO_LANGID"}
 
 # "-u" runs, as the uninstall entry and shortcut do, the copy in the common data folder.
 exe="$run/pkg/Setup.exe"
@@ -66,8 +67,10 @@ for a in "${args[@]}"; do [ "${a,,}" = "-s" ] && silent=1; done
 if [ $silent = 1 ]; then
   wait $pid || true
   echo "Silent run finished. Look at: $WINEPREFIX/drive_c/ProgramData/VINTRAL/Orvo Suite III/ (install.log,"
-  echo "the uninstaller copy), the install folder under drive_c/Program Files/VINTRAL/, and the registry:"
-  echo "  WINEPREFIX=$WINEPREFIX $W reg query 'HKLM\\SOFTWARE\\VINTRAL\\ORVO-SUITE_II' /s"
+  if [ "$ORVO_RUNS_32BIT" = 1 ]; then folder="Program Files (x86)"; view=32; else folder="Program Files"; view=64; fi
+  echo "the uninstaller copy), the install folder under drive_c/$folder/VINTRAL/, and the registry (the"
+  echo "$view-bit view, as the program sees it):"
+  echo "  WINEPREFIX=$WINEPREFIX $W64 reg query 'HKLM\\SOFTWARE\\VINTRAL\\ORVO-SUITE_II' /s /reg:$view"
   # Linux sees only the low byte of the exit code; the log's last line names the whole one.
   log=""
   for f in "$WINEPREFIX"/drive_c/users/*/Temp/"Orvo Suite III Setup_"*.log; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Screenshots of the real windows, as a user sees them, in English, German and Russian: the install
+# Screenshots of the real windows of the shipped 32-bit build, as a user sees them, in English, German and Russian: the install
 # window, a run in progress, the completion popup, the restart question, the uninstall window, and an
 # install run whose applications failed (two setup programs missing from the package) with its popup. Each
 # language runs the demo package (with the quick clock, so the run takes seconds) in a Wine prefix of
@@ -24,6 +24,8 @@ mkdir -p "$out" "$run"
 
 bash "$root/scripts/install-deps.sh" >/dev/null
 ORVO_DEMO_ONLY=1 bash "$root/scripts/build.sh" >/dev/null
+# The shipped build's programs, with the quick clock (its tests' build of the program).
+cmake --build "$root/build/$SHIPPED_BUILD" -j "${ORVO_JOBS:-$(nproc)}" --target SetupQuick >/dev/null
 export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
 [ -f "$run/template/system.reg" ] || make_prefix "$run/template" >/dev/null
 
@@ -64,9 +66,9 @@ language() {
     [ -d "$p" ] && { WINEPREFIX=$p "$WINESERVER" -k 2>/dev/null || true; rm -rf "$p"; }
     cp -a "$run/template" "$p"
   done
-  python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$pkg" --quick \
+  python3 "$root/scripts/make_package.py" --bin "$root/build/$SHIPPED_BUILD/bin" --out "$pkg" --quick \
     ${langid:+--langid "$langid"} >/dev/null
-  python3 "$root/scripts/make_package.py" --bin "$root/build/x64/bin" --out "$failpkg" --quick \
+  python3 "$root/scripts/make_package.py" --bin "$root/build/$SHIPPED_BUILD/bin" --out "$failpkg" --quick \
     ${langid:+--langid "$langid"} >/dev/null
   rm "$failpkg/FanTuner/AppSetup/Setup.exe" "$failpkg/CloudBackup/AppSetup/Setup.exe"
   (

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The test command: installs what it needs, checks that every source file of ours is formatted as
-# .clang-format says, builds both targets, checks the shipped program's format, runs every test under
-# wine64 (ctest prints its summary), then the host build of the pixel arithmetic under the sanitizers, then
-# clang-tidy. A format fault and a clang-tidy finding fail the command but do not stop the tests.
+# .clang-format says, builds both targets, checks the shipped program's format, runs every test under Wine
+# against the shipped 32-bit build (where this machine runs 32-bit code) and against its x86_64 twin (ctest
+# prints a summary for each, and one line counts both), then the host build of the pixel arithmetic under
+# the sanitizers, then clang-tidy. A format fault and a clang-tidy finding fail the command but do not stop
+# the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 start=$(date +%s)
@@ -26,9 +28,26 @@ file "$root/build/x86/bin/Setup.exe" | grep -q 'PE32 executable (GUI) Intel 8038
 file "$root/build/x64/bin/Setup.exe" | grep -q 'PE32+ executable (GUI) x86-64' \
   || { echo "build/x64/bin/Setup.exe is not a 64-bit GUI program" >&2; exit 1; }
 echo "Setup.exe: PE32 (build/x86/bin) and PE32+ (build/x64/bin) built"
-cd "$root/build/x64"
+. "$root/scripts/wine-lib.sh"
+# "P passed, F failed" from a ctest output's summary line (nothing ran: "0 passed, 1 failed").
+summary_of() {
+  sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\2 \1/p' "$1" | tail -n 1 \
+    | { read -r total failed && echo "$((total - failed)) passed, $failed failed" || echo "0 passed, 1 failed"; }
+}
 rc=0
-ctest --output-on-failure -j "${ORVO_TEST_JOBS:-2}" "$@" || rc=$?
+builds=(x86 x64)
+if [ "$ORVO_RUNS_32BIT" != 1 ]; then
+  builds=(x64)
+  echo "tests: this machine does not run 32-bit code; the shipped 32-bit build is compiled and linked only"
+fi
+counts=()
+for b in "${builds[@]}"; do
+  arch=i686; [ "$b" = x64 ] && arch=x86_64
+  echo "tests: the $arch build (build/$b)"
+  ctest --test-dir "$root/build/$b" --output-on-failure -j "${ORVO_TEST_JOBS:-2}" "$@" | tee "$root/build/$b/ctest.out" \
+    || rc=$?
+  counts+=("$arch $(summary_of "$root/build/$b/ctest.out")")
+done
 # The pixel arithmetic once more, built for this machine with AddressSanitizer and UndefinedBehaviorSanitizer
 # (the "native" preset). A folder configured from tests/native itself, as before, is made anew.
 native=$root/build/native
@@ -36,7 +55,8 @@ grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$root" "$native/CMakeCache.txt" 2>/dev/n
 [ -f "$native/build.ninja" ] || cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DORVO_NATIVE_TESTS=ON >/dev/null
 cmake --build "$native" -j "${ORVO_JOBS:-$(nproc)}"
-ctest --test-dir "$native" --output-on-failure || rc=$?
+ctest --test-dir "$native" --output-on-failure | tee "$native/ctest.out" || rc=$?
+counts+=("native $(summary_of "$native/ctest.out")")
 
 # Debian's clang-tidy (14) with the checks of .clang-tidy over the program's and the substitutes' .cpp files
 # (and the headers they include) in the x86_64 build's compile commands. The tests are left out: the analyzer
@@ -93,6 +113,9 @@ if [ "${ORVO_TIDY:-1}" = 1 ]; then
   fi
 fi
 echo "test command took $(( $(date +%s) - start )) s"
+# One line per build (the Wine tests of the i686 and the x86_64 build, the host tests), then all added up.
+printf '%s\n' "${counts[@]}" | awk '{print $1 ": " $2 " passed, " $4 " failed"; p += $2; f += $4}
+  END {printf "total: %d passed, %d failed\n", p, f}'
 [ $rc -ne 0 ] && exit $rc
 [ $format_rc -ne 0 ] && exit $format_rc
 exit $tidy_rc

@@ -6,6 +6,9 @@
 # WOW6432Node registry view) wherever the 32-bit loader is there.
 W64=/usr/lib/wine/wine64
 if [ -x /usr/lib/wine/wine ]; then W=/usr/lib/wine/wine; ORVO_RUNS_32BIT=1; else W=$W64; ORVO_RUNS_32BIT=0; fi
+# The build folder whose programs the demo, the screenshots and the benchmark run: the shipped one.
+SHIPPED_BUILD=x86
+[ "$ORVO_RUNS_32BIT" = 1 ] || SHIPPED_BUILD=x64
 WINESERVER=/usr/lib/wine/wineserver
 export WINEDEBUG=-all
 # No Mono/Gecko prompts, no host menu entries from shortcuts, no crash dialog that hangs a run.

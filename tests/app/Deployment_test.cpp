@@ -141,6 +141,30 @@ TEST_F(Deployment, ARefusedCommandLineChangesNothing) {
   EXPECT_FALSE(FolderExists(SuiteDataFolder()));
 }
 
+// What a deployment tool of either bitness finds after an install: the shipped 32-bit program writes the
+// suite key and the installed-programs entry in the 32-bit view (WOW6432Node) and installs into Program
+// Files (x86); its x86_64 twin uses the 64-bit ones. A reader of the other view finds nothing.
+TEST_F(Deployment, AnInstallLiesInTheViewAndProgramFolderOfTheProgramsOwnBitness) {
+  const bool wow64 = sizeof(void*) == 4;
+  const RegView own = wow64 ? RegView::k32Bit : RegView::k64Bit;
+  const RegView other = wow64 ? RegView::k64Bit : RegView::k32Bit;
+  const std::string programFiles = wow64 ? "C:\\Program Files (x86)\\" : "C:\\Program Files\\";
+  const std::string folder = programFiles + "VINTRAL\\Orvo Suite III\\";
+  ASSERT_EQ(folder, DefaultInstallFolder());
+  MakeSuitePackage();
+  InstallSilently();
+  const std::string entry = CRegUnInstall::CurrentEntryKey();
+  EXPECT_EQ(folder, RegReadString(kSuiteKeyPath, "RootPath", own));
+  EXPECT_EQ(folder, RegReadString(entry, "InstallLocation", own));
+  EXPECT_EQ("3.00.12", RegReadString(entry, "DisplayVersion", own));
+  EXPECT_FALSE(RegKeyExists(kSuiteKeyPath, other));
+  EXPECT_FALSE(RegKeyExists(entry, other));
+  EXPECT_TRUE(FolderExists(folder + "Alpha"));
+  if (wow64) {
+    EXPECT_FALSE(FolderExists("C:\\Program Files\\VINTRAL")) << "the 64-bit Program Files";
+  }
+}
+
 TEST_F(Deployment, TheEntrysQuietUninstallStringRemovesEverythingWithNoWindow) {
   MakeSuitePackage();
   InstallSilently();

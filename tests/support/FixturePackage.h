@@ -16,6 +16,8 @@ inline constexpr char kSupportYesDll[] = "AppSupportYes.dll";    // supported; D
 inline constexpr char kSupportNoDll[] = "AppSupportNo.dll";      // IsSupported returns FALSE
 inline constexpr char kSupportHighDll[] = "AppSupportHigh.dll";  // IsSupported returns 0x100 (low byte 0)
 inline constexpr char kSupportNoneDll[] = "AppSupportNone.dll";  // no exports
+// IsSupported returns FALSE, exported as "IsSupported@0" in the 32-bit build (plain on x86_64).
+inline constexpr char kSupportDecoratedDll[] = "AppSupportDecorated.dll";
 inline constexpr wchar_t kSupportDisplayName[] = L"Orvo Name From Library";
 
 // Text of an AppSetup.ini: [Setup] with Name and Version (each left out when empty) and the extra lines

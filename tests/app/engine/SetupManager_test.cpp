@@ -172,6 +172,15 @@ TEST_F(SetupManager, ScanListsApplicationFoldersAndAsksTheirSupportLibraries) {
   pkg.AddApp(FixtureApp("None", AppSetupIniText("None", "1.0", "DisplayName=None Shown\r\nIsSupported=Check.dll\r\n"))
                  .Support(orvotest::kSupportNoneDll, "Check.dll"));
   pkg.AddApp(FixtureApp("Absent", AppSetupIniText("Absent", "1.0", "IsSupported=Missing.dll\r\n")));
+  // Exports are looked up by their plain names: one the 32-bit toolchain decorated ("IsSupported@0") is not
+  // there, so its "not supported" is never asked and the application stays listed.
+  pkg.AddApp(FixtureApp("Decorated", AppSetupIniText("Decorated", "1.0", "IsSupported=Check.dll\r\n"))
+                 .Support(orvotest::kSupportDecoratedDll, "Check.dll"));
+  const bool decorated = sizeof(void*) == 4;
+  const HMODULE library = ::LoadLibraryA((orvotest::BinDir() + orvotest::kSupportDecoratedDll).c_str());
+  ASSERT_NE(nullptr, library);
+  EXPECT_EQ(decorated, ::GetProcAddress(library, "IsSupported@0") != nullptr);
+  ::FreeLibrary(library);
   // Names that reach outside the AppSetup folder are never loaded, even though a library that would say
   // "not supported" waits there.
   pkg.CopyProduct(orvotest::kSupportNoDll, "Shared\\AppSupportNo.dll");
@@ -193,8 +202,9 @@ TEST_F(SetupManager, ScanListsApplicationFoldersAndAsksTheirSupportLibraries) {
   const auto apps = ByName(engine);
   std::vector<std::wstring> names;
   for (const auto& app : apps) names.push_back(app.first);
-  const std::vector<std::wstring> expected = {L"Absent",  L"LowerImg", L"None",    L"Plain",   L"Unsafe0",
-                                              L"Unsafe1", L"Unsafe2",  L"Unsafe3", L"Unsafe4", L"Yes"};
+  std::vector<std::wstring> expected = {L"Absent",  L"LowerImg", L"None",    L"Plain",   L"Unsafe0",
+                                        L"Unsafe1", L"Unsafe2",  L"Unsafe3", L"Unsafe4", L"Yes"};
+  if (decorated) expected.insert(expected.begin() + 1, L"Decorated");
   EXPECT_EQ(expected, names);
   EXPECT_EQ(expected.size(), engine.GetAppCount());
 
