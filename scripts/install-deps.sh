@@ -5,7 +5,8 @@ set -euo pipefail
 pkgs=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 fonts-wine fonts-liberation
       xvfb xauth x11-utils imagemagick xdotool cmake ninja-build googletest file python3 clang-format g++
       clang-tidy librsvg2-bin  # rsvg-convert renders the skin images and the suite's icon from their SVG sources
-      openssl osslsigncode)    # the signature tests make a certificate of their own and sign a package with it
+      openssl osslsigncode     # the signature tests make a certificate of their own and sign a package with it
+      python3-yaml python3-jsonschema)  # the winget manifest's test reads it and validates it against winget's schemas
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
