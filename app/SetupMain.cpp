@@ -4,6 +4,7 @@
 #include "SetupMain.h"
 
 #include <cstdlib>
+#include <cwchar>
 #include <cstring>
 #include <exception>
 
@@ -23,6 +24,7 @@
 #include "system/UniqueHandle.h"
 #include "system/WinRegistry.h"
 #include "text/VersionIni.h"
+#include "text/VnMultiLang.h"
 #include "vcl/Exception.h"
 #include "vcl/Forms.h"
 #include "window/ErrorBoxes.h"
@@ -169,6 +171,11 @@ void LogProgramStart(const StartSwitches& switches) {
   if (!switches.dir.empty()) given += L" /dir=" + switches.dir;
   if (!switches.saveInf.empty()) given += L" /saveinf=" + switches.saveInf;
   if (!switches.loadInf.empty()) given += L" /loadinf=" + switches.loadInf;
+  if (switches.langId != 0) {
+    wchar_t id[8];
+    std::swprintf(id, 8, L"%04X", switches.langId);
+    given += std::wstring(L" /lang=") + id;
+  }
   rook::Log(L"Mode: " + mode + L" (switches:" + (given.empty() ? L" none" : given) + L")");
 }
 
@@ -233,6 +240,7 @@ int SetupMain(HINSTANCE) {
   if (!switches.apps.empty()) {
     CheckAppNames(switches, switches.uninstall ? RegisteredAppNames() : PackageAppNames(GetProgramFolder()));
   }
+  CheckLanguageId(switches, [](uint16_t id) { return gs::VnMultiLang::GetInstance().HasLanguageFile(id); });
 
   // First of all, so that every step is told; the file outlives the forms.
   rook::LogFile log;

@@ -80,6 +80,29 @@ bool TakeValue(StartSwitches& switches, const std::wstring& arg, bool hasValue, 
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
+// A language id as Windows writes it: one to four hexadecimal digits, not 0 (the neutral language).
+bool ParseLangId(const std::wstring& text, uint16_t& id) {
+  if (text.empty() || text.size() > 4) return false;
+  unsigned value = 0;
+  for (const wchar_t c : text) {
+    const int digit = c >= L'0' && c <= L'9'   ? c - L'0'
+                      : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                      : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                               : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  if (value == 0) return false;
+  id = static_cast<uint16_t>(value);
+  return true;
+}
+
+std::wstring LangIdText(uint16_t id) {
+  wchar_t text[5] = {};
+  for (int i = 3; i >= 0; --i, id = static_cast<uint16_t>(id >> 4)) text[i] = L"0123456789ABCDEF"[id & 0xF];
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine) {
@@ -213,6 +236,12 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
       if (TakeValue(switches, arg, hasValue, value, L"a file name", switches.loadInf)) {
         switches.loadInf = FullFilePath(switches.loadInf);
       }
+    } else if (name == L"lang") {
+      std::wstring id;
+      if (TakeValue(switches, arg, hasValue, value, L"a language id such as 0407", id) &&
+          !ParseLangId(id, switches.langId)) {
+        Refuse(switches, L"Not a language id: " + arg + L" needs one such as 0407 (German) or 0419 (Russian)");
+      }
     } else {
       Refuse(switches, L"Unknown switch: " + arg);
     }
@@ -266,6 +295,12 @@ void ApplySelectionFile(StartSwitches& switches) {
 bool WriteSelectionFile(const std::wstring& file, const std::vector<std::wstring>& apps, const std::wstring& dir) {
   return ::WritePrivateProfileStringW(kInfSection, L"Apps", JoinNames(apps).c_str(), file.c_str()) != FALSE &&
          ::WritePrivateProfileStringW(kInfSection, L"Dir", dir.c_str(), file.c_str()) != FALSE;
+}
+
+void CheckLanguageId(StartSwitches& switches, bool (*hasLanguageFile)(uint16_t id)) {
+  if (switches.langId == 0 || !switches.error.empty() || hasLanguageFile(switches.langId)) return;
+  Refuse(switches, L"No language file for /lang=" + LangIdText(switches.langId) +
+                       L": LangFiles\\VnMultiLang.ini names none for it, or its file is missing");
 }
 
 void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& known) {
@@ -322,6 +357,9 @@ const std::vector<HelpRow>& SwitchHelpRows() {
       {L"/loadinf=<file>",
        L"take the selection and install folder from such a file (/apps= and /dir= beside it win); an unreadable "
        L"file refuses the run"},
+      {L"/lang=<langid>",
+       L"the language of the window and its popups (a language id such as 0407 or 0419) instead of version.ini's "
+       L"or the system's; an id the package has no language file for refuses the run"},
   };
   return rows;
 }
@@ -351,7 +389,8 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
       {L"1633", L"the board is not supported"},
       {L"1639",
        L"the command line is refused: an unknown switch, a missing value, switches that contradict each "
-       L"other, an unknown application name or an unreadable /loadinf= file (nothing was changed)"},
+       L"other, an unknown application name, an unreadable /loadinf= file or a /lang= id without a language "
+       L"file (nothing was changed)"},
       {L"3017",
        L"a restart is pending from an earlier run: nothing was done (a pending-restart marker stamped with "
        L"an earlier start of Windows is stale: the log says so, it is deleted and the run goes on)"},
