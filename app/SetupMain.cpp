@@ -14,6 +14,7 @@
 #include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
+#include "engine/WindowsInstallerWait.h"
 #include "gui/graphics/ImageLoader.h"
 #include "system/DllSearch.h"
 #include "system/Assert.h"
@@ -89,6 +90,10 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
       return {kExitRestartRequired, "Windows must restart to finish an earlier run; nothing was done"};
     case StartOutcome::kInvalidCommandLine:
       return {kExitInvalidCommandLine, "the command line is refused; nothing was done"};
+    case StartOutcome::kInstallerBusy:
+      return {kExitAlreadyRunning,
+              "Windows Installer stayed busy with another installation; the run stopped before the next "
+              "application's setup"};
     case StartOutcome::kPackageRefused:
       return {kExitFailure,
               "a program or library of the package is not signed as Setup.exe is; it was not used, and no "
@@ -171,6 +176,9 @@ void LogProgramStart(const StartSwitches& switches) {
   if (!switches.dir.empty()) given += L" /dir=" + switches.dir;
   if (!switches.saveInf.empty()) given += L" /saveinf=" + switches.saveInf;
   if (!switches.loadInf.empty()) given += L" /loadinf=" + switches.loadInf;
+  if (switches.msiWaitSeconds != kDefaultMsiWaitSeconds) {
+    given += L" /msiwait=" + std::to_wstring(switches.msiWaitSeconds);
+  }
   if (switches.langId != 0) {
     wchar_t id[8];
     std::swprintf(id, 8, L"%04X", switches.langId);
@@ -299,6 +307,8 @@ int SetupMain(HINSTANCE) {
   // Before any thread may start an outside program. A silent run only logs a failed start.
   SetStartFailureHandler(switches.Unattended() ? nullptr : &ShowStartFailure);
   SetPackageRefusalHandler(switches.Unattended() ? nullptr : &ShowPackageRefusal);
+  // Before any setup program can start.
+  SetMsiWaitSeconds(switches.msiWaitSeconds);
   // Which rule the package's programs and libraries are held to, told once.
   (void)PackageTrust::OfThisProgram();
 

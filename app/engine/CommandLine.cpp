@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <utility>
 
@@ -94,6 +95,15 @@ bool ParseLangId(const std::wstring& text, uint16_t& id) {
   }
   if (value == 0) return false;
   id = static_cast<uint16_t>(value);
+  return true;
+}
+
+// Whole seconds, 0 to a day.
+bool ParseSeconds(const std::wstring& text, uint32_t& seconds) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of(L"0123456789") != std::wstring::npos) return false;
+  const unsigned long value = std::wcstoul(text.c_str(), nullptr, 10);
+  if (value > kLargestMsiWaitSeconds) return false;
+  seconds = static_cast<uint32_t>(value);
   return true;
 }
 
@@ -236,6 +246,12 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
       if (TakeValue(switches, arg, hasValue, value, L"a file name", switches.loadInf)) {
         switches.loadInf = FullFilePath(switches.loadInf);
       }
+    } else if (name == L"msiwait") {
+      std::wstring seconds;
+      if (TakeValue(switches, arg, hasValue, value, L"a number of seconds", seconds) &&
+          !ParseSeconds(seconds, switches.msiWaitSeconds)) {
+        Refuse(switches, L"Not a number of seconds: " + arg + L" needs 0 to 86400");
+      }
     } else if (name == L"lang") {
       std::wstring id;
       if (TakeValue(switches, arg, hasValue, value, L"a language id such as 0407", id) &&
@@ -357,6 +373,9 @@ const std::vector<HelpRow>& SwitchHelpRows() {
       {L"/loadinf=<file>",
        L"take the selection and install folder from such a file (/apps= and /dir= beside it win); an unreadable "
        L"file refuses the run"},
+      {L"/msiwait=<seconds>",
+       L"before each application's setup, wait at most this long (default 600) while another installation keeps "
+       L"Windows Installer busy; past it the run stops with 1618"},
       {L"/lang=<langid>",
        L"the language of the window and its popups (a language id such as 0407 or 0419) instead of version.ini's "
        L"or the system's; an id the package has no language file for refuses the run"},
@@ -385,7 +404,11 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
       {L"1605",
        L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
        L"key)"},
-      {L"1618", L"another instance of the setup program is running"},
+      {L"1618",
+       L"another instance of the setup program is running; or another installation kept Windows Installer busy "
+       L"past /msiwait= before an application's setup, or an application's setup still ended with 1618 after two "
+       L"retries (the run stopped there: what it installed before stays, and when nothing had run no restart is "
+       L"pending)"},
       {L"1633", L"the board is not supported"},
       {L"1639",
        L"the command line is refused: an unknown switch, a missing value, switches that contradict each "

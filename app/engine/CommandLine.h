@@ -11,6 +11,10 @@
 
 // Standard installer exit code of a refused command line.
 inline constexpr int kExitInvalidCommandLine = 1639;
+// /msiwait=: how long each setup waits for Windows Installer unless told, and the most it may be told (a
+// day: its milliseconds stay below INFINITE on every target).
+inline constexpr uint32_t kDefaultMsiWaitSeconds = 600;
+inline constexpr uint32_t kLargestMsiWaitSeconds = 86400;
 
 struct StartSwitches {
   bool uninstall = false;          // -u, /uninstall, /x
@@ -25,7 +29,9 @@ struct StartSwitches {
   std::wstring saveInf;            // /saveinf=<file>
   std::wstring loadInf;            // /loadinf=<file>
   uint16_t langId = 0;             // /lang=<langid>: the windows' language; 0 when not given
-  std::wstring error;              // why the command line is refused; empty when it is not
+  uint32_t msiWaitSeconds = kDefaultMsiWaitSeconds;  // /msiwait=<seconds>: the longest wait for Windows
+                                                     // Installer before each setup
+  std::wstring error;                                // why the command line is refused; empty when it is not
 
   // Nobody answers a question: no window (silent) or a window that asks nothing (passive).
   bool Unattended() const { return silent || passive; }

@@ -255,6 +255,34 @@ TEST(CommandLine, TheLanguageIsAHexadecimalIdWithItsFile) {
   }
 }
 
+TEST(CommandLine, TheWaitForWindowsInstallerIsWholeSecondsUpToADay) {
+  const struct {
+    const wchar_t* commandLine;
+    uint32_t seconds;
+    const wchar_t* errorStart;  // empty when accepted
+  } rows[] = {
+      {L"Setup.exe", 600, L""},
+      {L"Setup.exe /msiwait=0", 0, L""},
+      {L"Setup.exe /MSIWAIT=120 /quiet", 120, L""},
+      {L"Setup.exe /msiwait=86400", 86400, L""},
+      {L"Setup.exe /msiwait=86401", 0, L"Not a number of seconds: /msiwait=86401 needs 0 to 86400"},
+      {L"Setup.exe /msiwait=4294967296", 0, L"Not a number of seconds: /msiwait=4294967296"},
+      {L"Setup.exe /msiwait=-1", 0, L"Not a number of seconds: /msiwait=-1"},
+      {L"Setup.exe /msiwait=10s", 0, L"Not a number of seconds: /msiwait=10s"},
+      {L"Setup.exe /msiwait=", 0, L"Missing value: /msiwait= needs a number of seconds"},
+      {L"Setup.exe /msiwait", 0, L"Missing value: /msiwait needs a number of seconds"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "command line: " << row.commandLine);
+    const StartSwitches s = ParseStartSwitches(row.commandLine);
+    EXPECT_EQ(0u, s.error.rfind(row.errorStart, 0)) << "error: " << testing::PrintToString(s.error);
+    EXPECT_EQ(*row.errorStart == L'\0', s.error.empty());
+    if (s.error.empty()) {
+      EXPECT_EQ(row.seconds, s.msiWaitSeconds);
+    }
+  }
+}
+
 // A temporary INI file of the test's own.
 class SelectionFile : public testing::Test {
 protected:
