@@ -4,8 +4,10 @@
     winget_manifest.py --package demo-run/pkg --out demo-run/winget [--url https://...]
 
 Made in --out: the package as one archive, OrvoSuite3-<version>.zip (the package is a folder that
-Setup.exe needs whole, so winget is given the archive and runs the Setup.exe inside it), and beside it the
-version, installer and default-locale files of the manifest. make_package.py calls write() with --winget.
+Setup.exe needs whole, so winget is given the archive and runs the Setup.exe inside it), and in
+--out/manifest the version, installer and default-locale files of the manifest, alone in their folder as
+`winget validate --manifest` and `winget install --manifest` want them. make_package.py calls write() with
+--winget.
 
 The exit codes, the uninstall entry's values and the switches below are what Setup.exe gives and writes;
 the test command checks them against the README's tables and against the entry a real install writes.
@@ -13,6 +15,7 @@ the test command checks them against the README's tables and against the entry a
 import argparse
 import hashlib
 import pathlib
+import shutil
 import sys
 import zipfile
 
@@ -159,9 +162,13 @@ def version_lines(version: str) -> list:
 
 
 def write(package: pathlib.Path, out: pathlib.Path, url: str = "") -> list:
-    """Writes the archive and the three manifest files into out; returns the manifest files."""
+    """Writes the archive into out and the three manifest files into out/manifest; returns the manifest files."""
     version = read_version(package)
-    out.mkdir(parents=True, exist_ok=True)
+    manifest = out / "manifest"
+    # An older version's files left in the folder would be read as part of this manifest.
+    if manifest.is_dir():
+        shutil.rmtree(manifest)
+    manifest.mkdir(parents=True)
     archive = out / f"OrvoSuite3-{version}.zip"
     sha256 = write_archive(package, archive)
     url = url or f"https://downloads.vintral.example/orvo-suite-3/{archive.name}"
@@ -171,7 +178,7 @@ def write(package: pathlib.Path, out: pathlib.Path, url: str = "") -> list:
         (".installer", installer_lines(version, architecture(package), url, sha256)),
         (f".locale.{LOCALE}", locale_lines(version)),
     ):
-        path = out / f"{PACKAGE_ID}{suffix}.yaml"
+        path = manifest / f"{PACKAGE_ID}{suffix}.yaml"
         path.write_text("\n".join(lines), encoding="utf-8")
         files.append(path)
     return files

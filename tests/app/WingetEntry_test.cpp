@@ -1,7 +1,7 @@
 // The installed-programs entry a real install writes, against the winget manifest made with the package
-// (tests/app/winget_manifest_test.py assembles both): winget finds an installed package by its
-// AppsAndFeaturesEntries and compares its version with DisplayVersion, so an entry that differs in any of
-// them makes every upgrade check install again.
+// (tests/app/winget_manifest_test.py assembles both, and a copy of the package to install): winget finds
+// an installed package by its AppsAndFeaturesEntries and compares its version with DisplayVersion, so an
+// entry that differs in any of them makes every upgrade check install again.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -56,7 +56,7 @@ TEST_F(WingetEntry, AQuietInstallWritesTheEntryTheManifestDescribes) {
 
   // What winget runs: the archive's Setup.exe with the manifest's Silent switch.
   SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
-  ASSERT_TRUE(run.Start(folder + "\\pkg\\Setup.exe", "/quiet"));
+  ASSERT_TRUE(run.Start(folder + "\\install\\Setup.exe", "/quiet"));
   EXPECT_EQ(3010, run.WaitForExit(120000));
 
   // The entry's key name is the product code.

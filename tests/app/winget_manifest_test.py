@@ -8,12 +8,13 @@ The manifest must validate against winget's published schemas (a copy lies besid
 ../shared/winget; without it the test says so and is skipped), give every exit code of the README's table
 its place (a success code, or an expected return code with winget's response), and describe the archive and
 package it came with. That the uninstall entry of a real install matches its AppsAndFeaturesEntries is the
-Wine test tests/app/WingetEntry_test.cpp, which installs the package made here.
+Wine test tests/app/WingetEntry_test.cpp, which installs a copy of the package made here.
 """
 import hashlib
 import json
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import unittest
@@ -54,11 +55,15 @@ def readme_exit_codes() -> dict:
 
 def make(bin_dir: str, out: str) -> None:
     out_dir = pathlib.Path(out)
+    if out_dir.exists():
+        shutil.rmtree(out_dir)
     subprocess.run(
         [sys.executable, str(ROOT / "scripts" / "make_package.py"), "--bin", bin_dir, "--out", str(out_dir / "pkg"),
-         "--quick", "--winget", str(out_dir / "manifest")],
+         "--quick", "--winget", str(out_dir)],
         check=True,
     )
+    # The Wine test installs a copy: the substitutes it runs write their logs beside themselves.
+    shutil.copytree(out_dir / "pkg", out_dir / "install")
 
 
 class Manifest(unittest.TestCase):
@@ -117,6 +122,9 @@ class Manifest(unittest.TestCase):
         self.assertEqual("machine", self.installer["Scope"])
 
     def test_one_version_everywhere(self):
+        # Alone in their folder: winget reads every file of a manifest folder as part of the manifest.
+        self.assertEqual(3, len(list((self.out / "manifest").iterdir())))
+        self.assertEqual({"version", "installer", "defaultLocale"}, set(self.files))
         version_ini = (self.out / "pkg" / "version.ini").read_bytes().decode("ascii")
         self.assertIn(f"version={self.version}\r\n", version_ini)
         for kind, (_, document) in self.files.items():
@@ -130,7 +138,7 @@ class Manifest(unittest.TestCase):
 
     def test_archive_is_the_package_with_its_hash(self):
         (installer,) = self.installer["Installers"]
-        archive = self.out / "manifest" / f"OrvoSuite3-{self.version}.zip"
+        archive = self.out / f"OrvoSuite3-{self.version}.zip"
         self.assertEqual(hashlib.sha256(archive.read_bytes()).hexdigest().upper(), installer["InstallerSha256"])
         self.assertTrue(installer["InstallerUrl"].endswith("/" + archive.name))
         package = sorted(p.relative_to(self.out / "pkg").as_posix() for p in (self.out / "pkg").rglob("*") if p.is_file())
