@@ -172,4 +172,27 @@ TEST_F(InstallerBusy, ASetupEndingWith1618IsStartedAgainAtMostTwice) {
   EXPECT_TRUE(FileExists(SuiteDataFolder() + "lock"));
 }
 
+TEST_F(InstallerBusy, AnUninstallWaitsForWindowsInstallerToo) {
+  MakeSuitePackage();
+  InstallSilently();
+  EndProcessesBelow(Package().Root(), 5000);
+  const std::string uninstaller = SuiteDataFolder() + "Setup.exe";
+  OtherInstallation other("forever");
+  ASSERT_TRUE(other.Holds());
+  SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
+  ASSERT_TRUE(run.Start(uninstaller, "-u -s /msiwait=2"));
+  EXPECT_EQ(1618, run.WaitForExit(kRunMs));
+  // Nothing was uninstalled, and nothing keeps the next try from running.
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma"}), SetupsRun());
+  EXPECT_FALSE(RegReadString(std::string(kSuiteKeyPath) + "\\Alpha", "Uninstall").empty());
+  EXPECT_TRUE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+  EXPECT_FALSE(FileExists(SuiteDataFolder() + "lock"));
+
+  other.End();
+  SetupRun& again = NewRun(SetupRun::SystemBoxes::kAnswer);
+  ASSERT_TRUE(again.Start(uninstaller, "-u -s /msiwait=2"));
+  EXPECT_NE(-1, again.WaitForExit(kRunMs));
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+}
+
 }  // namespace
