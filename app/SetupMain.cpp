@@ -4,6 +4,7 @@
 #include "SetupMain.h"
 
 #include <cstdlib>
+#include <cwchar>
 #include <cstring>
 #include <exception>
 
@@ -13,6 +14,7 @@
 #include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
+#include "engine/WindowsInstallerWait.h"
 #include "gui/graphics/ImageLoader.h"
 #include "system/DllSearch.h"
 #include "system/Assert.h"
@@ -23,6 +25,7 @@
 #include "system/UniqueHandle.h"
 #include "system/WinRegistry.h"
 #include "text/VersionIni.h"
+#include "text/VnMultiLang.h"
 #include "vcl/Exception.h"
 #include "vcl/Forms.h"
 #include "window/ErrorBoxes.h"
@@ -87,6 +90,10 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
       return {kExitRestartRequired, "Windows must restart to finish an earlier run; nothing was done"};
     case StartOutcome::kInvalidCommandLine:
       return {kExitInvalidCommandLine, "the command line is refused; nothing was done"};
+    case StartOutcome::kInstallerBusy:
+      return {kExitAlreadyRunning,
+              "Windows Installer stayed busy with another installation; the run stopped before the next "
+              "application's setup"};
     case StartOutcome::kPackageRefused:
       return {kExitFailure,
               "a program or library of the package is not signed as Setup.exe is; it was not used, and no "
@@ -169,6 +176,14 @@ void LogProgramStart(const StartSwitches& switches) {
   if (!switches.dir.empty()) given += L" /dir=" + switches.dir;
   if (!switches.saveInf.empty()) given += L" /saveinf=" + switches.saveInf;
   if (!switches.loadInf.empty()) given += L" /loadinf=" + switches.loadInf;
+  if (switches.msiWaitSeconds != kDefaultMsiWaitSeconds) {
+    given += L" /msiwait=" + std::to_wstring(switches.msiWaitSeconds);
+  }
+  if (switches.langId != 0) {
+    wchar_t id[8];
+    std::swprintf(id, 8, L"%04X", switches.langId);
+    given += std::wstring(L" /lang=") + id;
+  }
   rook::Log(L"Mode: " + mode + L" (switches:" + (given.empty() ? L" none" : given) + L")");
 }
 
@@ -233,6 +248,7 @@ int SetupMain(HINSTANCE) {
   if (!switches.apps.empty()) {
     CheckAppNames(switches, switches.uninstall ? RegisteredAppNames() : PackageAppNames(GetProgramFolder()));
   }
+  CheckLanguageId(switches, [](uint16_t id) { return gs::VnMultiLang::GetInstance().HasLanguageFile(id); });
 
   // First of all, so that every step is told; the file outlives the forms.
   rook::LogFile log;
@@ -291,6 +307,8 @@ int SetupMain(HINSTANCE) {
   // Before any thread may start an outside program. A silent run only logs a failed start.
   SetStartFailureHandler(switches.Unattended() ? nullptr : &ShowStartFailure);
   SetPackageRefusalHandler(switches.Unattended() ? nullptr : &ShowPackageRefusal);
+  // Before any setup program can start.
+  SetMsiWaitSeconds(switches.msiWaitSeconds);
   // Which rule the package's programs and libraries are held to, told once.
   (void)PackageTrust::OfThisProgram();
 

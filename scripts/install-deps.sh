@@ -9,6 +9,7 @@ pkgs=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 fonts-wine font
       xvfb xauth x11-utils imagemagick xdotool cmake ninja-build googletest file python3 clang-format g++
       clang-tidy librsvg2-bin  # rsvg-convert renders the skin images and the suite's icon from their SVG sources
       openssl osslsigncode     # the signature tests make a certificate of their own and sign a package with it
+      python3-yaml python3-jsonschema  # the winget manifest's test reads it and validates it against winget's schemas
       binutils)                # as and ld make the 32-bit probe below
 export DEBIAN_FRONTEND=noninteractive
 updated=0

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Assembles a suite package from the build products and the package data in package/.
 
-    make_package.py --bin build/x64/bin --out demo-run/pkg [--quick] [--langid 0419]
+    make_package.py --bin build/x64/bin --out demo-run/pkg [--quick] [--langid 0419] [--winget demo-run/winget]
 
 Layout made: Setup.exe, Setup.ico, version.ini, SetupHelper.exe, VnAcpi.dll, LangFiles\\...,
 DrvResource\\{VNIO2,VNIO3}\\InstDrv.exe, DrvResource\\KPRT\\{kpIns.exe,KprtSvc.exe}, DrvResource\\WmiProbe.dll,
@@ -9,11 +9,14 @@ ImageResource\\ (the skin images that the build renders beside the programs: the
 paths at 125, 150 and 200 % under ImageResource\\125\\, \\150\\ and \\200\\) and one folder per
 package/apps/<App>: <App>\\AppSetup\\ with its AppSetup.ini (and Setup.ini), the application setup substitute
 as Setup.exe, and the libraries its substitutes.txt names.
+With --winget, the package's archive and its winget manifest are written there too (winget_manifest.py).
 """
 import argparse
 import pathlib
 import shutil
 import sys
+
+import winget_manifest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 PACKAGE = ROOT / "package"
@@ -43,6 +46,8 @@ def main() -> None:
     ap.add_argument("--out", required=True, type=pathlib.Path)
     ap.add_argument("--quick", action="store_true", help="use SetupQuick.exe (shortened waits) as Setup.exe")
     ap.add_argument("--langid", default="", help="hexadecimal language identifier for version.ini")
+    ap.add_argument("--winget", type=pathlib.Path, help="write the package's archive and winget manifest here")
+    ap.add_argument("--winget-url", default="", help="where the archive is published (the manifest's InstallerUrl)")
     args = ap.parse_args()
 
     out: pathlib.Path = args.out
@@ -84,6 +89,9 @@ def main() -> None:
                     product, name = line.split()
                     copy(args.bin / product, setup / name)
     print(f"package assembled in {out}")
+    if args.winget:
+        for path in winget_manifest.write(out, args.winget, args.winget_url):
+            print(f"winget manifest: {path}")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <utility>
 
@@ -79,6 +80,38 @@ bool TakeValue(StartSwitches& switches, const std::wstring& arg, bool hasValue, 
 }
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// A language id as Windows writes it: one to four hexadecimal digits, not 0 (the neutral language).
+bool ParseLangId(const std::wstring& text, uint16_t& id) {
+  if (text.empty() || text.size() > 4) return false;
+  unsigned value = 0;
+  for (const wchar_t c : text) {
+    const int digit = c >= L'0' && c <= L'9'   ? c - L'0'
+                      : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                      : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                               : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  if (value == 0) return false;
+  id = static_cast<uint16_t>(value);
+  return true;
+}
+
+// Whole seconds, 0 to a day.
+bool ParseSeconds(const std::wstring& text, uint32_t& seconds) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of(L"0123456789") != std::wstring::npos) return false;
+  const unsigned long value = std::wcstoul(text.c_str(), nullptr, 10);
+  if (value > kLargestMsiWaitSeconds) return false;
+  seconds = static_cast<uint32_t>(value);
+  return true;
+}
+
+std::wstring LangIdText(uint16_t id) {
+  wchar_t text[5] = {};
+  for (int i = 3; i >= 0; --i, id = static_cast<uint16_t>(id >> 4)) text[i] = L"0123456789ABCDEF"[id & 0xF];
+  return text;
+}
 
 }  // namespace
 
@@ -213,6 +246,18 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
       if (TakeValue(switches, arg, hasValue, value, L"a file name", switches.loadInf)) {
         switches.loadInf = FullFilePath(switches.loadInf);
       }
+    } else if (name == L"msiwait") {
+      std::wstring seconds;
+      if (TakeValue(switches, arg, hasValue, value, L"a number of seconds", seconds) &&
+          !ParseSeconds(seconds, switches.msiWaitSeconds)) {
+        Refuse(switches, L"Not a number of seconds: " + arg + L" needs 0 to 86400");
+      }
+    } else if (name == L"lang") {
+      std::wstring id;
+      if (TakeValue(switches, arg, hasValue, value, L"a language id such as 0407", id) &&
+          !ParseLangId(id, switches.langId)) {
+        Refuse(switches, L"Not a language id: " + arg + L" needs one such as 0407 (German) or 0419 (Russian)");
+      }
     } else {
       Refuse(switches, L"Unknown switch: " + arg);
     }
@@ -266,6 +311,12 @@ void ApplySelectionFile(StartSwitches& switches) {
 bool WriteSelectionFile(const std::wstring& file, const std::vector<std::wstring>& apps, const std::wstring& dir) {
   return ::WritePrivateProfileStringW(kInfSection, L"Apps", JoinNames(apps).c_str(), file.c_str()) != FALSE &&
          ::WritePrivateProfileStringW(kInfSection, L"Dir", dir.c_str(), file.c_str()) != FALSE;
+}
+
+void CheckLanguageId(StartSwitches& switches, bool (*hasLanguageFile)(uint16_t id)) {
+  if (switches.langId == 0 || !switches.error.empty() || hasLanguageFile(switches.langId)) return;
+  Refuse(switches, L"No language file for /lang=" + LangIdText(switches.langId) +
+                       L": LangFiles\\VnMultiLang.ini names none for it, or its file is missing");
 }
 
 void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& known) {
@@ -322,6 +373,12 @@ const std::vector<HelpRow>& SwitchHelpRows() {
       {L"/loadinf=<file>",
        L"take the selection and install folder from such a file (/apps= and /dir= beside it win); an unreadable "
        L"file refuses the run"},
+      {L"/msiwait=<seconds>",
+       L"before each application's setup, wait at most this long (default 600) while another installation keeps "
+       L"Windows Installer busy; past it the run stops with 1618"},
+      {L"/lang=<langid>",
+       L"the language of the window and its popups (a language id such as 0407 or 0419) instead of version.ini's "
+       L"or the system's; an id the package has no language file for refuses the run"},
   };
   return rows;
 }
@@ -347,11 +404,16 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
       {L"1605",
        L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
        L"key)"},
-      {L"1618", L"another instance of the setup program is running"},
+      {L"1618",
+       L"another instance of the setup program is running; or another installation kept Windows Installer busy "
+       L"past /msiwait= before an application's setup, or an application's setup still ended with 1618 after two "
+       L"retries (the run stopped there: what it installed before stays, and when nothing had run no restart is "
+       L"pending)"},
       {L"1633", L"the board is not supported"},
       {L"1639",
        L"the command line is refused: an unknown switch, a missing value, switches that contradict each "
-       L"other, an unknown application name or an unreadable /loadinf= file (nothing was changed)"},
+       L"other, an unknown application name, an unreadable /loadinf= file or a /lang= id without a language "
+       L"file (nothing was changed)"},
       {L"3017",
        L"a restart is pending from an earlier run: nothing was done (a pending-restart marker stamped with "
        L"an earlier start of Windows is stale: the log says so, it is deleted and the run goes on)"},

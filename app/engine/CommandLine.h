@@ -5,11 +5,16 @@
 // switches that contradict each other refuse the run (error says why): a deployment tool must never get
 // a run it did not ask for.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // Standard installer exit code of a refused command line.
 inline constexpr int kExitInvalidCommandLine = 1639;
+// /msiwait=: how long each setup waits for Windows Installer unless told, and the most it may be told (a
+// day: its milliseconds stay below INFINITE on every target).
+inline constexpr uint32_t kDefaultMsiWaitSeconds = 600;
+inline constexpr uint32_t kLargestMsiWaitSeconds = 86400;
 
 struct StartSwitches {
   bool uninstall = false;          // -u, /uninstall, /x
@@ -23,7 +28,10 @@ struct StartSwitches {
   std::wstring dir;                // /dir=<folder>: the install folder, ending in a backslash
   std::wstring saveInf;            // /saveinf=<file>
   std::wstring loadInf;            // /loadinf=<file>
-  std::wstring error;              // why the command line is refused; empty when it is not
+  uint16_t langId = 0;             // /lang=<langid>: the windows' language; 0 when not given
+  uint32_t msiWaitSeconds = kDefaultMsiWaitSeconds;  // /msiwait=<seconds>: the longest wait for Windows
+                                                     // Installer before each setup
+  std::wstring error;                                // why the command line is refused; empty when it is not
 
   // Nobody answers a question: no window (silent) or a window that asks nothing (passive).
   bool Unattended() const { return silent || passive; }
@@ -47,6 +55,10 @@ void ApplySelectionFile(StartSwitches& switches);
 // Writes the selection (application names) and the install folder to file as /loadinf= reads them.
 [[nodiscard]] bool WriteSelectionFile(const std::wstring& file, const std::vector<std::wstring>& apps,
                                       const std::wstring& dir);
+
+// Refuses (in switches.error) a /lang= id for which hasLanguageFile finds no language file. Nothing happens
+// without /lang=.
+void CheckLanguageId(StartSwitches& switches, bool (*hasLanguageFile)(uint16_t id));
 
 // Refuses (in switches.error) an /apps= name that is none of known (case-insensitive), naming the valid ones.
 void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& known);

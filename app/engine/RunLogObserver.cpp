@@ -37,6 +37,8 @@ std::wstring AppFailureReason(const AppResult& result) {
     case AppFailure::kNotRegistered:
       return L"its setup program ended, but HKEY_LOCAL_MACHINE\\" + ToWideString(suite::kSuiteKey) + result.name +
              L" lacks " + result.missingValues;
+    case AppFailure::kInstallerBusy:
+      return L"Windows Installer stayed busy with another installation; the run stops here";
     case AppFailure::kUninstallResult:
       return UninstallResultMeaning(result.result) + L" (result " + std::to_wstring(static_cast<int>(result.result)) +
              L", system error " + std::to_wstring(result.lastError) + L")";

@@ -19,6 +19,8 @@ enum class RunResult {
   kNoDataFolder,   // the common data folder could not be made or opened: nothing was changed
   kNotRegistered,  // every application handled, but the suite's uninstaller could not be put in place, so the
                    // suite was not registered (its previous registration stays)
+  kInstallerBusy,  // stopped before an application's setup: Windows Installer stayed busy with another
+                   // installation (what ran before stays, with the post-run work done; nothing when it was the first)
 };
 
 // Why an application's install or uninstall counts as failed. The setup programs' own exit codes are not
@@ -29,6 +31,7 @@ enum class AppFailure {
   kRefused,          // install: its setup program failed its check (not signed as Setup.exe is) and never ran
   kNotRegistered,    // install: its setup ended, but its sub-key of the suite key lacks "AppSetup" or "Uninstall"
   kUninstallResult,  // uninstall: the operation's result was not kSetupDone
+  kInstallerBusy,    // Windows Installer stayed busy with another installation (result kSetupInstallerBusy)
 };
 
 // What a run does to one row of the application list.

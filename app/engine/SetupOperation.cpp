@@ -11,6 +11,7 @@
 #include "engine/DataFolder.h"
 #include "engine/PackageFile.h"
 #include "engine/SuiteKeys.h"
+#include "engine/WindowsInstallerWait.h"
 #include "system/Clock.h"
 #include "system/FileExists.h"
 #include "system/LogSink.h"
@@ -33,8 +34,10 @@ constexpr int kAnswerFilePauses = 300;
 
 // Starts the program hidden and waits for it to end: kSetupDone, or kSetupNotStarted when it could not be
 // started, kSetupRefused when a program of the package failed its check. A start that yields no process
-// handle (the shell handed the file to a running program) is not waited for.
-SetupResult RunHiddenAndWait(const std::wstring& file, const std::wstring& params, bool fromPackage) {
+// handle (the shell handed the file to a running program) is not waited for. exitCode gets the program's
+// exit code (0 when there is none to read).
+SetupResult RunHiddenAndWait(const std::wstring& file, const std::wstring& params, bool fromPackage, DWORD& exitCode) {
+  exitCode = 0;
   rook::Log(L"Starting \"" + file + L"\" " + params);
   SHELLEXECUTEINFOW info = {};
   info.cbSize = sizeof info;
@@ -73,9 +76,10 @@ SetupResult RunHiddenAndWait(const std::wstring& file, const std::wstring& param
     return kSetupDone;
   }
   rook::GetClock().Wait(process.Get(), INFINITE);
-  DWORD exitCode = 0;
   if (::GetExitCodeProcess(process.Get(), &exitCode)) {
     rook::Log(L"Ended with exit code " + std::to_wstring(exitCode) + L": " + file);
+  } else {
+    exitCode = 0;
   }
   return kSetupDone;
 }
@@ -193,7 +197,8 @@ SetupResult InstallOperation::Execute(const std::wstring& target, bool) {
     return kSetupNotStarted;
   }
   const std::wstring params = L"-s -f2\"" + GetInstallLogPath() + L"\"";
-  const SetupResult started = RunHiddenAndWait(target, params, true);
+  const SetupResult started = RunWhenWindowsInstallerIsFree(
+      target, [&](DWORD& exitCode) { return RunHiddenAndWait(target, params, true, exitCode); });
   if (started != kSetupDone) return started;
   (void)WaitForSetupProcesses();
   return kSetupDone;
@@ -222,7 +227,10 @@ SetupResult UnInstallOperation::Execute(const std::wstring& target, bool removeA
   std::wstring params = L"-s -u ";
   if (removeAll) params += L"-removeall ";
   params += L"-f1\"" + answerFile + L"\"";
-  if (RunHiddenAndWait(path, params, false) != kSetupDone) return kSetupNotStarted;
+  const SetupResult ran = RunWhenWindowsInstallerIsFree(
+      path, [&](DWORD& exitCode) { return RunHiddenAndWait(path, params, false, exitCode); });
+  if (ran == kSetupInstallerBusy) return ran;
+  if (ran != kSetupDone) return kSetupNotStarted;
 
   if (!WaitForSetupProcesses()) return kSetupHelperTimeout;
   return WaitForFileRemoval(answerFile) ? kSetupDone : kSetupAnswerFileLeft;

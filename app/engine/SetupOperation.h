@@ -14,6 +14,8 @@ enum SetupResult : int32_t {
   kSetupUninstallerUnknown = 4,  // no application sub-key or no "Uninstall" value
   kSetupNotStarted = 5,          // the setup program could not be started
   kSetupRefused = 6,             // the setup program was refused: not signed as Setup.exe is; never started
+  kSetupInstallerBusy = 7,       // Windows Installer stayed busy with another installation: not started past
+                                 // /msiwait=, or its setup ended with 1618 after every retry
 };
 
 class BasicSetupOperation {
@@ -33,7 +35,7 @@ protected:
 
 // target = the setup program in the package; removeAll is ignored. Returns 0 for an empty target,
 // kSetupNotStarted when the program could not be started, kSetupRefused when it failed its check (the run
-// goes on either way), else 1.
+// goes on either way), kSetupInstallerBusy when Windows Installer stayed busy (WindowsInstallerWait.h), else 1.
 class InstallOperation : public BasicSetupOperation {
 public:
   [[nodiscard]] SetupResult Execute(const std::wstring& target, bool removeAll) override;

@@ -60,6 +60,7 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
 
 RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& observer) {
   m_failures = 0;
+  m_installerBusy = false;
   const bool install = mode == RunMode::kInstall;
   const RunPlan plan = PlanRun(mode, m_manager.AppRecords(), m_manager.GetKeystoneInfo(), request);
   const bool withKeystone = !plan.steps.empty() && plan.steps[install ? 0 : plan.steps.size() - 1].row < 0;
@@ -109,6 +110,11 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
   for (const RunStep& step : plan.steps) {
     if (step.row >= 0) observer.OnRowState(step.row, install ? RowState::kInstalling : RowState::kUninstalling);
     RunStepProgram(mode, step, observer);
+    if (m_installerBusy) {
+      // Its setup never installed anything; before it, when it was the first, nothing of the run has.
+      if (&step == &plan.steps.front()) return StopBeforeAnySetup(observer);
+      break;
+    }
     resetVersionKey = resetVersionKey || step.resetVersionKey;
     if (step.copySetupIni) m_manager.CopySetupIni(step.row);
     // Whatever the setup program gave: a failure has been reported with its result.
@@ -161,9 +167,10 @@ void CSetupRun::RecordInstallFolder() {
 }
 
 RunResult CSetupRun::End(RunObserver& observer, bool registered) {
-  const RunResult result = m_failures != 0 ? RunResult::kAppsFailed
-                           : registered    ? RunResult::kCompleted
-                                           : RunResult::kNotRegistered;
+  const RunResult result = m_installerBusy   ? RunResult::kInstallerBusy
+                           : m_failures != 0 ? RunResult::kAppsFailed
+                           : registered      ? RunResult::kCompleted
+                                             : RunResult::kNotRegistered;
   observer.OnEnd(result);
   return result;
 }
@@ -176,6 +183,15 @@ RunResult CSetupRun::StopWithoutDataFolder(RunObserver& observer) {
   return RunResult::kNoDataFolder;
 }
 
+RunResult CSetupRun::StopBeforeAnySetup(RunObserver& observer) {
+  // A marker left for a run that installed nothing would refuse the deployment tool's next try with 3017.
+  const std::string marker = GetRestartMarkerPath();
+  if (!marker.empty() && ::DeleteFileA(marker.c_str()))
+    rook::Log("Restart marker removed: no application was installed");
+  observer.OnEnd(RunResult::kInstallerBusy);
+  return RunResult::kInstallerBusy;
+}
+
 void CSetupRun::RunStepProgram(RunMode mode, const RunStep& step, RunObserver& observer) {
   observer.OnAppStarting(step.row, step.shownName);
   AppResult result;
@@ -183,7 +199,10 @@ void CSetupRun::RunStepProgram(RunMode mode, const RunStep& step, RunObserver& o
   result.name = step.name;
   result.result = m_manager.Execute(step.target, step.removeAll);
   result.lastError = ::GetLastError();
-  if (mode == RunMode::kUninstall) {
+  if (result.result == kSetupInstallerBusy) {
+    result.failure = AppFailure::kInstallerBusy;
+    m_installerBusy = true;
+  } else if (mode == RunMode::kUninstall) {
     if (result.result != kSetupDone) result.failure = AppFailure::kUninstallResult;
   } else if (result.result == kSetupNotStarted) {
     result.failure = AppFailure::kNotStarted;

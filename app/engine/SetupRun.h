@@ -39,9 +39,12 @@ private:
   RunResult End(RunObserver& observer, bool registered = true);
   // The run cannot go on without the common data folder: stops it before any change.
   RunResult StopWithoutDataFolder(RunObserver& observer);
+  // Windows Installer stayed busy before the run's first setup: stops it with nothing pending.
+  RunResult StopBeforeAnySetup(RunObserver& observer);
 
   CSetupManager& m_manager;
   CSetupHelper& m_helper;
   std::function<void()> m_storeModelType;
-  int m_failures = 0;  // applications of the current run whose install or uninstall failed
+  int m_failures = 0;            // applications of the current run whose install or uninstall failed
+  bool m_installerBusy = false;  // the current run stopped: Windows Installer stayed busy
 };

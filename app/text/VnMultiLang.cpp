@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "system/FileExists.h"
 #include "system/IniAccess.h"
 #include "system/ProgramPath.h"
 #include "system/TextConv.h"
@@ -24,24 +25,39 @@ VnMultiLang& VnMultiLang::GetInstance() {
 // The folder is fixed here rather than on the first lookup, so that worker threads only ever read it.
 VnMultiLang::VnMultiLang() : m_langId(::GetSystemDefaultLangID()), m_moduleFolder(GetProgramFolder()) {}
 
-std::string VnMultiLang::GetLangName() {
+bool VnMultiLang::LangNameOf(uint16_t id, std::string& found) const {
   IniAccessor index;
   index.Open(m_moduleFolder + "LangFiles\\VnMultiLang.ini");
-  const uint16_t id = GetLangId();
 
   char fullKey[5] = {};
   ToHexDigits(id, fullKey, 4);
   std::string name = kNotFound;
   index.ReadString("Languages", fullKey, kNotFound, name);
-  if (name != kNotFound) return name;
+  if (name != kNotFound) {
+    found = name;
+    return true;
+  }
 
   // The primary language alone: its low 8 bits as two digits.
   char primaryKey[3] = {};
   ToHexDigits(id & 0x3FF, primaryKey, 2);
   name = kNotFound;
   index.ReadString("Languages", primaryKey, kNotFound, name);
-  if (name != kNotFound) return name;
-  return kEnglish;
+  if (name == kNotFound) return false;
+  found = name;
+  return true;
+}
+
+std::string VnMultiLang::GetLangName() {
+  std::string name = kEnglish;
+  (void)LangNameOf(GetLangId(), name);
+  return name;
+}
+
+bool VnMultiLang::HasLanguageFile(uint16_t id) const {
+  std::string name;
+  return LangNameOf(id, name) && !name.empty() &&
+         rook::FileExists(ToWideString(m_moduleFolder + "LangFiles\\" + name + "\\" + name + ".ini"));
 }
 
 std::string VnMultiLang::GetLangFilePath() {

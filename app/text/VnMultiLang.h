@@ -20,6 +20,11 @@ public:
   std::string GetModuleFolder() const { return m_moduleFolder; }
   // Language name from LangFiles\VnMultiLang.ini (4-digit key, then 2-digit key); "English" without one.
   std::string GetLangName();
+  // The name the index gives id (4-digit key, then 2-digit key; an empty name is a name); false, and name
+  // untouched, when it gives none.
+  [[nodiscard]] bool LangNameOf(uint16_t id, std::string& name) const;
+  // Whether the index names a language for id and that language's file is there.
+  bool HasLanguageFile(uint16_t id) const;
   std::string GetLangFilePath();
   std::string GetEnglishFolder();
   // The chosen language's text, else the English text, else the key itself. Never fails.

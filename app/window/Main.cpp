@@ -96,13 +96,19 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   }
   rook::Log("Pending restart: none");
 
+  // The command line's language comes before the package's, and that before the system's.
   const std::wstring langId = ReadVersionIni(L"common", L"langid");
-  if (!langId.empty()) {
+  if (m_Switches.langId != 0) {
+    gs::VnMultiLang::GetInstance().SetLangId(m_Switches.langId);
+  } else if (!langId.empty()) {
     gs::VnMultiLang::GetInstance().SetLangId(static_cast<uint16_t>(std::wcstoul(langId.c_str(), nullptr, 16)));
   }
   wchar_t language[8];
   std::swprintf(language, 8, L"%04X", gs::VnMultiLang::GetInstance().GetLangId());
-  rook::Log(std::wstring(L"Language: ") + language + (langId.empty() ? L" (the system's)" : L" (version.ini)"));
+  rook::Log(std::wstring(L"Language: ") + language +
+            (m_Switches.langId != 0 ? L" (/lang=)"
+             : langId.empty()       ? L" (the system's)"
+                                    : L" (version.ini)"));
 
   (void)gs::StartImageDecoder();  // the system folder's imaging codecs, until the windows are built
   // The skin's images decode while the installers below run; the windows are built from them afterwards.

@@ -50,6 +50,7 @@ enum class StartOutcome {
   kUnexpectedError,     // an exception reached the entry function
   kInvalidCommandLine,  // refused before start-up: the command line is not understood
   kPackageRefused,      // a program or library of the package failed its check: the start stopped before the run
+  kInstallerBusy,       // a run stopped before an application's setup: Windows Installer stayed busy
 };
 
 // The main form: start-up, the list (MainList.cpp), the run (MainRun.cpp) and its completion

@@ -45,6 +45,8 @@ StartOutcome OutcomeOf(RunResult result, bool restartStarted) {
       return StartOutcome::kNoDataFolder;
     case RunResult::kNotRegistered:
       return StartOutcome::kNotRegistered;
+    case RunResult::kInstallerBusy:
+      return StartOutcome::kInstallerBusy;
   }
   return StartOutcome::kAppsFailed;
 }

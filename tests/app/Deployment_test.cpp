@@ -122,6 +122,9 @@ TEST_F(Deployment, ARefusedCommandLineChangesNothing) {
       {"/quiet /loadinf=C:\\no\\such.ini", "Command line refused: Cannot read the /loadinf= file C:\\no\\such.ini"},
       {"/uninstall /quiet /apps=Alpha", "Command line refused: Unknown application: Alpha; valid names: none"},
       {"/passive /dir=Tools", "Command line refused: Not a full path: /dir=Tools"},
+      {"/quiet /lang=0411",
+       "Command line refused: No language file for /lang=0411: LangFiles\\VnMultiLang.ini names none for it, or its "
+       "file is missing"},
   };
   const DWORD starts = StartCount();
   for (const auto& c : cases) {

@@ -9,6 +9,8 @@
 // Knobs in section [Substitute] of its AppSetup.ini (the installed copy for an uninstall):
 //   RunMs=<ms it runs>  ExitCode=<n>  LingerMs=<ms a Set????.tmp copy of itself lives in %TEMP%>
 //   KeepAnswerFile=1 (uninstall leaves setup.iss)  NoRegistration=1 (install writes neither registry value)
+//   BusyRuns=<n> (its first n installs or uninstalls end at once with 1618, doing nothing, as a setup does
+//   while another installation keeps Windows Installer busy; counted in %TEMP%\OrvoBusy_<Name>.count)
 // Other command lines are recorded and end with exit code 87.
 #include <windows.h>
 // windows.h first
@@ -32,6 +34,7 @@ struct Knobs {
   int exitCode = 0;
   bool keepAnswerFile = false;
   bool noRegistration = false;
+  int busyRuns = 0;
 };
 
 std::wstring IniString(const std::wstring& ini, const wchar_t* section, const wchar_t* key) {
@@ -49,6 +52,7 @@ Knobs ReadKnobs(const std::wstring& ini) {
   k.exitCode = static_cast<int>(::GetPrivateProfileIntW(L"Substitute", L"ExitCode", 0, ini.c_str()));
   k.keepAnswerFile = ::GetPrivateProfileIntW(L"Substitute", L"KeepAnswerFile", 0, ini.c_str()) == 1;
   k.noRegistration = ::GetPrivateProfileIntW(L"Substitute", L"NoRegistration", 0, ini.c_str()) == 1;
+  k.busyRuns = static_cast<int>(::GetPrivateProfileIntW(L"Substitute", L"BusyRuns", 0, ini.c_str()));
   return k;
 }
 
@@ -148,6 +152,19 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
+constexpr int kInstallInProgress = 1618;
+
+// Whether this run is one of the first busyRuns of the application: each counts itself in a file.
+bool EndsBusy(const Knobs& k) {
+  if (k.busyRuns <= 0) return false;
+  wchar_t temp[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, temp);
+  const std::wstring counter = std::wstring(temp) + L"OrvoBusy_" + k.name + L".count";
+  const int runs = static_cast<int>(::GetPrivateProfileIntW(L"Busy", L"Runs", 0, counter.c_str()));
+  ::WritePrivateProfileStringW(L"Busy", L"Runs", std::to_wstring(runs + 1).c_str(), counter.c_str());
+  return runs < k.busyRuns;
+}
+
 // A copy of itself named Set<4 hex digits>.tmp in %TEMP%, running for ms, as a setup's helper does.
 void StartLingeringCopy(DWORD ms) {
   wchar_t temp[MAX_PATH] = {};
@@ -172,6 +189,7 @@ void StartLingeringCopy(DWORD ms) {
 int Install(const std::wstring& logPath) {
   const std::wstring own = toollog::ModuleFolder();
   const Knobs k = ReadKnobs(own + L"AppSetup.ini");
+  if (EndsBusy(k)) return kInstallInProgress;
   if (k.lingerMs > 0) StartLingeringCopy(k.lingerMs);
   ::Sleep(k.runMs);
   if (k.name.empty()) {
@@ -202,6 +220,7 @@ int Install(const std::wstring& logPath) {
 int Uninstall() {
   const std::wstring installDir = toollog::ModuleFolder();
   const Knobs k = ReadKnobs(installDir + L"AppSetup\\AppSetup.ini");
+  if (EndsBusy(k)) return kInstallInProgress;
   if (k.lingerMs > 0) StartLingeringCopy(k.lingerMs);
   ::Sleep(k.runMs);
   if (k.name.empty()) {

@@ -220,6 +220,69 @@ TEST(CommandLine, TheLogFileIsTheNextArgumentOrTheValueMadeFull) {
   EXPECT_EQ(std::wstring(), ParseStartSwitches(L"Setup.exe /q").logPath);
 }
 
+TEST(CommandLine, TheLanguageIsAHexadecimalIdWithItsFile) {
+  const struct {
+    const wchar_t* commandLine;
+    uint16_t langId;            // 0: refused, or not given
+    const wchar_t* errorStart;  // the refusal's message; empty when accepted
+  } rows[] = {
+      {L"Setup.exe /lang=0407", 0x0407, L""},
+      {L"Setup.exe -LANG=419 /quiet", 0x0419, L""},
+      {L"Setup.exe /lang=0c0a", 0x0C0A, L""},
+      {L"Setup.exe", 0, L""},
+      {L"Setup.exe /lang", 0, L"Missing value: /lang needs a language id such as 0407"},
+      {L"Setup.exe /lang=", 0, L"Missing value: /lang= needs a language id such as 0407"},
+      {L"Setup.exe /lang=German", 0, L"Not a language id: /lang=German"},
+      {L"Setup.exe /lang=0x0407", 0, L"Not a language id: /lang=0x0407"},
+      {L"Setup.exe /lang=10407", 0, L"Not a language id: /lang=10407"},
+      {L"Setup.exe /lang=0000", 0, L"Not a language id: /lang=0000"},
+      {L"Setup.exe /lang=-407", 0, L"Not a language id: /lang=-407"},
+      // Known to the index below only by its primary language: accepted, as the lookup finds it.
+      {L"Setup.exe /lang=0807", 0x0807, L""},
+      {L"Setup.exe /lang=0411", 0x0411, L"No language file for /lang=0411"},
+  };
+  // The package's languages: German and Russian, under their full and primary ids.
+  const auto hasFile = [](uint16_t id) { return id == 0x0407 || id == 0x0419 || id == 0x0C0A || (id & 0x3FF) == 7; };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "command line: " << row.commandLine);
+    StartSwitches s = ParseStartSwitches(row.commandLine);
+    CheckLanguageId(s, hasFile);
+    EXPECT_EQ(0u, s.error.rfind(row.errorStart, 0)) << "error: " << testing::PrintToString(s.error);
+    EXPECT_EQ(*row.errorStart == L'\0', s.error.empty());
+    if (s.error.empty()) {
+      EXPECT_EQ(row.langId, s.langId);
+    }
+  }
+}
+
+TEST(CommandLine, TheWaitForWindowsInstallerIsWholeSecondsUpToADay) {
+  const struct {
+    const wchar_t* commandLine;
+    uint32_t seconds;
+    const wchar_t* errorStart;  // empty when accepted
+  } rows[] = {
+      {L"Setup.exe", 600, L""},
+      {L"Setup.exe /msiwait=0", 0, L""},
+      {L"Setup.exe /MSIWAIT=120 /quiet", 120, L""},
+      {L"Setup.exe /msiwait=86400", 86400, L""},
+      {L"Setup.exe /msiwait=86401", 0, L"Not a number of seconds: /msiwait=86401 needs 0 to 86400"},
+      {L"Setup.exe /msiwait=4294967296", 0, L"Not a number of seconds: /msiwait=4294967296"},
+      {L"Setup.exe /msiwait=-1", 0, L"Not a number of seconds: /msiwait=-1"},
+      {L"Setup.exe /msiwait=10s", 0, L"Not a number of seconds: /msiwait=10s"},
+      {L"Setup.exe /msiwait=", 0, L"Missing value: /msiwait= needs a number of seconds"},
+      {L"Setup.exe /msiwait", 0, L"Missing value: /msiwait needs a number of seconds"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "command line: " << row.commandLine);
+    const StartSwitches s = ParseStartSwitches(row.commandLine);
+    EXPECT_EQ(0u, s.error.rfind(row.errorStart, 0)) << "error: " << testing::PrintToString(s.error);
+    EXPECT_EQ(*row.errorStart == L'\0', s.error.empty());
+    if (s.error.empty()) {
+      EXPECT_EQ(row.seconds, s.msiWaitSeconds);
+    }
+  }
+}
+
 // A temporary INI file of the test's own.
 class SelectionFile : public testing::Test {
 protected:

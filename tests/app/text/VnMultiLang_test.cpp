@@ -72,6 +72,25 @@ TEST_F(VnMultiLangTest, LanguageNameFromFourDigitThenTwoDigitKey) {
   EXPECT_EQ(m_dir.Path() + "LangFiles\\English\\", Lang().GetEnglishFolder());
 }
 
+// What /lang= accepts: an id the index names, whose language file is there.
+TEST_F(VnMultiLangTest, ALanguageFileIsThereOnlyWhenTheIndexNamesOneThatExists) {
+  WriteIndex("0407=German\r\n19=Russian\r\n0411=Japanese\r\n");
+  WriteLanguage("German", L"OK=Gut\r\n");
+  WriteLanguage("Russian", L"OK=Da\r\n");
+  const struct {
+    uint16_t id;
+    bool has;
+  } rows[] = {{0x0407, true}, {0x0419, true}, {0x0819, true}, {0x0807, false}, {0x0411, false}, {0x0409, false}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.has, Lang().HasLanguageFile(row.id)) << std::hex << row.id;
+  }
+  // The id in use is not changed by asking.
+  Lang().SetLangId(0x0409);
+  (void)Lang().HasLanguageFile(0x0407);
+  EXPECT_EQ(0x0409, Lang().GetLangId());
+  EXPECT_EQ("English", Lang().GetLangName());
+}
+
 TEST_F(VnMultiLangTest, MissingIndexMeansEnglish) {
   Lang().SetLangId(0x0407);
   EXPECT_EQ("English", Lang().GetLangName());

@@ -264,6 +264,27 @@ TEST_F(MainWindow, VersionFileLanguageTranslatesTheWindow) {
   EXPECT_EQ(rows.ColumnWidth(0) + rows.ColumnWidth(1), 260 + 80);
 }
 
+TEST_F(MainWindow, LangSwitchComesBeforeTheVersionFile) {
+  SuitePackageOptions options;
+  options.langId = "0407";
+  MakePackage(options).AddStandardApps();
+  SetupRun& run = StartWindow("/lang=0419");
+  ASSERT_NE(run.Main(), nullptr);
+
+  for (const auto& [id, key] : {std::pair<int, const wchar_t*>{ctlid::kInstall, L"Install"},
+                                {ctlid::kLeave, L"Leave"},
+                                {ctlid::kDescription, L"InstallDescription"}}) {
+    const std::wstring russian = Translation(L"Russian", key);
+    ASSERT_NE(russian, English(key)) << Narrow(key);
+    ASSERT_NE(russian, Translation(L"German", key)) << Narrow(key);
+    EXPECT_EQ(Text(run, id), russian) << Narrow(key);
+  }
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(RemoteColumnCaption(List(run), c), Translation(L"Russian", kColumnKeys[c])) << "column " << c;
+  }
+  EXPECT_EQ(RemoteListView(List(run)).ItemText(0, 1), Translation(L"Russian", L"none"));
+}
+
 // Sizes are whatever a description claims: the summary prints any double whole, and overflows to "inf".
 TEST_F(MainWindow, AbsurdSizesAreSummedWithoutHarm) {
   SuitePackage& package = MakePackage();
