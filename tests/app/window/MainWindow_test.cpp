@@ -5,6 +5,7 @@
 // windows.h first
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -70,6 +71,8 @@ protected:
 
 TEST_F(MainWindow, InstallModeListsThePackageWithItsSummary) {
   MakePackage().AddStandardApps();
+  ULARGE_INTEGER freeBefore = {};
+  ASSERT_TRUE(::GetDiskFreeSpaceExA("C:\\", nullptr, nullptr, &freeBefore));
   SetupRun& run = StartWindow();
   ASSERT_NE(run.Main(), nullptr);
   EXPECT_EQ(WindowText(run.Main()), L"Orvo Suite 3 Setup");
@@ -87,13 +90,18 @@ TEST_F(MainWindow, InstallModeListsThePackageWithItsSummary) {
   // Keystone's 40 MB count although it is not listed.
   EXPECT_EQ(Text(run, ctlid::kRequirementValue), L"69.5 MB");
   EXPECT_EQ(Narrow(Text(run, ctlid::kDestFolderValue)), DefaultInstallFolder());
-  ULARGE_INTEGER free = {};
-  ASSERT_TRUE(::GetDiskFreeSpaceExA("C:\\", nullptr, nullptr, &free));
   const std::wstring available = Text(run, ctlid::kAvailableValue);
+  ULARGE_INTEGER freeAfter = {};
+  ASSERT_TRUE(::GetDiskFreeSpaceExA("C:\\", nullptr, nullptr, &freeAfter));
   ASSERT_GE(available.size(), 4u);
   EXPECT_EQ(available.substr(available.size() - 3), L" MB");
-  // Other programs write to the same disk meanwhile: the figure only has to be that drive's.
-  EXPECT_NEAR(std::wcstod(available.c_str(), nullptr), static_cast<double>(free.QuadPart) / 0x100000, 512.0);
+  // Other programs write to the same disk meanwhile: the figure only has to be that drive's at some moment
+  // of the window's start (in full megabytes beyond 4 GB: no 32-bit count).
+  const double shown = std::wcstod(available.c_str(), nullptr);
+  const double before = static_cast<double>(freeBefore.QuadPart) / 0x100000;
+  const double after = static_cast<double>(freeAfter.QuadPart) / 0x100000;
+  EXPECT_GE(shown, std::min(before, after) - 256.0);
+  EXPECT_LE(shown, std::max(before, after) + 256.0);
   for (int id : kButtonIds) EXPECT_TRUE(Enabled(run, id)) << "button " << id;
 }
 
