@@ -219,12 +219,12 @@ std::wstring CurrentExceptionText() {
 
 int SetupMain(HINSTANCE) {
   // Before anything loads a library by name: nothing planted beside the program or in the current folder.
-  rook::RestrictDllSearch();
+  const bool searchRestricted = rook::RestrictDllSearch();
 
   // The command line, read once: everything below is handed this value.
   StartSwitches switches = ReadStartSwitches();
   // Before anything else: asking for help changes nothing, not even the start counter or a log.
-  if (switches.help) {
+  if (switches.help && searchRestricted) {
     ShowText(StartSwitchesHelp(), L"Orvo Suite III Setup", MB_ICONINFORMATION);
     return kExitSuccess;
   }
@@ -246,6 +246,13 @@ int SetupMain(HINSTANCE) {
   }
   const LogScope logScope(&log);
   LogProgramStart(switches);
+  // Without the restriction a box or any later step could load a planted library: no box, nothing more.
+  if (!searchRestricted) {
+    rook::Log(
+        "This Windows lacks SetDefaultDllDirectories (update KB2533623 for Windows 7): libraries named bare "
+        "could be loaded from the program's folder or PATH, so nothing is done");
+    return EndWith({kExitFailure, "this Windows cannot keep planted libraries out; install its updates"});
+  }
   // With the window the check's message box comes first, then the same end.
   (void)rook::SetAssertExitHook(&EndOnAssertion);
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "system/IniAccess.h"
 #include "system/ProgramPath.h"
 #include "system/TextConv.h"
@@ -13,6 +15,16 @@ namespace {
 constexpr char kNotFound[] = "Error 737";
 constexpr wchar_t kNotFoundW[] = L"Error 737";
 constexpr char kEnglish[] = "English";
+
+// A language's name becomes a folder and a file name below LangFiles: one that names anything else (a
+// separator, a drive, "..", a device path) counts as missing.
+bool IsBareName(const std::string& name) {
+  if (name == "." || name == "..") return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -33,14 +45,14 @@ std::string VnMultiLang::GetLangName() {
   ToHexDigits(id, fullKey, 4);
   std::string name = kNotFound;
   index.ReadString("Languages", fullKey, kNotFound, name);
-  if (name != kNotFound) return name;
+  if (name != kNotFound && IsBareName(name)) return name;
 
   // The primary language alone: its low 8 bits as two digits.
   char primaryKey[3] = {};
   ToHexDigits(id & 0x3FF, primaryKey, 2);
   name = kNotFound;
   index.ReadString("Languages", primaryKey, kNotFound, name);
-  if (name != kNotFound) return name;
+  if (name != kNotFound && IsBareName(name)) return name;
   return kEnglish;
 }
 
