@@ -276,28 +276,6 @@ bool PrepareLevel(DataFolderSecurity& security, const std::string& path, bool wh
 
 }  // namespace
 
-bool BuildDataFolderAcl(std::vector<BYTE>& buffer) {
-  const WellKnownSid admins(WinBuiltinAdministratorsSid), system(WinLocalSystemSid), users(WinBuiltinUsersSid);
-  if (!admins.ok || !system.ok || !users.ok) return false;
-  const DWORD aceBase = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD);
-  const DWORD size = static_cast<DWORD>(sizeof(ACL)) + 3 * aceBase + ::GetLengthSid(const_cast<BYTE*>(admins.sid)) +
-                     ::GetLengthSid(const_cast<BYTE*>(system.sid)) + ::GetLengthSid(const_cast<BYTE*>(users.sid));
-  std::vector<BYTE> acl(size);
-  PACL p = reinterpret_cast<PACL>(acl.data());
-  const DWORD inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-  if (!::InitializeAcl(p, size, ACL_REVISION) ||
-      !::AddAccessAllowedAceEx(p, ACL_REVISION, inherit, FILE_ALL_ACCESS, const_cast<BYTE*>(admins.sid)) ||
-      !::AddAccessAllowedAceEx(p, ACL_REVISION, inherit, FILE_ALL_ACCESS, const_cast<BYTE*>(system.sid)) ||
-      // The two masks share their standard rights by definition.
-      // NOLINTNEXTLINE(misc-redundant-expression)
-      !::AddAccessAllowedAceEx(p, ACL_REVISION, inherit, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE,
-                               const_cast<BYTE*>(users.sid))) {
-    return false;
-  }
-  buffer.swap(acl);
-  return true;
-}
-
 std::string GetCommonAppDataBase() {
   // Looked up once: it is fixed for the life of the process, and each lookup loads the shell library.
   static const std::string base = rook::SpecialFolderPath(CSIDL_COMMON_APPDATA);
