@@ -10,6 +10,7 @@
 #include "engine/AppNames.h"
 #include "engine/CommandLine.h"
 #include "engine/DataFolder.h"
+#include "engine/InstanceGuard.h"
 #include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
@@ -34,6 +35,7 @@ namespace {
 
 constexpr char kInstanceMutex[] = "2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
 constexpr char kGlobalInstanceMutex[] = "Global\\2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
+constexpr wchar_t kInstanceNamespace[] = L"Orvo Suite III Setup";
 constexpr wchar_t kLogPrefix[] = L"Orvo Suite III Setup_";
 
 // Standard Windows installer exit codes, so deployment tools read the result as they read any setup's.
@@ -93,15 +95,6 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
               "application was installed or uninstalled"};
   }
   return {kExitFailure, "an unexpected error ended the program"};
-}
-
-// Creates the named mutex and keeps it until the process ends; false when another instance holds it (one
-// that denies us access to it counts as holding it).
-bool HoldInstanceMutex(const char* name) {
-  const HANDLE mutex = ::CreateMutexA(nullptr, TRUE, name);
-  const DWORD error = ::GetLastError();
-  if (mutex == nullptr) return error != ERROR_ACCESS_DENIED;
-  return error != ERROR_ALREADY_EXISTS;
 }
 
 int EndWith(const ExitCode& exit) {
@@ -281,8 +274,10 @@ int SetupMain(HINSTANCE) {
   }
 
   // Held, never closed, until the process ends: one for this session, one for the machine, so a
-  // deployment running as SYSTEM and a user's run cannot overlap either.
-  if (!HoldInstanceMutex(kInstanceMutex) || !HoldInstanceMutex(kGlobalInstanceMutex)) {
+  // deployment running as SYSTEM and a user's run cannot overlap either, and the one only administrators
+  // can make, which nobody can take first.
+  if (!HoldInstanceGuards(
+          {kInstanceMutex, kGlobalInstanceMutex, kInstanceNamespace, L"2DFD4EB9-2C7F-4CFA-A409-3F8D23140516"})) {
     return EndWith({kExitAlreadyRunning, "another instance of the setup program is running"});
   }
 
