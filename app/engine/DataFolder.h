@@ -6,10 +6,10 @@ std::string GetCommonAppDataBase();
 
 // The common data folder: <common application data>\VINTRAL\Orvo Suite III\ (narrow, ending in a
 // backslash), made ready whenever it is asked for. Neither level is followed when it is a link: a level
-// that is a link, no folder, or owned by someone else than Administrators, SYSTEM, TrustedInstaller or the owner of the
-// common application data folder is moved aside and made anew. A level made here gets the protected DACL;
-// the suite's folder gets it also when it was there before, the vendor folder then stays as it is.
-// Empty when the lookup failed or a level cannot be made safe.
+// that is a link, no folder, or owned by someone else than Administrators, SYSTEM, TrustedInstaller or
+// the owner of the common application data folder is moved aside and made anew. A level made here gets
+// the protected DACL; the suite's folder gets it also when it was there before, the vendor folder then
+// stays as it is. Empty when the lookup failed or a level cannot be made safe.
 std::string GetCommonDataFolder();
 
 // The same folder, its two levels made ready as above, but the tree below the suite's folder not
