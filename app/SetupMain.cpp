@@ -11,6 +11,7 @@
 #include "engine/AppNames.h"
 #include "engine/CommandLine.h"
 #include "engine/DataFolder.h"
+#include "engine/InstanceGuard.h"
 #include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
 #include "engine/SuiteKeys.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr char kInstanceMutex[] = "2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
 constexpr char kGlobalInstanceMutex[] = "Global\\2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
+constexpr wchar_t kInstanceNamespace[] = L"Orvo Suite III Setup";
 constexpr wchar_t kLogPrefix[] = L"Orvo Suite III Setup_";
 
 // Standard Windows installer exit codes, so deployment tools read the result as they read any setup's.
@@ -100,15 +102,6 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
               "application was installed or uninstalled"};
   }
   return {kExitFailure, "an unexpected error ended the program"};
-}
-
-// Creates the named mutex and keeps it until the process ends; false when another instance holds it (one
-// that denies us access to it counts as holding it).
-bool HoldInstanceMutex(const char* name) {
-  const HANDLE mutex = ::CreateMutexA(nullptr, TRUE, name);
-  const DWORD error = ::GetLastError();
-  if (mutex == nullptr) return error != ERROR_ACCESS_DENIED;
-  return error != ERROR_ALREADY_EXISTS;
 }
 
 int EndWith(const ExitCode& exit) {
@@ -234,12 +227,12 @@ std::wstring CurrentExceptionText() {
 
 int SetupMain(HINSTANCE) {
   // Before anything loads a library by name: nothing planted beside the program or in the current folder.
-  rook::RestrictDllSearch();
+  const bool searchRestricted = rook::RestrictDllSearch();
 
   // The command line, read once: everything below is handed this value.
   StartSwitches switches = ReadStartSwitches();
   // Before anything else: asking for help changes nothing, not even the start counter or a log.
-  if (switches.help) {
+  if (switches.help && searchRestricted) {
     ShowText(StartSwitchesHelp(), L"Orvo Suite III Setup", MB_ICONINFORMATION);
     return kExitSuccess;
   }
@@ -262,6 +255,13 @@ int SetupMain(HINSTANCE) {
   }
   const LogScope logScope(&log);
   LogProgramStart(switches);
+  // Without the restriction a box or any later step could load a planted library: no box, nothing more.
+  if (!searchRestricted) {
+    rook::Log(
+        "This Windows lacks SetDefaultDllDirectories (update KB2533623 for Windows 7): libraries named bare "
+        "could be loaded from the program's folder or PATH, so nothing is done");
+    return EndWith({kExitFailure, "this Windows cannot keep planted libraries out; install its updates"});
+  }
   // With the window the check's message box comes first, then the same end.
   (void)rook::SetAssertExitHook(&EndOnAssertion);
 
@@ -290,8 +290,10 @@ int SetupMain(HINSTANCE) {
   }
 
   // Held, never closed, until the process ends: one for this session, one for the machine, so a
-  // deployment running as SYSTEM and a user's run cannot overlap either.
-  if (!HoldInstanceMutex(kInstanceMutex) || !HoldInstanceMutex(kGlobalInstanceMutex)) {
+  // deployment running as SYSTEM and a user's run cannot overlap either, and the one only administrators
+  // can make, which nobody can take first.
+  if (!HoldInstanceGuards(
+          {kInstanceMutex, kGlobalInstanceMutex, kInstanceNamespace, L"2DFD4EB9-2C7F-4CFA-A409-3F8D23140516"})) {
     return EndWith({kExitAlreadyRunning, "another instance of the setup program is running"});
   }
 

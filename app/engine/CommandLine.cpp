@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "system/PathRoot.h"
+#include "system/ProtectedFile.h"
 
 namespace {
 
@@ -309,8 +310,16 @@ void ApplySelectionFile(StartSwitches& switches) {
 }
 
 bool WriteSelectionFile(const std::wstring& file, const std::vector<std::wstring>& apps, const std::wstring& dir) {
-  return ::WritePrivateProfileStringW(kInfSection, L"Apps", JoinNames(apps).c_str(), file.c_str()) != FALSE &&
-         ::WritePrivateProfileStringW(kInfSection, L"Dir", dir.c_str(), file.c_str()) != FALSE;
+  // Written through our own handle, not by the profile functions, which open the name again and follow a
+  // link there: the file is a plain one of one name, and missing folders only administrators may change.
+  const rook::ScopedHandle handle = rook::CreatePlainFile(file);
+  if (!handle) return false;
+  // UTF-16 with its byte-order mark, which the profile functions read back with every character.
+  const std::wstring text =
+      L"\xFEFF[" + std::wstring(kInfSection) + L"]\r\nApps=" + JoinNames(apps) + L"\r\nDir=" + dir + L"\r\n";
+  const DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+  DWORD written = 0;
+  return ::WriteFile(handle.Get(), text.data(), size, &written, nullptr) && written == size;
 }
 
 void CheckLanguageId(StartSwitches& switches, bool (*hasLanguageFile)(uint16_t id)) {

@@ -52,7 +52,8 @@ StartSwitches ReadStartSwitches();
 // Takes the selection and folder that a /saveinf= file holds into switches, where the command line did not
 // give them itself; an unreadable file refuses the run. Nothing happens without /loadinf=.
 void ApplySelectionFile(StartSwitches& switches);
-// Writes the selection (application names) and the install folder to file as /loadinf= reads them.
+// Writes the selection (application names) and the install folder to file as /loadinf= reads them, the
+// file replaced whole (as rook::CreatePlainFile opens it: never through a link or into a second name).
 [[nodiscard]] bool WriteSelectionFile(const std::wstring& file, const std::vector<std::wstring>& apps,
                                       const std::wstring& dir);
 

@@ -6,7 +6,6 @@
 #include <aclapi.h>
 #include <shlobj.h>
 
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -29,67 +28,19 @@ struct WellKnownSid {
   bool ok = false;
 };
 
-// Whether the account is a member of Administrators: this process's own user when its token says so (the
-// program runs elevated), any other account by its local groups.
-bool IsAdministratorAccount(PSID sid) {
-  BYTE adminSid[SECURITY_MAX_SID_SIZE] = {};
-  DWORD adminSize = sizeof adminSid;
-  if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, adminSid, &adminSize)) return false;
-  {
-    HANDLE raw = nullptr;
-    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) {
-      rook::ScopedHandle token(raw);
-      std::vector<BYTE> user(256);
-      DWORD size = 0;
-      if (::GetTokenInformation(token.Get(), TokenUser, user.data(), static_cast<DWORD>(user.size()), &size) &&
-          ::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, sid)) {
-        BOOL member = FALSE;
-        return ::CheckTokenMembership(nullptr, adminSid, &member) && member;
-      }
-    }
+// TrustedInstaller, the service that owns the system's own files: NT SERVICE\TrustedInstaller, a service SID
+// with no well-known type of its own.
+struct TrustedInstallerSid {
+  TrustedInstallerSid() {
+    static const DWORD kRids[] = {
+        SECURITY_SERVICE_ID_BASE_RID, 956008885, 3418522649, 1831038044, 1853292631, 2271478464};
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    ok = ::InitializeSid(sid, &nt, 6) != FALSE;
+    for (DWORD i = 0; ok && i < 6; ++i) *::GetSidSubAuthority(sid, i) = kRids[i];
   }
-  // Another account: its local groups, through the network library loaded from the system folder only.
-  wchar_t name[256] = {};
-  wchar_t domain[256] = {};
-  DWORD nameSize = 256;
-  DWORD domainSize = 256;
-  SID_NAME_USE use = SidTypeUnknown;
-  if (!::LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use) || use != SidTypeUser) {
-    return false;
-  }
-  using LocalGroupsFn = DWORD(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, DWORD, LPBYTE*, DWORD, LPDWORD, LPDWORD);
-  using FreeFn = DWORD(WINAPI*)(LPVOID);
-  const HMODULE netapi = ::LoadLibraryExW(L"netapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (netapi == nullptr) return false;
-  const auto localGroups =
-      reinterpret_cast<LocalGroupsFn>(reinterpret_cast<void*>(::GetProcAddress(netapi, "NetUserGetLocalGroups")));
-  const auto bufferFree =
-      reinterpret_cast<FreeFn>(reinterpret_cast<void*>(::GetProcAddress(netapi, "NetApiBufferFree")));
-  bool member = false;
-  if (localGroups != nullptr && bufferFree != nullptr) {
-    const std::wstring account = std::wstring(domain) + L"\\" + name;
-    LPBYTE groups = nullptr;
-    DWORD read = 0;
-    DWORD total = 0;
-    // Level 0, LG_INCLUDE_INDIRECT: the names of the groups, also through other groups.
-    if (localGroups(nullptr, account.c_str(), 0, 1, &groups, 0xFFFFFFFF, &read, &total) == 0 && groups != nullptr) {
-      const auto* names = reinterpret_cast<const LPCWSTR*>(groups);
-      for (DWORD i = 0; i < read && !member; ++i) {
-        BYTE groupSid[SECURITY_MAX_SID_SIZE] = {};
-        DWORD groupSize = sizeof groupSid;
-        wchar_t groupDomain[256] = {};
-        DWORD groupDomainSize = 256;
-        SID_NAME_USE groupUse = SidTypeUnknown;
-        member =
-            ::LookupAccountNameW(nullptr, names[i], groupSid, &groupSize, groupDomain, &groupDomainSize, &groupUse) &&
-            ::EqualSid(groupSid, adminSid);
-      }
-      bufferFree(groups);
-    }
-  }
-  ::FreeLibrary(netapi);
-  return member;
-}
+  BYTE sid[SECURITY_MAX_SID_SIZE] = {};
+  bool ok = false;
+};
 
 // What a level is, seen without following it.
 enum class Level {
@@ -190,20 +141,13 @@ private:
     return !m_baseOwner.empty() && ::EqualSid(owner, const_cast<BYTE*>(m_baseOwner.data()));
   }
 
-  // Administrators, SYSTEM, or an account that is a member of Administrators: an elevated administrator's
-  // objects may be owned by the user account itself.
+  // Administrators, SYSTEM or TrustedInstaller, and no account, not even one that is a member of
+  // Administrators: under UAC the same account runs unelevated in the administrator's own session, where
+  // anything it starts could change what the account owns or is granted.
   bool IsAdministrative(PSID sid) const {
-    if (m_admins.ok && ::EqualSid(sid, const_cast<BYTE*>(m_admins.sid))) return true;
-    if (m_system.ok && ::EqualSid(sid, const_cast<BYTE*>(m_system.sid))) return true;
-    // An account's groups are looked up once per inspection: a tree repeats the same few owners and
-    // rules on every entry, and each lookup asks the account database.
-    const BYTE* bytes = static_cast<const BYTE*>(sid);
-    std::vector<BYTE> key(bytes, bytes + ::GetLengthSid(sid));
-    const auto known = m_accounts.find(key);
-    if (known != m_accounts.end()) return known->second;
-    const bool administrative = IsAdministratorAccount(sid);
-    m_accounts.emplace(std::move(key), administrative);
-    return administrative;
+    return (m_admins.ok && ::EqualSid(sid, const_cast<BYTE*>(m_admins.sid))) ||
+           (m_system.ok && ::EqualSid(sid, const_cast<BYTE*>(m_system.sid))) ||
+           (m_installer.ok && ::EqualSid(sid, const_cast<BYTE*>(m_installer.sid)));
   }
 
   // The whole tree below path (the folder itself included) has the protection we give it: no link and no
@@ -211,41 +155,52 @@ private:
   // a right to change anything, and no entry below with a rule of its own (or no rules at all) that does.
   bool IsProtectedTree(const std::string& path) const {
     bool top = true;
+    const char* fault = nullptr;
     const bool whole = VisitTree(path, [&](HANDLE entry) {
-      const bool isTop = std::exchange(top, false);
-      BY_HANDLE_FILE_INFORMATION info = {};
-      if (!::GetFileInformationByHandle(entry, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        return Refuse(path, "a link or an entry that cannot be examined");
-      }
-      if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1) {
-        return Refuse(path, "a file with a second name elsewhere");
-      }
-      PSID owner = nullptr;
-      PACL dacl = nullptr;
-      PSECURITY_DESCRIPTOR sd = nullptr;
-      if (::GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                            nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
-        return Refuse(path, "rules that cannot be read");
-      }
-      const char* fault = nullptr;
-      if (owner == nullptr || !IsTrustedOwner(owner)) {
-        fault = "an entry owned by someone who is no administrator";
-      } else if (dacl == nullptr) {
-        fault = "an entry without access rules";
-      } else if (LetsOthersChange(dacl, !isTop)) {
-        // The folder's own rules are judged whole, inherited ones included (those of the common application
-        // data folder let users add files); below it only what was set on an entry itself.
-        fault = "a rule that lets someone other than an administrator change it";
-      }
-      ::LocalFree(sd);
-      return fault == nullptr || Refuse(path, fault);
+      fault = EntryFault(entry, std::exchange(top, false));
+      return fault == nullptr;
     });
+    // Where the walk itself gave up, what it could not see counts as someone else's.
+    if (!whole) {
+      Refuse(path, fault != nullptr ? fault
+                                    : "an entry that cannot be opened, a folder that cannot be listed to its end, "
+                                      "or a folder more than 64 levels deep");
+    }
     return whole;
   }
 
-  static bool Refuse(const std::string& path, const char* why) {
+  // What makes one entry of the tree no entry of ours; null when nothing does. isTop: the folder itself.
+  const char* EntryFault(HANDLE entry, bool isTop) const {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(entry, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return "a link or an entry that cannot be examined";
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1) {
+      return "a file with a second name elsewhere";
+    }
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (::GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                          nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+      return "rules that cannot be read";
+    }
+    const char* fault = nullptr;
+    if (owner == nullptr || !IsTrustedOwner(owner)) {
+      fault = "an entry owned by someone who is no administrator";
+    } else if (dacl == nullptr) {
+      fault = "an entry without access rules";
+    } else if (LetsOthersChange(dacl, !isTop)) {
+      // The folder's own rules are judged whole, inherited ones included (those of the common application
+      // data folder let users add files); below it only what was set on an entry itself.
+      fault = "a rule that lets someone other than an administrator change it";
+    }
+    ::LocalFree(sd);
+    return fault;
+  }
+
+  static void Refuse(const std::string& path, const char* why) {
     rook::Log("Not a folder of ours: " + path + " holds " + why);
-    return false;
   }
 
   // Whether an allowing entry of dacl gives a right to change to a non-administrator; explicitOnly: only
@@ -268,7 +223,8 @@ private:
       PSID sid = const_cast<DWORD*>(&allowed->SidStart);
       // The owner's own entry: the owner is judged on its own.
       if (m_creatorOwner.ok && ::EqualSid(sid, const_cast<BYTE*>(m_creatorOwner.sid))) continue;
-      if (!IsAdministrative(sid)) return true;
+      // Whoever owns the common application data folder may be granted changes: it could make them anyway.
+      if (!IsTrustedOwner(sid)) return true;
     }
     return false;
   }
@@ -277,8 +233,8 @@ private:
   WellKnownSid m_creatorOwner{WinCreatorOwnerSid};
   WellKnownSid m_admins;
   WellKnownSid m_system;
+  TrustedInstallerSid m_installer;
   std::vector<BYTE> m_baseOwner;
-  mutable std::map<std::vector<BYTE>, bool> m_accounts;  // IsAdministratorAccount's answers by SID
   std::vector<BYTE> m_acl;
   SECURITY_DESCRIPTOR m_sd = {};
   SECURITY_DESCRIPTOR m_ownerSd = {};
@@ -319,28 +275,6 @@ bool PrepareLevel(DataFolderSecurity& security, const std::string& path, bool wh
 }
 
 }  // namespace
-
-bool BuildDataFolderAcl(std::vector<BYTE>& buffer) {
-  const WellKnownSid admins(WinBuiltinAdministratorsSid), system(WinLocalSystemSid), users(WinBuiltinUsersSid);
-  if (!admins.ok || !system.ok || !users.ok) return false;
-  const DWORD aceBase = sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD);
-  const DWORD size = static_cast<DWORD>(sizeof(ACL)) + 3 * aceBase + ::GetLengthSid(const_cast<BYTE*>(admins.sid)) +
-                     ::GetLengthSid(const_cast<BYTE*>(system.sid)) + ::GetLengthSid(const_cast<BYTE*>(users.sid));
-  std::vector<BYTE> acl(size);
-  PACL p = reinterpret_cast<PACL>(acl.data());
-  const DWORD inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-  if (!::InitializeAcl(p, size, ACL_REVISION) ||
-      !::AddAccessAllowedAceEx(p, ACL_REVISION, inherit, FILE_ALL_ACCESS, const_cast<BYTE*>(admins.sid)) ||
-      !::AddAccessAllowedAceEx(p, ACL_REVISION, inherit, FILE_ALL_ACCESS, const_cast<BYTE*>(system.sid)) ||
-      // The two masks share their standard rights by definition.
-      // NOLINTNEXTLINE(misc-redundant-expression)
-      !::AddAccessAllowedAceEx(p, ACL_REVISION, inherit, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE,
-                               const_cast<BYTE*>(users.sid))) {
-    return false;
-  }
-  buffer.swap(acl);
-  return true;
-}
 
 std::string GetCommonAppDataBase() {
   // Looked up once: it is fixed for the life of the process, and each lookup loads the shell library.

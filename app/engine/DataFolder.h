@@ -6,10 +6,10 @@ std::string GetCommonAppDataBase();
 
 // The common data folder: <common application data>\VINTRAL\Orvo Suite III\ (narrow, ending in a
 // backslash), made ready whenever it is asked for. Neither level is followed when it is a link: a level
-// that is a link, no folder, or owned by someone else than Administrators, SYSTEM or the owner of the
-// common application data folder is moved aside and made anew. A level made here gets the protected DACL;
-// the suite's folder gets it also when it was there before, the vendor folder then stays as it is.
-// Empty when the lookup failed or a level cannot be made safe.
+// that is a link, no folder, or owned by someone else than Administrators, SYSTEM, TrustedInstaller or
+// the owner of the common application data folder is moved aside and made anew. A level made here gets
+// the protected DACL; the suite's folder gets it also when it was there before, the vendor folder then
+// stays as it is. Empty when the lookup failed or a level cannot be made safe.
 std::string GetCommonDataFolder();
 
 // The same folder, its two levels made ready as above, but the tree below the suite's folder not
@@ -27,9 +27,10 @@ std::string GetCommonDataFolderPath();
 [[nodiscard]] bool FreeDataFolderPath(const std::string& path);
 
 // Whether the folder at path (no trailing backslash needed) and everything below it are protected as the
-// data folder is made: no link, no file with a second name, every owner an administrator, no rule that lets
-// anyone else change an entry. Only such a tree is a place whose paths may be handed to the system to
-// delete at the next restart.
+// data folder is made: no link, no file with a second name, every owner Administrators, SYSTEM or
+// TrustedInstaller (no account, not even an administrator's), no rule that lets anyone else change an entry,
+// every folder listed to its end and none more than 64 levels deep. Only such a tree is a place whose paths may be
+// handed to the system to delete at the next restart.
 [[nodiscard]] bool IsProtectedDataFolder(const std::string& path);
 
 // Whether this program is the uninstaller copy: it lies below the common data folder.

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include "system/ProtectedFile.h"
+
 // Builds the DACL (Administrators and SYSTEM full control, Users read & execute, all inherited by
-// files and sub-folders) into buffer; false when the system cannot build it.
-[[nodiscard]] bool BuildDataFolderAcl(std::vector<BYTE>& buffer);
+// files and sub-folders) into buffer; false when the system cannot build it. The same rules protect the
+// folders made for the files a command line names.
+[[nodiscard]] inline bool BuildDataFolderAcl(std::vector<BYTE>& buffer) { return rook::BuildProtectedAcl(buffer); }

@@ -73,12 +73,17 @@ HANDLE OpenEntry(HANDLE parent, const std::wstring& name, ACCESS_MASK access, UL
   return handle;
 }
 
-// The names in the folder held by handle ("." and ".." left out).
-std::vector<std::wstring> EntryNames(HANDLE folder) {
-  std::vector<std::wstring> names;
+// The names in the folder held by handle ("." and ".." left out). False when the listing ended before its
+// end (a folder whose rules refuse the listing, a failing disk): a folder that cannot be seen whole is
+// never taken for one that holds nothing more.
+bool ListEntries(HANDLE folder, std::vector<std::wstring>& names) {
+  names.clear();
   std::vector<BYTE> buffer(size_t{64} * 1024);
   FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
-  while (::GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+  for (;;) {
+    if (!::GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+      return ::GetLastError() == ERROR_NO_MORE_FILES;
+    }
     kind = FileIdBothDirectoryInfo;
     for (size_t at = 0;;) {
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
@@ -88,8 +93,11 @@ std::vector<std::wstring> EntryNames(HANDLE folder) {
       at += entry->NextEntryOffset;
     }
   }
-  return names;
 }
+
+// How deep a walk goes below its folder. The package's deepest folder lies a handful of levels down; a
+// tree deeper than this is no folder of ours, and the walk holds one handle per level.
+constexpr size_t kDeepestLevel = 64;
 
 // Marks the open entry for deletion; a read-only one is made writable first. It goes when its last
 // handle closes.
@@ -117,17 +125,22 @@ constexpr ACCESS_MASK kEntryAccess = DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_
 constexpr ACCESS_MASK kFolderAccess = kEntryAccess | FILE_LIST_DIRECTORY | FILE_TRAVERSE;
 
 // Deletes everything in the folder held by handle, each entry through a handle opened below it: a link
-// (to a folder or a file) is removed as the link, never entered or followed. True when it is empty.
-bool DeleteContents(HANDLE folder) {
-  bool empty = true;
-  for (const std::wstring& name : EntryNames(folder)) {
+// (to a folder or a file) is removed as the link, never entered or followed. True when it is empty; past
+// kDeepestLevel levels nothing more is deleted.
+bool DeleteContents(HANDLE folder, size_t depth = 0) {
+  std::vector<std::wstring> names;
+  bool empty = ListEntries(folder, names);
+  for (const std::wstring& name : names) {
     rook::ScopedHandle entry(OpenEntry(folder, name, kFolderAccess, 0));
     if (!entry) entry.Reset(OpenEntry(folder, name, kEntryAccess, 0));
     if (!entry) {
       empty = false;
       continue;
     }
-    if (IsRealFolder(entry.Get())) (void)DeleteContents(entry.Get());
+    if (IsRealFolder(entry.Get()) && (depth >= kDeepestLevel || !DeleteContents(entry.Get(), depth + 1))) {
+      empty = false;
+      continue;
+    }
     if (!DeleteOpenEntry(entry.Get())) empty = false;
   }
   return empty;
@@ -135,12 +148,45 @@ bool DeleteContents(HANDLE folder) {
 
 constexpr ACCESS_MASK kInspectAccess = READ_CONTROL | FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | FILE_TRAVERSE;
 
-bool VisitContents(HANDLE folder, const std::function<bool(HANDLE)>& visit) {
-  for (const std::wstring& name : EntryNames(folder)) {
-    rook::ScopedHandle entry(OpenEntry(folder, name, kInspectAccess, 0));
-    if (!entry) entry.Reset(OpenEntry(folder, name, READ_CONTROL | FILE_READ_ATTRIBUTES, 0));
-    if (!entry || !visit(entry.Get())) return false;
-    if (IsRealFolder(entry.Get()) && !VisitContents(entry.Get(), visit)) return false;
+// What a walk does after an entry.
+enum class Step { kStop, kNext, kEnter };
+
+// Walks the tree below the folder held by top, depth first and without recursion: visit is given each entry,
+// opened below its folder's handle without following a link, and its path below top ("a\\b"). kEnter goes
+// into a folder (a link is never entered). False when visit stops, an entry cannot be opened, a folder
+// cannot be listed to its end, or a folder lies more than kDeepestLevel levels below top.
+bool WalkBelow(HANDLE top, const std::function<Step(HANDLE entry, const std::wstring& path)>& visit) {
+  struct Level {
+    rook::ScopedHandle owned;  // empty for top, which the caller holds
+    HANDLE folder = nullptr;
+    std::wstring path;  // below top, ending in a backslash; empty for top
+    std::vector<std::wstring> names;
+    size_t next = 0;
+  };
+  std::vector<Level> levels(1);
+  levels[0].folder = top;
+  if (!ListEntries(top, levels[0].names)) return false;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.names.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const std::wstring path = level.path + level.names[level.next];
+    rook::ScopedHandle entry(OpenEntry(level.folder, level.names[level.next], kInspectAccess, 0));
+    if (!entry) entry.Reset(OpenEntry(level.folder, level.names[level.next], READ_CONTROL | FILE_READ_ATTRIBUTES, 0));
+    ++level.next;
+    if (!entry) return false;
+    const Step step = visit(entry.Get(), path);
+    if (step == Step::kStop) return false;
+    if (step == Step::kNext || !IsRealFolder(entry.Get())) continue;
+    if (levels.size() > kDeepestLevel) return false;
+    Level below;
+    below.folder = entry.Get();
+    below.owned = std::move(entry);
+    below.path = path + L"\\";
+    if (!ListEntries(below.folder, below.names)) return false;
+    levels.push_back(std::move(below));  // level is not used past this point
   }
   return true;
 }
@@ -243,29 +289,9 @@ bool VisitTree(const std::string& folder, const std::function<bool(HANDLE entry)
       ::CreateFileA(self.c_str(), kInspectAccess | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle || !IsRealFolder(handle.Get()) || !visit(handle.Get())) return false;
-  return VisitContents(handle.Get(), visit);
+  return WalkBelow(handle.Get(),
+                   [&visit](HANDLE entry, const std::wstring&) { return visit(entry) ? Step::kEnter : Step::kStop; });
 }
-
-namespace {
-
-bool VisitFilesBelow(HANDLE folder, const std::wstring& path,
-                     const std::function<bool(const std::wstring& path)>& visit) {
-  for (const std::wstring& name : EntryNames(folder)) {
-    rook::ScopedHandle entry(OpenEntry(folder, name, kInspectAccess, 0));
-    if (!entry) entry.Reset(OpenEntry(folder, name, READ_CONTROL | FILE_READ_ATTRIBUTES, 0));
-    BY_HANDLE_FILE_INFORMATION info = {};
-    if (!entry || !::GetFileInformationByHandle(entry.Get(), &info)) return false;
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      if (!visit(path + name)) return false;
-    } else if (!VisitFilesBelow(entry.Get(), path + name + L"\\", visit)) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 bool VisitFiles(const std::wstring& folder, const std::function<bool(const std::wstring& path)>& visit) {
   std::wstring self = folder;
@@ -274,7 +300,14 @@ bool VisitFiles(const std::wstring& folder, const std::function<bool(const std::
       ::CreateFileW(self.c_str(), kInspectAccess | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!handle || !IsRealFolder(handle.Get())) return false;
-  return VisitFilesBelow(handle.Get(), self + L"\\", visit);
+  const std::wstring top = self + L"\\";
+  return WalkBelow(handle.Get(), [&](HANDLE entry, const std::wstring& path) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(entry, &info)) return Step::kStop;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return Step::kNext;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Step::kEnter;
+    return visit(top + path) ? Step::kNext : Step::kStop;
+  });
 }
 
 HeldFolder::HeldFolder(const std::string& path) {

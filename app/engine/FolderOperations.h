@@ -21,12 +21,14 @@
 
 // Calls visit with a handle to folder itself (no link) and then to every entry below it, each opened
 // relative to its folder's handle without following a link: a link is visited, never entered. The handles
-// allow READ_CONTROL and FILE_READ_ATTRIBUTES. False as soon as visit is, or when an entry cannot be opened.
+// allow READ_CONTROL and FILE_READ_ATTRIBUTES. False as soon as visit is, when an entry cannot be opened, a
+// folder cannot be listed to its end, or a folder lies more than 64 levels below folder.
 [[nodiscard]] bool VisitTree(const std::string& folder, const std::function<bool(HANDLE entry)>& visit);
 
 // Calls visit with the full path of every file below folder (a full path ending in a backslash). Each level
 // is listed through a handle that shares everything, so a folder a HeldFolder holds is listed too; a link is
-// neither entered nor visited. False when a level cannot be listed, or as soon as visit is.
+// neither entered nor visited. False when a level cannot be listed to its end or lies more than 64 levels
+// below folder, or as soon as visit is.
 [[nodiscard]] bool VisitFiles(const std::wstring& folder, const std::function<bool(const std::wstring& path)>& visit);
 
 // A folder held open without delete sharing: nobody else can rename, move or delete it (or swap it for a

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "system/FileExists.h"
 #include "system/IniAccess.h"
 #include "system/ProgramPath.h"
@@ -14,6 +16,16 @@ namespace {
 constexpr char kNotFound[] = "Error 737";
 constexpr wchar_t kNotFoundW[] = L"Error 737";
 constexpr char kEnglish[] = "English";
+
+// A language's name becomes a folder and a file name below LangFiles: one that names anything else (a
+// separator, a drive, "..", a device path) counts as missing.
+bool IsBareName(const std::string& name) {
+  if (name == "." || name == "..") return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr("\\/:*?\"<>|", c) != nullptr) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -33,7 +45,7 @@ bool VnMultiLang::LangNameOf(uint16_t id, std::string& found) const {
   ToHexDigits(id, fullKey, 4);
   std::string name = kNotFound;
   index.ReadString("Languages", fullKey, kNotFound, name);
-  if (name != kNotFound) {
+  if (name != kNotFound && IsBareName(name)) {
     found = name;
     return true;
   }
@@ -43,7 +55,7 @@ bool VnMultiLang::LangNameOf(uint16_t id, std::string& found) const {
   ToHexDigits(id & 0x3FF, primaryKey, 2);
   name = kNotFound;
   index.ReadString("Languages", primaryKey, kNotFound, name);
-  if (name == kNotFound) return false;
+  if (name == kNotFound || !IsBareName(name)) return false;
   found = name;
   return true;
 }

@@ -18,7 +18,8 @@ public:
 
   // Folder of the running program, ending in a backslash.
   std::string GetModuleFolder() const { return m_moduleFolder; }
-  // Language name from LangFiles\VnMultiLang.ini (4-digit key, then 2-digit key); "English" without one.
+  // Language name from LangFiles\VnMultiLang.ini (4-digit key, then 2-digit key); "English" without one. A
+  // name that is no bare file name (a separator, a drive, "..") counts as none.
   std::string GetLangName();
   // The name the index gives id (4-digit key, then 2-digit key; an empty name is a name); false, and name
   // untouched, when it gives none.

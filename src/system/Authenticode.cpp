@@ -42,23 +42,6 @@ const Wintrust& Library() {
   return wintrust;
 }
 
-SignatureState StateOf(LONG status) {
-  switch (status) {
-    case ERROR_SUCCESS:
-      return SignatureState::kValid;
-    case TRUST_E_NOSIGNATURE:
-    case TRUST_E_SUBJECT_FORM_UNKNOWN:
-      return SignatureState::kUnsigned;
-    // The provider checks the file's digest before it builds the chain: a chain it cannot take to a
-    // trusted root means an intact file signed by a certificate nobody vouches for.
-    case CERT_E_UNTRUSTEDROOT:
-    case CERT_E_CHAINING:
-      return SignatureState::kUntrustedRoot;
-    default:
-      return SignatureState::kInvalid;
-  }
-}
-
 bool ReadAt(HANDLE file, DWORD offset, void* buffer, DWORD size) {
   OVERLAPPED at = {};
   at.Offset = offset;
@@ -102,9 +85,13 @@ bool MayCarrySignature(HANDLE file) {
   return security.VirtualAddress != 0 || security.Size != 0;
 }
 
-std::vector<BYTE> SignerCertificate(const Wintrust& wintrust, HANDLE state) {
+CRYPT_PROVIDER_SGNR* Signer(const Wintrust& wintrust, HANDLE state) {
   CRYPT_PROVIDER_DATA* data = wintrust.provData(state);
-  CRYPT_PROVIDER_SGNR* signer = data != nullptr ? wintrust.signer(data, 0, FALSE, 0) : nullptr;
+  return data != nullptr ? wintrust.signer(data, 0, FALSE, 0) : nullptr;
+}
+
+std::vector<BYTE> SignerCertificate(const Wintrust& wintrust, HANDLE state) {
+  CRYPT_PROVIDER_SGNR* signer = Signer(wintrust, state);
   if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr) return {};
   const CERT_CONTEXT* certificate = signer->pasCertChain[0].pCert;
   if (certificate == nullptr || certificate->pbCertEncoded == nullptr) return {};
@@ -112,6 +99,38 @@ std::vector<BYTE> SignerCertificate(const Wintrust& wintrust, HANDLE state) {
 }
 
 }  // namespace
+
+SignatureState StateOfStatus(LONG status) {
+  switch (status) {
+    case ERROR_SUCCESS:
+      return SignatureState::kValid;
+    case TRUST_E_NOSIGNATURE:
+    case TRUST_E_SUBJECT_FORM_UNKNOWN:
+      return SignatureState::kUnsigned;
+    // The provider checks the file's digest before it builds the chain: a chain it cannot take to a
+    // trusted root means an intact file signed by a certificate nobody vouches for.
+    case CERT_E_UNTRUSTEDROOT:
+    case CERT_E_CHAINING:
+      return SignatureState::kUntrustedRoot;
+    default:
+      return SignatureState::kInvalid;
+  }
+}
+
+LONG WithCachedRevocation(LONG status, DWORD chainErrors) {
+  if (chainErrors & CERT_TRUST_IS_REVOKED) return CERT_E_REVOKED;
+  if (status != CERT_E_REVOCATION_FAILURE && status != CRYPT_E_REVOCATION_OFFLINE &&
+      status != CRYPT_E_NO_REVOCATION_CHECK) {
+    return status;
+  }
+  // Nothing cached says either way, the usual case: the verdict is what the rest of the chain says.
+  const DWORD others =
+      chainErrors & ~static_cast<DWORD>(CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION);
+  if (others == 0) return ERROR_SUCCESS;
+  if (others == CERT_TRUST_IS_UNTRUSTED_ROOT) return CERT_E_UNTRUSTEDROOT;
+  if (others == CERT_TRUST_IS_PARTIAL_CHAIN) return CERT_E_CHAINING;
+  return status;
+}
 
 FileSignature CheckFileSignature(HANDLE file, const std::wstring& path) {
   FileSignature result;
@@ -133,15 +152,24 @@ FileSignature CheckFileSignature(HANDLE file, const std::wstring& path) {
   WINTRUST_DATA data = {};
   data.cbStruct = sizeof data;
   data.dwUIChoice = WTD_UI_NONE;
-  data.fdwRevocationChecks = WTD_REVOKE_NONE;
+  // Revocation from what the system has cached alone (lists and answers fetched before, or installed by an
+  // administrator): never a wait on the network, which an elevated setup on a machine offline would spend
+  // for each file.
+  data.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
   data.dwUnionChoice = WTD_CHOICE_FILE;
   data.pFile = &fileInfo;
   data.dwStateAction = WTD_STATEACTION_VERIFY;
-  data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+  data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL | WTD_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
   GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
   // INVALID_HANDLE_VALUE: no window, no user interface at all.
   result.status = wintrust.verify(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
-  result.state = StateOf(result.status);
+  if (data.hWVTStateData != nullptr) {
+    const CRYPT_PROVIDER_SGNR* signer = Signer(wintrust, data.hWVTStateData);
+    if (signer != nullptr && signer->pChainContext != nullptr) {
+      result.status = WithCachedRevocation(result.status, signer->pChainContext->TrustStatus.dwErrorStatus);
+    }
+  }
+  result.state = StateOfStatus(result.status);
   if (data.hWVTStateData != nullptr) {
     if (result.state == SignatureState::kValid || result.state == SignatureState::kUntrustedRoot) {
       result.signerCertificate = SignerCertificate(wintrust, data.hWVTStateData);
@@ -178,6 +206,9 @@ std::wstring SignatureStatusText(LONG status) {
       break;
     case CERT_E_REVOKED:
       meaning = L"its certificate was revoked";
+      break;
+    case CERT_E_REVOCATION_FAILURE:
+      meaning = L"its certificate's revocation could not be told";
       break;
     case TRUST_E_EXPLICIT_DISTRUST:
       meaning = L"its certificate is explicitly distrusted";

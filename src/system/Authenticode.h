@@ -25,8 +25,18 @@ struct FileSignature {
 };
 
 // Checks the signature of file (open for reading; path names it for the provider). The certificate is
-// given for kValid and kUntrustedRoot only. No revocation check goes over the network.
+// given for kValid and kUntrustedRoot only. Revocation of every certificate of the chain but its root is
+// checked from the system's cache alone, never over the network: a certificate the cache says is revoked
+// makes the signature kInvalid; one the cache says nothing about is judged by the rest.
 [[nodiscard]] FileSignature CheckFileSignature(HANDLE file, const std::wstring& path);
+
+// The provider's answer status with what the chain's error bits (CERT_TRUST_...) say of revocation: a revoked
+// certificate anywhere gives CERT_E_REVOKED; a revocation the cache cannot tell (CERT_E_REVOCATION_FAILURE
+// and its kin) gives the answer the chain's other errors would (none: valid; only an untrusted root or a
+// partial chain: those); anything else is left as it is.
+[[nodiscard]] LONG WithCachedRevocation(LONG status, DWORD chainErrors);
+// The state the trust provider's answer stands for.
+[[nodiscard]] SignatureState StateOfStatus(LONG status);
 
 // "0x800B0100: no signature" and the like, for the log.
 std::wstring SignatureStatusText(LONG status);

@@ -5,14 +5,15 @@
 
 namespace rook {
 
-void RestrictDllSearch() {
+bool RestrictDllSearch() { return RestrictDllSearchOf(::GetModuleHandleW(L"kernel32.dll")); }
+
+bool RestrictDllSearchOf(HMODULE system) {
   // Looked up: Windows 7 has it only with a later update.
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  const auto setDefault =
-      GetExport<SetDefaultDllDirectoriesFn>(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
-  if (setDefault != nullptr) setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  // Without the call above, this at least keeps the current folder out of the search.
+  const auto setDefault = GetExport<SetDefaultDllDirectoriesFn>(system, "SetDefaultDllDirectories");
+  // Either way the current folder leaves the search.
   ::SetDllDirectoryW(L"");
+  return setDefault != nullptr && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32) != FALSE;
 }
 
 HMODULE LoadLibraryFromPath(const std::wstring& path) {

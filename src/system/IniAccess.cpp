@@ -5,8 +5,10 @@
 namespace gs {
 namespace {
 constexpr uint32_t kInitialSize = 128;
-// Doubling past this would wrap the 32-bit size; no real profile value comes near it.
-constexpr uint32_t kLargestSize = 0x40000000u;
+// The longest value or list of names read whole: a package's fields are a few hundred characters, its
+// longest list of names some thousands. A longer one is cut, so a planted file cannot make the buffer grow
+// to the size of its text.
+constexpr uint32_t kLargestSize = 0x10000u;
 }  // namespace
 
 IniAccessor::~IniAccessor() { Close(); }

@@ -1,5 +1,6 @@
 #pragma once
-// INI reads: gs::IniAccessor (narrow, buffer that grows until the value fits) and the wide fixed-buffer read.
+// INI reads: gs::IniAccessor (narrow, buffer that grows until the value fits, up to 64 KB) and the wide
+// fixed-buffer read.
 
 #include <windows.h>
 
@@ -22,8 +23,8 @@ public:
   void Close();
   bool IsOpen() const { return m_buffer != nullptr; }
 
-  // A null section or key reads the list of names (as the profile functions do). Values of any
-  // length are read whole.
+  // A null section or key reads the list of names (as the profile functions do). Values and lists are
+  // read whole up to 65535 characters and cut there.
   void ReadString(const char* section, const char* key, const char* def, std::string& out);
   int ReadInt(const char* section, const char* key, int def);
 

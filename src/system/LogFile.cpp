@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "system/ProtectedFile.h"
+
 namespace rook {
 namespace {
 
@@ -16,15 +18,6 @@ std::string ToUtf8(const std::wstring& text) {
   std::string out(static_cast<size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, &out[0], n, nullptr, nullptr);
   return out;
-}
-
-// A file on a disk, no folder, no link and no second name: what a new file of ours is.
-bool IsPlainNewFile(HANDLE file) {
-  if (::GetFileType(file) != FILE_TYPE_DISK) return false;
-  BY_HANDLE_FILE_INFORMATION info = {};
-  if (!::GetFileInformationByHandle(file, &info)) return false;
-  return !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
-         info.nNumberOfLinks == 1;
 }
 
 }  // namespace
@@ -52,7 +45,7 @@ bool LogFile::Create(const std::wstring& folder, const std::wstring& prefix, con
     // may write to: a link planted at it is met as the link itself (which exists), never followed.
     ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (file && !IsPlainNewFile(file.Get())) {
+    if (file && !IsPlainFile(file.Get())) {
       file.Reset();
       continue;
     }
@@ -63,12 +56,9 @@ bool LogFile::Create(const std::wstring& folder, const std::wstring& prefix, con
 }
 
 bool LogFile::CreateAt(const std::wstring& path) {
-  // Each missing level in turn, from the root down; a level that exists already is no failure.
-  for (size_t at = path.find_first_of(L"\\/", 3); at != std::wstring::npos; at = path.find_first_of(L"\\/", at + 1)) {
-    ::CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-  }
-  ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // The name comes from a command line and may lie anywhere: never through a link, never into a file with
+  // a second name, and the folders made for it only administrators may change.
+  ScopedHandle file = CreatePlainFile(path);
   return file && Adopt(std::move(file), path);
 }
 

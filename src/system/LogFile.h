@@ -23,8 +23,9 @@ public:
   // that name is taken, "_2", "_3"... go before the extension. An existing file is never opened. False when
   // no file could be made; the log then drops every line.
   [[nodiscard]] bool Create(const std::wstring& folder, const std::wstring& prefix, const SYSTEMTIME& now);
-  // Creates (or empties) the file at path, a full path, making its missing folders first. False when no file
-  // could be made; the log then drops every line.
+  // Creates (or empties) the file at path, a full path, making its missing folders first with rules only
+  // administrators may change; a link at the name, a folder or a file with a second name is refused (as
+  // CreatePlainFile does). False when no file could be made; the log then drops every line.
   [[nodiscard]] bool CreateAt(const std::wstring& path);
   // The file's full path; empty when none was made.
   const std::wstring& Path() const { return m_path; }

@@ -71,4 +71,42 @@ TEST(Authenticode, AnImageWithoutACertificateTableIsUnsignedWithoutTheTrustProvi
   EXPECT_EQ(nullptr, ::GetModuleHandleW(L"crypt32.dll"));
 }
 
+// Revocation is asked of the cache alone. A certificate it says is revoked refuses the file whatever else
+// the answer said (an untrusted root included, which would otherwise count as the same certificate); one
+// it says nothing of (no list cached, the usual case offline) is judged by the rest of the chain.
+TEST(Authenticode, ARevokedCertificateRefusesAndAnUnknownRevocationIsJudgedByTheRest) {
+  constexpr DWORD kUnknown = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
+  const struct {
+    const char* name;
+    LONG status;
+    DWORD chainErrors;
+    LONG verdict;
+    rook::SignatureState state;
+  } cases[] = {
+      {"Valid", ERROR_SUCCESS, 0, ERROR_SUCCESS, rook::SignatureState::kValid},
+      {"Revoked", CERT_E_REVOKED, CERT_TRUST_IS_REVOKED, CERT_E_REVOKED, rook::SignatureState::kInvalid},
+      {"RevokedBehindAnUntrustedRoot", CERT_E_UNTRUSTEDROOT, CERT_TRUST_IS_REVOKED | CERT_TRUST_IS_UNTRUSTED_ROOT,
+       CERT_E_REVOKED, rook::SignatureState::kInvalid},
+      {"RevokedButValidSaid", ERROR_SUCCESS, CERT_TRUST_IS_REVOKED, CERT_E_REVOKED, rook::SignatureState::kInvalid},
+      {"UnknownOtherwiseValid", CERT_E_REVOCATION_FAILURE, kUnknown, ERROR_SUCCESS, rook::SignatureState::kValid},
+      {"OfflineOtherwiseValid", CRYPT_E_REVOCATION_OFFLINE, CERT_TRUST_REVOCATION_STATUS_UNKNOWN, ERROR_SUCCESS,
+       rook::SignatureState::kValid},
+      {"UnknownBehindAnUntrustedRoot", CERT_E_REVOCATION_FAILURE, kUnknown | CERT_TRUST_IS_UNTRUSTED_ROOT,
+       CERT_E_UNTRUSTEDROOT, rook::SignatureState::kUntrustedRoot},
+      {"UnknownWithAPartialChain", CERT_E_REVOCATION_FAILURE, kUnknown | CERT_TRUST_IS_PARTIAL_CHAIN, CERT_E_CHAINING,
+       rook::SignatureState::kUntrustedRoot},
+      {"UnknownAndExpired", CERT_E_REVOCATION_FAILURE, kUnknown | CERT_TRUST_IS_NOT_TIME_VALID,
+       CERT_E_REVOCATION_FAILURE, rook::SignatureState::kInvalid},
+      {"ChangedFile", TRUST_E_BAD_DIGEST, 0, TRUST_E_BAD_DIGEST, rook::SignatureState::kInvalid},
+      {"UntrustedRoot", CERT_E_UNTRUSTEDROOT, CERT_TRUST_IS_UNTRUSTED_ROOT, CERT_E_UNTRUSTEDROOT,
+       rook::SignatureState::kUntrustedRoot},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LONG verdict = rook::WithCachedRevocation(c.status, c.chainErrors);
+    EXPECT_EQ(c.verdict, verdict);
+    EXPECT_EQ(c.state, rook::StateOfStatus(verdict));
+  }
+}
+
 }  // namespace

@@ -20,4 +20,12 @@ TEST(DllSearch, LoadsByFullPathOnly) {
   EXPECT_EQ(nullptr, rook::LoadLibraryFromPath(orvotest::BinDirW() + L"NoSuchLibrary.dll"));
 }
 
+// Without SetDefaultDllDirectories (a Windows 7 without its update; here a module that lacks the export)
+// the search cannot be restricted, and the caller is told so that it ends instead of searching PATH.
+TEST(DllSearch, TellsWhenTheSearchCannotBeRestricted) {
+  EXPECT_FALSE(rook::RestrictDllSearchOf(::GetModuleHandleW(nullptr)));
+  EXPECT_FALSE(rook::RestrictDllSearchOf(nullptr));
+  EXPECT_TRUE(rook::RestrictDllSearch());
+}
+
 }  // namespace

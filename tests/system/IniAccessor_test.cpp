@@ -32,8 +32,8 @@ protected:
   orvotest::TempDir m_dir;
 };
 
-TEST_F(IniAccessorTest, ValuesOfAnyLengthReadWhole) {
-  const std::vector<size_t> lengths = {0, 1, 126, 127, 128, 255, 1000, 5000, 70000};
+TEST_F(IniAccessorTest, ValuesUpToTheLargestBufferReadWhole) {
+  const std::vector<size_t> lengths = {0, 1, 126, 127, 128, 255, 1000, 5000, 65535};
   std::string text = "[s]\r\n";
   for (size_t n : lengths) text += "k" + std::to_string(n) + "=" + std::string(n, 'v') + "\r\n";
   const std::string path = Write("long.ini", text);
@@ -47,6 +47,24 @@ TEST_F(IniAccessorTest, ValuesOfAnyLengthReadWhole) {
     ini.ReadString("s", ("k" + std::to_string(n)).c_str(), "def", out);
     EXPECT_EQ(std::string(n, 'v'), out);
   }
+}
+
+// A planted file cannot make the reader grow its buffer to the size of its text: values and lists of names
+// are cut at 65535 characters, the buffer stays at 64 KB.
+TEST_F(IniAccessorTest, ALongerValueOrListIsCutAtTheLargestBuffer) {
+  std::string names;
+  for (int i = 0; names.size() < 100000; ++i) names += "name" + std::to_string(i) + "=1\r\n";
+  const std::string path = Write("huge.ini", "[s]\r\nk=" + std::string(200000, 'v') + "\r\n[many]\r\n" + names);
+  gs::IniAccessor ini;
+  ASSERT_TRUE(ini.Open(path));
+  std::string out;
+  ini.ReadString("s", "k", "", out);
+  EXPECT_EQ(std::string(65535, 'v'), out);
+  EXPECT_EQ(65536u, ini.BufferSize());
+  ini.ReadString("many", nullptr, "", out);
+  EXPECT_LT(out.size(), 65536u);
+  EXPECT_EQ(0, out.compare(0, 12, std::string("name0\0name1\0", 12)));
+  EXPECT_EQ(65536u, ini.BufferSize());
 }
 
 TEST_F(IniAccessorTest, ThousandCharactersCompleteAtTheFourthSize) {

@@ -124,6 +124,30 @@ TEST(LogFile, ALogThatCannotBeWrittenDropsItsLinesAndChangesNothingForTheCaller)
 
 namespace {
 
+// The /log file is named by a command line and may lie anywhere: a second name of another file there is
+// refused (nothing is written into what it names), and a plain file is emptied and taken.
+TEST(LogFile, ALogNamedByPathIsTakenOnlyAsAPlainFileOfOneName) {
+  TempDir dir;
+  ASSERT_TRUE(WriteTextFile(dir.Path() + "victim.txt", "kept"));
+  if (!::CreateHardLinkA((dir.Path() + "second.log").c_str(), (dir.Path() + "victim.txt").c_str(), nullptr)) {
+    GTEST_SKIP() << "this file system makes no hard links (" << ::GetLastError() << ")";
+  }
+  {
+    rook::LogFile log;
+    EXPECT_FALSE(log.CreateAt(dir.PathW() + L"second.log"));
+    log.Write(L"dropped");
+  }
+  EXPECT_EQ("kept", ReadTextFile(dir.Path() + "victim.txt"));
+  ASSERT_TRUE(WriteTextFile(dir.Path() + "old.log", "an older run's long text"));
+  {
+    rook::LogFile log;
+    ASSERT_TRUE(log.CreateAt(dir.PathW() + L"made\\old.log"));
+    ASSERT_TRUE(log.CreateAt(dir.PathW() + L"old.log"));
+  }
+  EXPECT_EQ("\xEF\xBB\xBF", ReadTextFile(dir.Path() + "old.log"));
+  EXPECT_TRUE(FileExists(dir.Path() + "made\\old.log"));
+}
+
 // A file link planted at the log's predictable name leads elsewhere: the log must never write through it.
 TEST(LogFile, ALinkAtTheLogsNameIsNeverFollowed) {
   TempDir dir;

@@ -1,6 +1,5 @@
 #include "gui/graphics/ImageDecoder.h"
 
-#include <array>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -12,9 +11,11 @@ namespace gs {
 
 namespace {
 
-// Wider or taller than this is no skin image: refused before its pixels would be asked for (a DIB of
-// 16384 x 16384 is 1 GB already).
-constexpr UINT kLargestSide = 16384;
+// The skin's largest picture is the background at 200 % (1502 x 1100): a side longer than this, or more
+// pixels than this, is no skin image and is refused before its pixels are asked for, so a planted file
+// costs at most 32 MB.
+constexpr UINT kLargestSide = 4096;
+constexpr UINT64 kLargestPixels = UINT64{4096} * 2048;
 
 // Only the copy in the system folder: a windowscodecs.dll planted beside the program must never load.
 HMODULE LoadFromSystemFolder() {
@@ -28,29 +29,11 @@ HMODULE LoadFromSystemFolder() {
   return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-// The codec for a file's first bytes; null for a format the loaders do not take.
-const CLSID* DecoderFor(const BYTE* head, ULONG length) {
-  struct Signature {
-    std::array<BYTE, 8> bytes;
-    size_t size;
-    const CLSID* codec;
-  };
-  static const Signature kSignatures[] = {
-      {{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, 8, &CLSID_WICPngDecoder},
-      {{'B', 'M'}, 2, &CLSID_WICBmpDecoder},
-      {{0xFF, 0xD8, 0xFF}, 3, &CLSID_WICJpegDecoder},
-      {{'G', 'I', 'F', '8', '7', 'a'}, 6, &CLSID_WICGifDecoder},
-      {{'G', 'I', 'F', '8', '9', 'a'}, 6, &CLSID_WICGifDecoder},
-      {{'I', 'I', '*', 0}, 4, &CLSID_WICTiffDecoder},
-      {{'M', 'M', 0, '*'}, 4, &CLSID_WICTiffDecoder},
-      {{0, 0, 1, 0}, 4, &CLSID_WICIcoDecoder},
-  };
-  for (const Signature& signature : kSignatures) {
-    if (length >= signature.size && std::memcmp(head, signature.bytes.data(), signature.size) == 0) {
-      return signature.codec;
-    }
-  }
-  return nullptr;
+// Whether a file's first bytes are a PNG's: the skin is PNG alone, and no other of the system's codecs is
+// ever handed a file of the package.
+bool IsPng(const BYTE* head, ULONG length) {
+  static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return length >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
 }
 
 std::mutex g_instanceGuard;
@@ -108,25 +91,27 @@ HBITMAP ImageDecoder::Decode(const wchar_t* fileName) const {
   BYTE head[8] = {};
   ULONG read = 0;
   if (FAILED(stream->Read(head, sizeof head, &read))) return nullptr;
-  const CLSID* codec = DecoderFor(head, read);
   const LARGE_INTEGER start{};
-  if (codec == nullptr || FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return nullptr;
+  if (!IsPng(head, read) || FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return nullptr;
 
   rook::ComPtr<IWICBitmapDecoder> decoder;
   rook::ComPtr<IWICBitmapFrameDecode> frame;
-  rook::ComPtr<IWICFormatConverter> converter;
-  if (FAILED(Create(*codec, IID_IWICBitmapDecoder, decoder.Receive())) ||
+  if (FAILED(Create(CLSID_WICPngDecoder, IID_IWICBitmapDecoder, decoder.Receive())) ||
       FAILED(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand)) ||
-      FAILED(decoder->GetFrame(0, reinterpret_cast<IWICBitmapFrameDecode**>(frame.Receive()))) ||
-      FAILED(m_factory->CreateFormatConverter(reinterpret_cast<IWICFormatConverter**>(converter.Receive()))) ||
-      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom))) {
+      FAILED(decoder->GetFrame(0, reinterpret_cast<IWICBitmapFrameDecode**>(frame.Receive())))) {
     return nullptr;
   }
+  // The size the header claims, before anything is converted or allocated for it.
   UINT width = 0;
   UINT height = 0;
-  if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 || width > kLargestSide ||
-      height > kLargestSide) {
+  if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0 || width > kLargestSide ||
+      height > kLargestSide || UINT64{width} * height > kLargestPixels) {
+    return nullptr;
+  }
+  rook::ComPtr<IWICFormatConverter> converter;
+  if (FAILED(m_factory->CreateFormatConverter(reinterpret_cast<IWICFormatConverter**>(converter.Receive()))) ||
+      FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                   WICBitmapPaletteTypeCustom))) {
     return nullptr;
   }
 

@@ -23,9 +23,10 @@ public:
 
   bool Running() const { return static_cast<bool>(m_factory); }
 
-  // The file (PNG, BMP, JPEG, GIF, TIFF or icon, told by its first bytes) as a bottom-up 32-bit DIB
-  // section with premultiplied alpha, its pixels as stored (no colour management); null when the file
-  // cannot be read or decoded. Safe from several threads at once.
+  // The PNG file (told by its first bytes; no other format is decoded) as a bottom-up 32-bit DIB section
+  // with premultiplied alpha, its pixels as stored (no colour management); null when the file cannot be
+  // read or decoded, or its picture is larger than a skin's (a side over 4096 pixels, or over 8 M pixels).
+  // Safe from several threads at once.
   HBITMAP Decode(const wchar_t* fileName) const;
 
   ImageDecoder(const ImageDecoder&) = delete;

@@ -314,6 +314,41 @@ TEST_F(SelectionFile, WhatIsSavedIsReplayed) {
   EXPECT_EQ(L"E:\\O\\", s.dir);
 }
 
+// The file is named by a command line and written by the elevated program: a second name of another file
+// there is refused (nothing is written into what it names); missing folders are made; a plain file of
+// one name is replaced whole, and every character of a name comes back.
+TEST_F(SelectionFile, IsWrittenOnlyAsAPlainFileOfOneName) {
+  const std::wstring victim = m_path + L".victim";
+  const std::wstring linked = m_path + L".linked";
+  const HANDLE file = ::CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  DWORD written = 0;
+  ::WriteFile(file, "kept", 4, &written, nullptr);
+  ::CloseHandle(file);
+  const bool linkMade = ::CreateHardLinkW(linked.c_str(), victim.c_str(), nullptr) != FALSE;
+  if (linkMade) {
+    EXPECT_FALSE(WriteSelectionFile(linked, {L"Alpha"}, L"D:\\O\\"));
+    char text[16] = {};
+    const HANDLE read =
+        ::CreateFileW(victim.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ::ReadFile(read, text, sizeof text - 1, &written, nullptr);
+    ::CloseHandle(read);
+    EXPECT_STREQ("kept", text);
+  }
+  ::DeleteFileW(linked.c_str());
+  ::DeleteFileW(victim.c_str());
+
+  ASSERT_TRUE(WriteSelectionFile(m_path, {L"Alpha", L"Gamma", L"Beta"}, L"D:\\Old\\"));
+  const std::wstring dir = L"D:\\Tools \u0436\u00e9\\Orvo Suite III\\";
+  ASSERT_TRUE(WriteSelectionFile(m_path, {L"Beta"}, dir));
+  StartSwitches s = ParseStartSwitches(L"Setup.exe /quiet \"/loadinf=" + m_path + L"\"");
+  ApplySelectionFile(s);
+  EXPECT_EQ(L"", s.error);
+  EXPECT_EQ(std::vector<std::wstring>{L"Beta"}, s.apps);
+  EXPECT_EQ(dir, s.dir);
+  if (!linkMade) GTEST_SKIP() << "this file system makes no hard links: the second-name case did not run";
+}
+
 TEST_F(SelectionFile, AnUnreadableOrEmptyFileRefusesTheRun) {
   const struct {
     const char* content;  // null: no file at all

@@ -265,11 +265,10 @@ TEST_F(DataFolderTest, AFolderOpenDeepInsideIsMovedAsideWhole) {
   RemoveTree(aside);
 }
 
-// An elevated administrator's objects may be owned by the user account itself: such a folder is not
-// someone else's.
-TEST_F(DataFolderTest, AFolderOwnedByAnAdministratorAccountStays) {
-  const std::string folder = GetCommonDataFolder();
-  WriteTextFile(folder + "Setup.exe", "copy");
+// An account is no trusted owner, not even this elevated administrator's own: under UAC the same account
+// runs unelevated in the same session, where anything it starts could change what the account owns. A
+// folder or a file inside owned by it moves the whole folder aside.
+TEST_F(DataFolderTest, AnEntryOwnedByAnAdministratorsAccountMovesTheFolderAside) {
   HANDLE token = nullptr;
   ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
   BYTE user[256] = {};
@@ -277,12 +276,18 @@ TEST_F(DataFolderTest, AFolderOwnedByAnAdministratorAccountStays) {
   ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, sizeof user, &size));
   ::CloseHandle(token);
   const std::string userSid = SidText(reinterpret_cast<TOKEN_USER*>(user)->User.Sid);
-  if (!SetOwner(folder, userSid) || !SetOwner(folder + "Setup.exe", userSid)) {
-    GTEST_SKIP() << "this file system keeps no owner as set";
+  for (const char* owned : {"", "Setup.exe"}) {
+    RemoveTree(AppDataFolder() + "VINTRAL");
+    const std::string folder = GetCommonDataFolder();
+    ASSERT_FALSE(folder.empty());
+    WriteTextFile(folder + "Setup.exe", "copy");
+    if (!SetOwner(folder + owned, userSid)) GTEST_SKIP() << "this file system keeps no owner as set";
+    const std::string aside = folder.substr(0, folder.size() - 1) + ".moved1\\";
+    EXPECT_EQ(folder, GetCommonDataFolder()) << owned;
+    EXPECT_FALSE(FileExists(folder + "Setup.exe")) << owned;
+    EXPECT_EQ("copy", ReadTextFile(aside + "Setup.exe")) << owned;
+    RemoveTree(aside);
   }
-  EXPECT_EQ(folder, GetCommonDataFolder());
-  EXPECT_EQ("copy", ReadTextFile(folder + "Setup.exe"));
-  EXPECT_FALSE(FolderExists(folder.substr(0, folder.size() - 1) + ".moved1"));
 }
 
 // The same where the file system keeps only what a rule for everyone says (Wine keeps it in the mode
@@ -325,6 +330,27 @@ TEST(DataFolder, AFileWithASecondNameInsideMakesTheFolderMoveAside) {
   const std::string aside = folder.substr(0, folder.size() - 1) + ".moved1\\";
   EXPECT_EQ("someone's", ReadTextFile(aside + "LangFiles\\English.ini"));
   EXPECT_EQ("someone's", ReadTextFile(temp.Path() + "elsewhere.txt"));
+  RemoveTree(vendor);
+}
+
+// A tree deeper than any package (more than 64 levels below the data folder) is not walked to its end, so
+// it is not taken for one of ours: the folder moves aside whole.
+TEST(DataFolder, ATreeDeeperThan64LevelsInsideMakesTheFolderMoveAside) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  RemoveTree(vendor);
+  const std::string folder = GetCommonDataFolder();
+  ASSERT_FALSE(folder.empty());
+  std::string level = folder;
+  for (int i = 0; i < 64; ++i) {
+    level += "d\\";
+    ASSERT_TRUE(::CreateDirectoryA(level.c_str(), nullptr)) << i;
+  }
+  EXPECT_EQ(folder, GetCommonDataFolder());
+  EXPECT_TRUE(FolderExists(level));
+  ASSERT_TRUE(::CreateDirectoryA((level + "e").c_str(), nullptr));
+  EXPECT_EQ(folder, GetCommonDataFolder());
+  EXPECT_FALSE(FolderExists(folder + "d"));
+  EXPECT_TRUE(FolderExists(folder.substr(0, folder.size() - 1) + ".moved1\\d"));
   RemoveTree(vendor);
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <aclapi.h>
 
 #include "engine/FolderOperations.h"
 #include "support/FolderLink.h"
@@ -114,6 +115,84 @@ TEST(Folders, DeleteFolderNeverFollowsALink) {
   EXPECT_TRUE(FileExists(outside + "kept.txt"));
   ::RemoveDirectoryA((base + "linked").c_str());
   ::RemoveDirectoryA((temp.Path() + "via").c_str());
+}
+
+namespace {
+
+// A chain of depth folders "d" below folder, each holding a file.
+void MakeDeepTree(const std::string& folder, int depth) {
+  std::string level = folder;
+  for (int i = 0; i < depth; ++i) {
+    level += "d\\";
+    ASSERT_TRUE(::CreateDirectoryA(level.c_str(), nullptr)) << i;
+    ASSERT_TRUE(WriteTextFile(level + "f.txt", "x"));
+  }
+}
+
+}  // namespace
+
+// The walks hold one handle per level and go at most 64 levels below their folder: a deeper tree (which no
+// package has) fails them instead of being walked without end. Both are walked without recursion.
+TEST(Folders, TheWalksGoAtMost64LevelsDown) {
+  TempDir temp;
+  const std::string top = temp.Path() + "t\\";
+  MakeFolders(top);
+  MakeDeepTree(top, 64);
+  std::string deepest = top;
+  for (int i = 0; i < 64; ++i) deepest += "d\\";
+  for (const int depth : {64, 65}) {
+    if (depth == 65) MakeDeepTree(deepest, 1);
+    const bool walked = depth <= 64;
+    int entries = 0;
+    EXPECT_EQ(walked, VisitTree(top, [&entries](HANDLE) { return ++entries > 0; })) << depth;
+    int files = 0;
+    EXPECT_EQ(walked, VisitFiles(Widen(top), [&files](const std::wstring&) { return ++files > 0; })) << depth;
+    if (walked) {
+      EXPECT_EQ(1 + 2 * depth, entries);
+      EXPECT_EQ(depth, files);
+    }
+  }
+  // Deletion goes as deep and no further: what lies deeper stays, and so does the folder.
+  EXPECT_FALSE(DeleteFolder(temp.Path(), top));
+  EXPECT_TRUE(FolderExists(top));
+  RemoveTree(top);
+  MakeFolders(top);
+  MakeDeepTree(top, 64);
+  EXPECT_TRUE(DeleteFolder(temp.Path(), top));
+  EXPECT_FALSE(FolderExists(top));
+}
+
+// A folder inside that cannot be listed (its rules refuse the listing, even to an administrator) is not
+// taken for an empty one: the walks fail.
+TEST(Folders, AFolderThatCannotBeListedFailsTheWalks) {
+  TempDir temp;
+  const std::string top = temp.Path() + "t\\";
+  const std::string hidden = top + "hidden";
+  MakeFolders(hidden + "\\");
+  WriteTextFile(hidden + "\\version.dll", "planted");
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof sid;
+  ASSERT_TRUE(::CreateWellKnownSid(WinWorldSid, nullptr, sid, &size));
+  BYTE buffer[256];
+  PACL acl = reinterpret_cast<PACL>(buffer);
+  ASSERT_TRUE(::InitializeAcl(acl, sizeof buffer, ACL_REVISION));
+  ASSERT_TRUE(::AddAccessDeniedAce(acl, ACL_REVISION, FILE_LIST_DIRECTORY, sid));
+  ASSERT_TRUE(::AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS & ~FILE_LIST_DIRECTORY, sid));
+  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+            ::SetNamedSecurityInfoA(const_cast<char*>(hidden.c_str()), SE_FILE_OBJECT,
+                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    acl, nullptr));
+  const HANDLE probe = ::CreateFileA(hidden.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool kept = probe == INVALID_HANDLE_VALUE;
+  if (!kept) ::CloseHandle(probe);
+  if (kept) {
+    EXPECT_FALSE(VisitTree(top, [](HANDLE) { return true; }));
+    EXPECT_FALSE(VisitFiles(Widen(top), [](const std::wstring&) { return true; }));
+  }
+  ::SetNamedSecurityInfoA(const_cast<char*>(hidden.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, nullptr, nullptr);
+  if (!kept) GTEST_SKIP() << "this file system keeps no rule that refuses a listing (Wine keeps only mode bits)";
 }
 
 // A held folder cannot be renamed, moved or deleted by anyone else (who could otherwise swap it for a link

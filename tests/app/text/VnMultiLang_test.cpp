@@ -91,6 +91,24 @@ TEST_F(VnMultiLangTest, ALanguageFileIsThereOnlyWhenTheIndexNamesOneThatExists) 
   EXPECT_EQ("English", Lang().GetLangName());
 }
 
+// The name becomes a folder and a file below LangFiles: a package's index that names a path elsewhere
+// (a planted translation, a share, a device) is read as naming none, and the next key or English is taken.
+TEST_F(VnMultiLangTest, ANameThatIsNoBareFileNameCountsAsMissing) {
+  const char* const names[] = {"..\\..\\Temp", "..", ".",    "German\\..\\..\\x", "C:Evil", "\\\\server\\share",
+                               "a/b",          "x*", "con<", "tab\tname"};
+  for (const char* name : names) {
+    WriteIndex(std::string("0407=") + name + "\r\n07=German\r\n0807=" + name + "\r\n");
+    Lang().SetLangId(0x0407);
+    EXPECT_EQ("German", Lang().GetLangName()) << name;
+    Lang().SetLangId(0x0807);
+    EXPECT_EQ("German", Lang().GetLangName()) << name;
+    WriteIndex(std::string("0407=") + name + "\r\n07=" + name + "\r\n");
+    Lang().SetLangId(0x0407);
+    EXPECT_EQ("English", Lang().GetLangName()) << name;
+    EXPECT_EQ(m_dir.Path() + "LangFiles\\English\\English.ini", Lang().GetLangFilePath()) << name;
+  }
+}
+
 TEST_F(VnMultiLangTest, MissingIndexMeansEnglish) {
   Lang().SetLangId(0x0407);
   EXPECT_EQ("English", Lang().GetLangName());
@@ -148,10 +166,11 @@ TEST_F(VnMultiLangTest, BrokenFilesNeverStopTheLookup) {
   ASSERT_TRUE(orvotest::WriteTextFile(m_dir.Path() + "LangFiles\\English\\English.ini", ""));
   EXPECT_EQ("English", Lang().GetLangName());
   EXPECT_EQ(L"Install", Lang().GetText(L"Install"));
-  // A language name far longer than any path: its file cannot exist, English answers.
+  // A language name far longer than any path (the reader cuts it at 65535): its file cannot exist, English
+  // answers.
   WriteIndex("0407=" + std::string(100000, 'G') + "\r\n");
   WriteLanguage("English", L"Install=Install now\r\n");
-  EXPECT_EQ(100000u, Lang().GetLangName().size());
+  EXPECT_EQ(65535u, Lang().GetLangName().size());
   EXPECT_EQ(L"Install now", Lang().GetText(L"Install"));
   // Huge files with garbage around the wanted line.
   std::wstring junk;

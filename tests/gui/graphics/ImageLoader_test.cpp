@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -173,9 +174,9 @@ TEST_F(ImageLoaderTest, AReleasedDecoderDropsWhatWasDecodedAheadAndStartsAgainFo
   EXPECT_EQ(nullptr, ::GetModuleHandleW(L"windowscodecs.dll"));
 }
 
-// The loaders take what the system's codecs read, told by the file's first bytes: here a 24-bit BMP
-// (its rows stored bottom-up), whose pixels come out opaque.
-TEST_F(ImageLoaderTest, LoadImageFileReadsABitmapFileToo) {
+// The skin is PNG alone: a file of another format the system's codecs know (here a 24-bit BMP, which they
+// would read) is not decoded, whichever loader is asked, and its name says nothing.
+TEST_F(ImageLoaderTest, AFileOfAnotherFormatThanPngIsRefused) {
   const std::string pixels{'\x00', '\x00', '\xff', '\x00', '\xff', '\x00', 0, 0,   // bottom row: red, green
                            '\xff', '\x00', '\x00', '\xff', '\xff', '\xff', 0, 0};  // top row: blue, white
   std::string file = "BM";
@@ -196,34 +197,55 @@ TEST_F(ImageLoaderTest, LoadImageFileReadsABitmapFileToo) {
   put16(24);
   for (int i = 0; i < 6; ++i) put32(i == 1 ? static_cast<uint32_t>(pixels.size()) : 0);
   file += pixels;
-  ASSERT_TRUE(orvotest::WriteTextFile(m_dir.Path() + "state.bmp", file));
-
-  TBitmap bitmap;
-  gs::LoadImageFile(m_dir.PathW() + L"state.bmp", &bitmap);
-  ASSERT_EQ(2, bitmap.Width());
-  ASSERT_EQ(2, bitmap.Height());
-  EXPECT_EQ((std::vector<int>{255, 0, 0, 255}), Pixel(bitmap, 0, 0));
-  EXPECT_EQ((std::vector<int>{255, 255, 255, 255}), Pixel(bitmap, 1, 0));
-  EXPECT_EQ((std::vector<int>{0, 0, 255, 255}), Pixel(bitmap, 0, 1));
-  EXPECT_EQ((std::vector<int>{0, 255, 0, 255}), Pixel(bitmap, 1, 1));
-  EXPECT_TRUE(m_messages.empty());
-}
-
-// What no skin is: a file of no image format the codecs know, and a picture wider than 16384 pixels (its
-// pixels are never asked for). Each is reported and leaves the bitmap empty.
-TEST_F(ImageLoaderTest, AFileOfNoKnownFormatOrOfAnOversizedPictureIsReported) {
-  ASSERT_TRUE(orvotest::WriteTextFile(m_dir.Path() + "text.png", "Just some text, no picture."));
-  ASSERT_TRUE(orvotest::WriteTextFile(m_dir.Path() + "wide.png",
-                                      orvotest::EncodePng(16385, 1, std::vector<Rgba>(16385, Rgba{1, 2, 3, 255}))));
-  for (const wchar_t* name : {L"text.png", L"wide.png"}) {
-    const std::wstring path = m_dir.PathW() + name;
+  for (const char* name : {"state.bmp", "state.png"}) {
+    ASSERT_TRUE(orvotest::WriteTextFile(m_dir.Path() + name, file));
+    const std::wstring path = m_dir.PathW() + std::wstring(name, name + std::strlen(name));
     TBitmap bitmap;
     gs::LoadPng(path, &bitmap);
     EXPECT_TRUE(bitmap.Empty()) << name;
-    ASSERT_FALSE(m_messages.empty());
-    EXPECT_EQ(L"LoadPng: Can not load " + path, m_messages.back());
+    TBitmap kept;
+    gs::LoadImageFile(WriteFixture("kept.png"), &kept);
+    gs::LoadImageFile(path, &kept);
+    EXPECT_EQ(3, kept.Width()) << name;
+    EXPECT_EQ((std::vector<std::wstring>{L"LoadPng: Can not load " + path, L"LoadImage: Can not load image " + path}),
+              m_messages)
+        << name;
+    m_messages.clear();
   }
-  EXPECT_EQ(2u, m_messages.size());
+}
+
+// What no skin is: a file of no image format, and a picture with a side over 4096 pixels or over 8 M pixels
+// (the skin's largest is 1502 x 1100; its pixels are never asked for). Each is reported and leaves the
+// bitmap empty; a picture at the limits loads.
+TEST_F(ImageLoaderTest, AFileOfNoImageOrOfAnOversizedPictureIsReported) {
+  const struct {
+    const char* name;
+    int width, height;  // 0: no picture at all
+    bool loads;
+  } cases[] = {
+      {"text.png", 0, 0, false},       {"wide.png", 4097, 1, false},  {"tall.png", 1, 4097, false},
+      {"many.png", 2897, 2897, false}, {"widest.png", 4096, 1, true}, {"tallest.png", 1, 4096, true},
+  };
+  for (const auto& c : cases) {
+    const std::string file = m_dir.Path() + c.name;
+    const size_t count = static_cast<size_t>(c.width) * static_cast<size_t>(c.height);
+    ASSERT_TRUE(orvotest::WriteTextFile(
+        file, c.width == 0 ? std::string("Just some text, no picture.")
+                           : orvotest::EncodePng(c.width, c.height, std::vector<Rgba>(count, Rgba{1, 2, 3, 255}))));
+    const std::wstring path = m_dir.PathW() + std::wstring(c.name, c.name + std::strlen(c.name));
+    TBitmap bitmap;
+    gs::LoadPng(path, &bitmap);
+    ::DeleteFileA(file.c_str());
+    if (c.loads) {
+      EXPECT_EQ(c.width, bitmap.Width()) << c.name;
+      EXPECT_EQ(c.height, bitmap.Height()) << c.name;
+      EXPECT_TRUE(m_messages.empty()) << c.name;
+    } else {
+      EXPECT_TRUE(bitmap.Empty()) << c.name;
+      EXPECT_EQ((std::vector<std::wstring>{L"LoadPng: Can not load " + path}), m_messages) << c.name;
+    }
+    m_messages.clear();
+  }
 }
 
 }  // namespace
