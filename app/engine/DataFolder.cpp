@@ -16,17 +16,11 @@
 #include "system/ProgramPath.h"
 #include "system/ShellLibrary.h"
 #include "system/UniqueHandle.h"
+#include "system/WellKnownSid.h"
 
 namespace {
 
-struct WellKnownSid {
-  explicit WellKnownSid(WELL_KNOWN_SID_TYPE type) {
-    DWORD size = sizeof sid;
-    ok = ::CreateWellKnownSid(type, nullptr, sid, &size) != FALSE;
-  }
-  BYTE sid[SECURITY_MAX_SID_SIZE] = {};
-  bool ok = false;
-};
+using rook::WellKnownSid;
 
 // TrustedInstaller, the service that owns the system's own files: NT SERVICE\TrustedInstaller, a service SID
 // with no well-known type of its own.

@@ -1,16 +1,9 @@
 #include "system/ProtectedFile.h"
 
+#include "system/WellKnownSid.h"
+
 namespace rook {
 namespace {
-
-struct WellKnownSid {
-  explicit WellKnownSid(WELL_KNOWN_SID_TYPE type) {
-    DWORD size = sizeof sid;
-    ok = ::CreateWellKnownSid(type, nullptr, sid, &size) != FALSE;
-  }
-  BYTE sid[SECURITY_MAX_SID_SIZE] = {};
-  bool ok = false;
-};
 
 // The protected rules as a security descriptor, with Administrators as the owner when owned.
 class ProtectedSecurity {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/RegUnInstall.h"
+#include "support/OtherInstallation.h"
 #include "support/RunLogFile.h"
 #include "support/SetupProgramTest.h"
 #include "support/SuiteState.h"
@@ -18,33 +19,6 @@ using namespace orvotest;
 namespace {
 
 constexpr DWORD kRunMs = 120000;
-
-// Another installation in progress for the scope of a test.
-class OtherInstallation {
-public:
-  explicit OtherInstallation(const char* hold) : m_process(StartProgram(BinDir() + "MsiBusy.exe", hold)) {}
-  ~OtherInstallation() { End(); }
-  OtherInstallation(const OtherInstallation&) = delete;
-  OtherInstallation& operator=(const OtherInstallation&) = delete;
-  // Whether it holds the mutex within a few seconds.
-  bool Holds() const {
-    for (int i = 0; i < 500 && m_process; ++i) {
-      const rook::ScopedHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\_MSIExecute"));
-      if (mutex) return true;
-      ::Sleep(10);
-    }
-    return false;
-  }
-  void End() {
-    if (!m_process) return;
-    ::TerminateProcess(m_process.Get(), 0);
-    ::WaitForSingleObject(m_process.Get(), 10000);
-    m_process.Reset();
-  }
-
-private:
-  rook::ScopedHandle m_process;
-};
 
 // The index of the first log line that contains text; -1 when none does.
 int LineOf(const RunLogFile& log, const std::string& text) {

@@ -6,36 +6,13 @@
 #include <vector>
 
 #include "engine/WindowsInstallerWait.h"
+#include "support/OtherInstallation.h"
 #include "support/QuickClock.h"
 #include "support/TestUtil.h"
 
 using namespace orvotest;
 
 namespace {
-
-// Another installation in progress for the scope of a test: MsiBusy.exe holding the mutex.
-class Holder {
-public:
-  explicit Holder(const char* hold) : m_process(StartProgram(BinDir() + "MsiBusy.exe", hold)) {}
-  ~Holder() {
-    if (m_process) ::TerminateProcess(m_process.Get(), 0);
-    if (m_process) ::WaitForSingleObject(m_process.Get(), 10000);
-  }
-  Holder(const Holder&) = delete;
-  Holder& operator=(const Holder&) = delete;
-  // Whether the mutex exists within a few seconds (made owned, so it is held from then on).
-  bool Holds() const {
-    for (int i = 0; i < 500 && m_process; ++i) {
-      const rook::ScopedHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\_MSIExecute"));
-      if (mutex) return true;
-      ::Sleep(10);
-    }
-    return false;
-  }
-
-private:
-  rook::ScopedHandle m_process;
-};
 
 class WindowsInstallerWait : public ::testing::Test {
 protected:
@@ -76,7 +53,7 @@ TEST_F(WindowsInstallerWait, AHeldMutexIsWaitedForUpToTheLimit) {
     SCOPED_TRACE(testing::Message() << row.hold << " against " << row.limitSeconds << " s");
     m_clock.Clear();
     SetMsiWaitSeconds(row.limitSeconds);
-    Holder holder(row.hold);
+    OtherInstallation holder(row.hold);
     ASSERT_TRUE(holder.Holds());
     EXPECT_EQ(row.free, WaitForWindowsInstaller(L"Setup.exe"));
     const std::vector<QuickClock::Request> waits = Waits();
@@ -114,7 +91,7 @@ TEST_F(WindowsInstallerWait, ASetupEndingWith1618IsStartedAgainAtMostTwice) {
 
 TEST_F(WindowsInstallerWait, ASetupIsNotStartedWhileTheInstallerStaysBusy) {
   SetMsiWaitSeconds(1);
-  Holder holder("forever");
+  OtherInstallation holder("forever");
   ASSERT_TRUE(holder.Holds());
   int runs = 0;
   EXPECT_EQ(kSetupInstallerBusy, RunWhenWindowsInstallerIsFree(L"Setup.exe", [&](DWORD& exitCode) {
