@@ -225,6 +225,25 @@ protected:
     }
   }
 
+  // The window's client area as the screen shows it now, one colour a pixel.
+  static std::vector<COLORREF> Picture(HWND window) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    ScreenPixels pixels(RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom});
+    std::vector<COLORREF> picture;
+    for (int y = 0; y < client.bottom; ++y)
+      for (int x = 0; x < client.right; ++x) picture.push_back(pixels.At(origin.x + x, origin.y + y));
+    return picture;
+  }
+  // The window that has the keyboard focus in the program's window thread.
+  static HWND FocusOf(HWND form) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(form, nullptr), &info) ? info.hwndFocus : nullptr;
+  }
+
   XPointer m_pointer;
   SkinImages m_skin;
   std::array<COLORREF, 7> m_oldColours{};
@@ -290,5 +309,98 @@ INSTANTIATE_TEST_SUITE_P(LanguagesAndSchemes, HighContrastRun,
                            return std::string(std::get<0>(test.param).name) +
                                   (std::get<1>(test.param) == &kBlack ? "Black" : "White");
                          });
+
+// The theme switched on and off while the window is open, by each of the messages Windows sends for it;
+// off, the window is the skin again to the last pixel. The scheme's colours are in place from the start:
+// Wine gives a running program the colours another process sets only from its next start (each process
+// keeps the colours it read; on Windows they are the session's), so a change of the colours alone is
+// tested in the program's own process (ContrastColours_test.cpp).
+TEST_F(HighContrast, TheWindowsFollowTheThemeWhileOpen) {
+  ::SetSysColors(static_cast<int>(kIndices.size()), kIndices.data(), kBlack.colours.data());
+  MakePackage().AddStandardApps();
+  SetupRun& run = StartWindow();
+  HWND form = run.Main();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return ShowsSkin(form); }, 5000));
+  ::Sleep(300);
+  const std::vector<COLORREF> skin = Picture(form);
+
+  StoreSetting(true);
+  TellSettingChanged();
+  EXPECT_TRUE(WaitUntil([&] { return ShowsPlainFace(form, kBlack); }, 5000)) << "WM_SETTINGCHANGE";
+
+  StoreSetting(false);
+  ::SetSysColors(static_cast<int>(kIndices.size()), kIndices.data(), kBlack.colours.data());
+  ASSERT_TRUE(WaitUntil([&] { return ShowsSkin(form); }, 5000)) << "WM_SYSCOLORCHANGE";
+  std::vector<COLORREF> again;
+  WaitUntil([&] { return (again = Picture(form)) == skin; }, 3000);
+  size_t differ = 0;
+  for (size_t i = 0; i < std::min(skin.size(), again.size()); ++i) differ += skin[i] != again[i] ? 1 : 0;
+  EXPECT_EQ(skin.size(), again.size());
+  EXPECT_EQ(0u, differ) << "pixels unlike the skin's before the theme";
+
+  StoreSetting(true);
+  ::PostMessageW(form, WM_THEMECHANGED, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return ShowsPlainFace(form, kBlack); }, 5000)) << "WM_THEMECHANGED";
+
+  // The popup shows in the theme's colours too, and follows the theme while it is open.
+  ASSERT_TRUE(ClickButton(run.Control(ctlid::kInstall)));
+  HWND popup = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (popup = FindVisibleWindowOf(run.Pid(), L"TMsgDlg")) != nullptr; }, kRunMs));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsPlainFace(popup, kBlack); }, 5000));
+  ExpectReadable(popup, kPopupTexts, kPopupWindows, kBlack, "English, High Contrast Black, popup after a switch");
+  StoreSetting(false);
+  TellSettingChanged();
+  EXPECT_TRUE(WaitUntil([&] { return ShowsSkin(form); }, 5000));
+  EXPECT_TRUE(WaitUntil([&] { return !ShowsPlainFace(popup, kBlack); }, 5000));
+  run.End();
+}
+
+// The keyboard's focus mark and the button under the pointer, in both schemes.
+TEST_F(HighContrast, FocusMarkAndHoveredButtonShowInTheThemesColours) {
+  MakePackage().AddStandardApps();
+  for (const Scheme* scheme : {&kBlack, &kWhite}) {
+    SCOPED_TRACE(scheme->name);
+    ThemeOn(*scheme);
+    SetupRun& run = StartWindow();
+    HWND form = run.Main();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return ShowsPlainFace(form, *scheme); }, 5000));
+    HWND clearAll = run.Control(ctlid::kClearAll);
+    HWND selectAll = run.Control(ctlid::kSelectAll);
+    // A click on the background gives the window the keyboard; Tab goes from the list to Clear All.
+    RECT r = ScreenRect(form);
+    ASSERT_TRUE(m_pointer.MoveTo(r.left + 5, r.top + 300) && m_pointer.Press(1) && m_pointer.Release(1));
+    ASSERT_TRUE(m_pointer.MoveTo(2, 2));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(form) == run.Control(ctlid::kAppList); }, 5000));
+    ASSERT_TRUE(m_pointer.Key("Tab"));
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(form) == clearAll; }, 5000));
+    // The dotted mark three pixels inside the frame, every other pixel; none on the other buttons.
+    const RECT focused = ScreenRect(clearAll);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return ScreenAt(focused.left + 3, focused.top + 3) == scheme->Of(COLOR_BTNTEXT) &&
+                 ScreenAt(focused.left + 4, focused.top + 3) == scheme->Of(COLOR_BTNFACE) &&
+                 ScreenAt(focused.left + 5, focused.top + 3) == scheme->Of(COLOR_BTNTEXT);
+        },
+        5000));
+    const RECT other = ScreenRect(selectAll);
+    EXPECT_EQ(scheme->Of(COLOR_BTNFACE), ScreenAt(other.left + 3, other.top + 3));
+
+    // Under the pointer: the highlight face with its caption at 7:1 or more.
+    ASSERT_TRUE(m_pointer.MoveTo((other.left + other.right) / 2, other.bottom - 3));
+    EXPECT_TRUE(
+        WaitUntil([&] { return ScreenAt(other.left + 1, other.top + 5) == scheme->Of(COLOR_HIGHLIGHT); }, 5000));
+    ScreenPixels pixels(other);
+    const TextContrast hovered = MeasureText(pixels, other);
+    EXPECT_EQ(scheme->Of(COLOR_HIGHLIGHT), hovered.ground);
+    EXPECT_GT(hovered.ink, 0);
+    EXPECT_GE(hovered.minRatio, 7.0);
+    std::printf("%s, hovered button: %.2f:1 on %s\n", scheme->name, hovered.minRatio, Hex(hovered.ground).c_str());
+    ASSERT_TRUE(m_pointer.MoveTo(2, 2));
+    run.End();
+    ASSERT_TRUE(WaitForProcessEnd(run.Pid(), 10000));
+  }
+}
 
 }  // namespace
