@@ -30,10 +30,11 @@ void Rule(HDC dc, int width, int y, int dpi) {
                 gs::SystemColor(COLOR_WINDOWTEXT));
 }
 
-// Bold Arial text of the design's em height, its baseline at (x, y) of the design, or centred on x.
+// Bold Arial text of the design's em height, its baseline at (x, y) of the design, or centred on x; not
+// smoothed, so that its edges are the theme's two colours as the other texts' are.
 void BrandText(HDC dc, const wchar_t* text, int x, int y, int emHeight, bool centred, int spacing, int dpi) {
   rook::ScopedFont font(::CreateFontW(-At(emHeight, dpi), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
                                       DEFAULT_PITCH | FF_SWISS, L"Arial"));
   rook::SelectObjectScope selected(dc, font.Get());
   ::SetBkMode(dc, TRANSPARENT);
