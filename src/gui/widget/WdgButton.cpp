@@ -100,9 +100,11 @@ void WdgButton::PaintPlain(vcl::TBitmap* bitmap, const vcl::TRect& rect) {
   HDC dc = bitmap->Canvas()->Handle();
   if (dc == nullptr) return;
   FillSolid(dc, face.ToRECT(), fill);
-  // A highlighted face stands out by its colour; a frame in the text's colour beside it would not.
-  if (!highlighted) FrameSolid(dc, face.ToRECT(), ink, line);
-  if (m_bFocusMark && Enabled()) {
+  const bool focusMark = m_bFocusMark && Enabled();
+  // A highlighted face stands out by its colour; a frame in the text's colour beside it would not. The
+  // focused button's frame is doubled, as visible as the dotted mark inside it.
+  if (!highlighted) FrameSolid(dc, face.ToRECT(), ink, focusMark ? 2 * line : line);
+  if (focusMark) {
     const int inset = 3 * line;
     FrameDotted(dc, RECT{face.Left + inset, face.Top + inset, face.Right - inset, face.Bottom - inset}, ink, line);
   }

@@ -46,8 +46,8 @@ public:
 
   // Draws a plain face in the system's colours instead of the state images: over the Raised image's
   // visible extent, button face with a frame and the caption in button text; hovered or pressed, the
-  // highlight colours; disabled, gray text; the focus mark a dotted rectangle inside the frame, also
-  // while hovered. The size and the caption's place stay the images'.
+  // highlight colours; disabled, gray text; the focus mark a doubled frame with a dotted rectangle inside
+  // it (only the dotted one while hovered). The size and the caption's place stay the images'.
   bool PlainFace() const { return m_bPlainFace; }
   void SetPlainFace(bool plain);
   PlainGlyph Glyph() const { return m_glyph; }

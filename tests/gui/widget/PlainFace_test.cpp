@@ -113,7 +113,10 @@ TEST(WdgButtonPlainFace, EachStateInTheSystemColoursWithTheFocusMark) {
     EXPECT_EQ(kMarker, PixelOf(frame, 30, 27));
     EXPECT_EQ(Sys(c.frame < 0 ? c.fill : c.frame), PixelOf(frame, 0, 15));
     EXPECT_EQ(Sys(c.frame < 0 ? c.fill : c.frame), PixelOf(frame, 30, 5));
-    EXPECT_EQ(Sys(c.fill), PixelOf(frame, 1, 15));
+    // The focused button's frame is two pixels wide.
+    const bool doubled = c.dots && c.frame >= 0;
+    EXPECT_EQ(Sys(doubled ? c.frame : c.fill), PixelOf(frame, 1, 15));
+    EXPECT_EQ(Sys(c.fill), PixelOf(frame, 2, 15));
     // The dotted mark three pixels inside the face, every other pixel.
     EXPECT_EQ(Sys(c.dots ? c.ink : c.fill), PixelOf(frame, 3, 8));
     EXPECT_EQ(Sys(c.fill), PixelOf(frame, 4, 8));
