@@ -13,6 +13,12 @@
 # failed a run in which two setup programs are missing. Then, in English at 150 % and 200 % (144 and 192 dpi
 # in the prefix, on a screen large enough), install_{150,200}_en.png and complete_{150,200}_en.png. With
 # --docs the English install window also goes to docs/install-window.png, the picture the README shows.
+# In each language and in the two high-contrast schemes Windows ships (black, white), the plain face:
+# hc_{install,focus,hover,complete,restart}_{black,white}_{en,de,ru}.png (focus after one Tab, hover with
+# the pointer on Install), each checked by scripts/contrast_check.py (every colour the scheme's, every
+# edge between two colours at 7:1 or more); a failed check fails the script at its end. The scheme is set
+# where Windows keeps it (the registry's HighContrast "Flags" and Colors), which the quick build reads:
+# Wine's SystemParametersInfo reports high contrast off whatever is stored.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/wine-lib.sh"
@@ -139,6 +145,71 @@ language() {
   echo "screenshots: $lang done"
 }
 
+# The plain face of one language in one high-contrast scheme: code, LC_ALL (empty: unchanged), scheme
+# (black or white), set with its colours as Windows sets them (the colours of the system's own tooltip
+# and frames too). Uses the language's package.
+contrast() {
+  local lang=$1 locale=$2 scheme=$3 pfx=$run/pfx-hc-$3-$1 pkg=$run/pkg-$1 pid colours
+  local reg='C:\windows\system32\reg.exe'
+  [ -d "$pfx" ] && { WINEPREFIX=$pfx "$WINESERVER" -k 2>/dev/null || true; rm -rf "$pfx"; }
+  cp -a "$run/template" "$pfx"
+  if [ "$scheme" = black ]; then
+    colours="Window=0 0 0;WindowText=255 255 255;ButtonFace=0 0 0;ButtonText=255 255 255;Hilight=26 235 255"
+    colours+=";HilightText=0 0 0;GrayText=63 242 63;InfoWindow=0 0 0;InfoText=255 255 255;WindowFrame=255 255 255"
+  else
+    colours="Window=255 255 255;WindowText=0 0 0;ButtonFace=255 255 255;ButtonText=0 0 0;Hilight=55 0 110"
+    colours+=";HilightText=255 255 255;GrayText=96 0 0;InfoWindow=255 255 255;InfoText=0 0 0;WindowFrame=0 0 0"
+  fi
+  (
+    export WINEPREFIX=$pfx
+    "$W" "$reg" add 'HKCU\Control Panel\Accessibility\HighContrast' /v Flags /d 127 /f >/dev/null
+    IFS=';' read -ra pairs <<<"$colours"
+    for pair in "${pairs[@]}"; do
+      "$W" "$reg" add 'HKCU\Control Panel\Colors' /v "${pair%%=*}" /d "${pair#*=}" /f >/dev/null
+    done
+    # The colours are read when the prefix's server starts, as Windows reads them at sign-in.
+    "$WINESERVER" -w
+    start_xvfb "$run"
+    DISPLAY=$(cat "$run/display")
+    export DISPLAY
+    trap 'WINEPREFIX=$pfx "$WINESERVER" -k 2>/dev/null || true; stop_xvfb "$run"' EXIT
+    xdotool mousemove 1 1
+    check() {  # shot: its contrast, the list's check boxes left out (system symbols, not text)
+      python3 "$root/scripts/contrast_check.py" "$1" "$scheme" --skip 22,92,20,306 || echo failed >"$run/contrast-failed"
+    }
+    local x y
+    # The locale for Wine alone (as in language() above: bash has no such locale built).
+    env ${locale:+LC_ALL=$locale} "$W" "$pkg/Setup.exe" >/dev/null 2>&1 &
+    pid=$!
+    wait_until 60 viewable "$MAIN"
+    sleep 1
+    shot "$out/hc_install_${scheme}_$lang.png"
+    check "$out/hc_install_${scheme}_$lang.png"
+    xdotool key Tab  # from the list to Clear All
+    sleep 0.5
+    shot "$out/hc_focus_${scheme}_$lang.png"
+    check "$out/hc_focus_${scheme}_$lang.png"
+    read -r x y < <(origin "$MAIN")
+    xdotool mousemove $((x + 473 + 62)) $((y + 506 + 15))  # over Install
+    sleep 0.5
+    shot "$out/hc_hover_${scheme}_$lang.png"
+    check "$out/hc_hover_${scheme}_$lang.png"
+    click "$MAIN" $((473 + 62)) $((506 + 15))  # Install
+    wait_until 60 viewable "$POPUP"
+    sleep 0.5
+    shot "$out/hc_complete_${scheme}_$lang.png"
+    check "$out/hc_complete_${scheme}_$lang.png"
+    click "$POPUP" $((245 + 62)) $((156 + 15))  # OK
+    sleep 1.5
+    wait_until 10 viewable "$POPUP"
+    shot "$out/hc_restart_${scheme}_$lang.png"
+    check "$out/hc_restart_${scheme}_$lang.png"
+    click "$POPUP" $((245 + 62)) $((156 + 15))  # NO
+    wait $pid || true
+  )
+  echo "screenshots: high contrast $scheme $lang done"
+}
+
 # The install window and the completion popup at a larger scale: the DPI in the prefix, as the display
 # settings set it.
 scale() {
@@ -172,6 +243,12 @@ scale() {
 language en "" ""
 language de 0407 ""
 language ru 0419 ru_RU.UTF-8
+rm -f "$run/contrast-failed"
+for scheme in black white; do
+  contrast en "" $scheme
+  contrast de "" $scheme
+  contrast ru ru_RU.UTF-8 $scheme
+done
 scale 150
 scale 200
 if [ $docs = 1 ]; then
@@ -180,3 +257,7 @@ if [ $docs = 1 ]; then
   echo "docs/install-window.png updated"
 fi
 echo "Screenshots in $out"
+if [ -f "$run/contrast-failed" ]; then
+  echo "screenshots: a high-contrast shot failed its contrast check (see above)" >&2
+  exit 1
+fi

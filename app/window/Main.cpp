@@ -239,6 +239,7 @@ void TMainForm::BuildSkin() {
   BuildLabels();
   AppListView->SetBounds(22, 92, 707, 306);
   BuildListLook();
+  ApplyFace();
   ChangeScale(PixelsPerInch(), vcl::kDesignDpi);
   m_RunDisplay->Attach({AppListView, m_StatusLabel, m_PercentLabel, SetupProgressBar});
   (void)gs::SetImageMessageHandler(previous);

@@ -76,6 +76,8 @@ public:
 protected:
   // The skin's images of the new DPI, then the controls scaled and the suggested rectangle taken.
   void DpiChanged(int dpi, const RECT& suggested) override;
+  // The high-contrast setting or the system's colours changed: the face follows them.
+  void SystemColorsChanged() override;
 
 private:
   // Start-up
@@ -100,6 +102,9 @@ private:
   void BuildListLook();
   // The destination field's image drawn into the background as it shows at dpi.
   void DrawDestinationField(int dpi);
+  // The skin, or while Windows runs a high-contrast theme the plain face in the theme's colours: the
+  // background, every skinned control, the status text and the list. Drawn anew on every call.
+  void ApplyFace();
 
   // Application list and selection
   void FillAppList();
@@ -165,6 +170,7 @@ private:
   gs::MyProgressBar* SetupProgressBar = nullptr;
   // The background beneath everything; its picture is every skinned control's InputBkgnd.
   vcl::TImage* m_SkinImage = nullptr;
+  bool m_bPlainFace = false;  // the face ApplyFace drew last
 
   const StartSwitches m_Switches;
   // The run's display and where a started run is (RunState); made first, as WndProc reads it.

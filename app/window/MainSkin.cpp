@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "gui/graphics/ImageLoader.h"
+#include "gui/widget/HighContrast.h"
 #include "text/VersionIni.h"
 #include "text/VnMultiLang.h"
+#include "window/ContrastFace.h"
 #include "window/ControlIds.h"
 #include "window/Main.h"
 #include "window/SkinFactory.h"
@@ -49,12 +51,60 @@ void TMainForm::DpiChanged(int dpi, const RECT& suggested) {
         {m_BrowseButton, &BrowseButtonImages()}};
     for (const auto& button : buttons) LoadSkinButtonImages(button.first, *button.second, dpi);
     SetupProgressBar->LoadSkin(dpi);
+    // The skin's background gave the size; the plain face covers it.
+    if (m_bPlainFace) DrawMainContrastFace(*m_SkinImage->Picture()->Bitmap(), dpi);
   }
   vcl::TForm::DpiChanged(dpi, suggested);
   if (m_SkinImage == nullptr) return;
   // The suggested size is the old one scaled, which may miss the new skin's by a rounding.
   SetClientSize(m_SkinImage->Width(), m_SkinImage->Height());
   FitStateColumn();
+}
+
+void TMainForm::SystemColorsChanged() {
+  vcl::TForm::SystemColorsChanged();
+  ApplyFace();
+}
+
+void TMainForm::ApplyFace() {
+  if (m_SkinImage == nullptr) return;
+  const bool plain = gs::HighContrastOn();
+  const int dpi = PixelsPerInch();
+  vcl::TBitmap* background = m_SkinImage->Picture()->Bitmap();
+  if (!plain && !m_bPlainFace) {
+    // The skin as it is; only a disabled text's gray may have changed.
+    if (HandleAllocated()) ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    return;
+  }
+  if (plain) {
+    DrawMainContrastFace(*background, dpi);  // also anew in the same face: the colours may have changed
+  } else if (m_bPlainFace) {
+    LoadSkinBackground(m_SkinImage, kBackgroundFile, kLayoutWidth, kLayoutHeight, dpi);
+    DrawDestinationField(dpi);
+  }
+  m_bPlainFace = plain;
+  gs::GsButton* const buttons[] = {m_CloseButton,   m_MinimizeButton, m_ClearAllButton, m_SelectAllButton,
+                                   m_InstallButton, m_LeaveButton,    m_BrowseButton};
+  for (gs::GsButton* button : buttons) {
+    button->SetPlainFace(plain);
+    button->Invalidate();
+  }
+  gs::GsLabel* const labels[] = {m_SelectAppLabel, m_DescriptionLabel, m_DestFolderLabel,  m_RequirementLabel,
+                                 m_AvailableLabel, m_DestFolderValue,  m_RequirementValue, m_AvailableValue,
+                                 m_VersionLabel,   m_PercentLabel};
+  for (gs::GsLabel* label : labels) label->SetPlainFace(plain);
+  m_StatusLabel->Font().SetColor(plain ? vcl::clWindowText : kSkinTextColor);
+  SetupProgressBar->SetPlainFace(plain);
+  SetupProgressBar->Invalidate();
+  if (plain) {
+    AppListView->SetColor(vcl::clWindow);
+    AppListView->Font().SetColor(vcl::clWindowText);
+    AppListView->SetHeaderColors(vcl::clBtnFace, vcl::clBtnText, vcl::clWindowText);
+  } else {
+    BuildListLook();
+  }
+  AppListView->RefreshColors();
+  if (HandleAllocated()) ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TMainForm::SetColumnCaptions() {
@@ -91,10 +141,12 @@ void TMainForm::BuildButtons() {
 
   CreateSkinButton(this, background, m_CloseButton, 709, 4, close, none, TranslateText(L"Close"));
   m_CloseButton->SetControlId(ctlid::kClose);
+  m_CloseButton->SetGlyph(gs::PlainGlyph::kClose);
   m_CloseButton->OnClick = [this](vcl::TObject*) { CloseWindow(); };
 
   CreateSkinButton(this, background, m_MinimizeButton, 677, 4, minimize, none, TranslateText(L"Minimize"));
   m_MinimizeButton->SetControlId(ctlid::kMinimize);
+  m_MinimizeButton->SetGlyph(gs::PlainGlyph::kMinimize);
   m_MinimizeButton->OnClick = [this](vcl::TObject*) { ::ShowWindow(Handle(), SW_SHOWMINIMIZED); };
 
   const std::wstring clearAll = TranslateText(L"Clear All");
@@ -125,6 +177,7 @@ void TMainForm::BuildButtons() {
 
   CreateSkinButton(this, background, m_BrowseButton, 659, 414, browse, none, TranslateText(L"DestFolder"));
   m_BrowseButton->SetControlId(ctlid::kBrowse);
+  m_BrowseButton->SetGlyph(gs::PlainGlyph::kFolder);
   m_BrowseButton->OnClick = [this](vcl::TObject*) { BrowseDestFolder(); };
 
   // The keyboard's order: the list, then the buttons as a user reads the window; the title bar's buttons

@@ -5,8 +5,10 @@
 #include <oleacc.h>
 
 #include "gui/graphics/ImageLoader.h"
+#include "gui/widget/HighContrast.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"
+#include "window/ContrastFace.h"
 #include "window/ControlIds.h"
 #include "window/SkinFactory.h"
 
@@ -40,6 +42,7 @@ TMsgDlg::TMsgDlg(vcl::TComponent* owner) : vcl::TForm(owner, L"TMsgDlg") {
   BuildPopupBackground();
   BuildPopupButtons();
   BuildPopupLabels();
+  ApplyFace();
   ChangeScale(PixelsPerInch(), vcl::kDesignDpi);
 }
 
@@ -68,8 +71,12 @@ long TMsgDlg::AccessibleRole() const { return ROLE_SYSTEM_DIALOG; }
 std::wstring TMsgDlg::AccessibleName() { return ToWideString(m_Title); }
 
 void TMsgDlg::VisibleChanged() {
-  // Each showing starts on the first button, as a message box starts on its default one.
-  if (Visible()) SetActiveControl(m_OkButton);
+  // Each showing starts on the first button, as a message box starts on its default one. Hidden, the
+  // popup may have missed a change of the contrast setting (Windows tells the windows it can see).
+  if (Visible()) {
+    SetActiveControl(m_OkButton);
+    if (gs::HighContrastOn() != m_bPlainFace) ApplyFace();
+  }
   vcl::TForm::VisibleChanged();
 }
 
@@ -98,10 +105,38 @@ void TMsgDlg::DpiChanged(int dpi, const RECT& suggested) {
     LoadSkinButtonImages(m_CloseButton, CloseButtonImages(), dpi);
     LoadSkinButtonImages(m_OkButton, ActionButtonImages(), dpi);
     LoadSkinButtonImages(m_CancelButton, ActionButtonImages(), dpi);
+    if (m_bPlainFace) DrawPopupContrastFace(*Background->Picture()->Bitmap(), dpi);
   }
   vcl::TForm::DpiChanged(dpi, suggested);
   // The suggested size is the old one scaled, which may miss the new skin's by a rounding.
   if (Background != nullptr) SetClientSize(Background->Width(), Background->Height());
+}
+
+void TMsgDlg::SystemColorsChanged() {
+  vcl::TForm::SystemColorsChanged();
+  ApplyFace();
+}
+
+void TMsgDlg::ApplyFace() {
+  if (Background == nullptr) return;
+  const bool plain = gs::HighContrastOn();
+  if (!plain && !m_bPlainFace) {
+    if (HandleAllocated()) ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    return;
+  }
+  const int dpi = PixelsPerInch();
+  if (plain)
+    DrawPopupContrastFace(*Background->Picture()->Bitmap(), dpi);
+  else
+    LoadSkinBackground(Background, kBackgroundFile, kLayoutWidth, kLayoutHeight, dpi);
+  m_bPlainFace = plain;
+  for (gs::GsButton* button : {m_CloseButton, m_OkButton, m_CancelButton}) {
+    button->SetPlainFace(plain);
+    button->Invalidate();
+  }
+  m_TitleLabel->SetPlainFace(plain);
+  m_MessageLabel->SetPlainFace(plain);
+  if (HandleAllocated()) ::RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TMsgDlg::BuildPopupButtons() {
@@ -111,6 +146,7 @@ void TMsgDlg::BuildPopupButtons() {
 
   CreateSkinButton(this, background, m_CloseButton, 351, 4, close, std::wstring(), TranslateText(L"Close"));
   m_CloseButton->SetControlId(ctlid::kPopupClose);
+  m_CloseButton->SetGlyph(gs::PlainGlyph::kClose);
   m_CloseButton->OnClick = [this](vcl::TObject*) { SetModalResult(vcl::mrCancel); };
 
   const std::wstring ok = TranslateText(L"OK");

@@ -39,9 +39,13 @@ protected:
   void VisibleChanged() override;
   // The skin's images of the new DPI, then the controls scaled and the suggested rectangle taken.
   void DpiChanged(int dpi, const RECT& suggested) override;
+  // The high-contrast setting or the system's colours changed: the face follows them.
+  void SystemColorsChanged() override;
 
 private:
   void ApplyStyle();
+  // The skin, or while Windows runs a high-contrast theme the plain face in the theme's colours.
+  void ApplyFace();
   void BuildPopupBackground();
   void BuildPopupButtons();
   void BuildPopupLabels();
@@ -54,6 +58,7 @@ private:
   std::string m_Title = "Title";
   std::string m_Message = "Message";
   int m_Style = 0;
+  bool m_bPlainFace = false;  // the face ApplyFace drew last
   FormDrag m_Drag;
 };
 

@@ -171,6 +171,12 @@ void TListView::SetHeaderColors(TColor face, TColor text, TColor line) {
   if (HWND header = ListView_GetHeader(Handle())) ::InvalidateRect(header, nullptr, TRUE);
 }
 
+void TListView::RefreshColors() {
+  ApplyColors();
+  if (!HandleAllocated()) return;
+  if (HWND header = ListView_GetHeader(Handle())) ::InvalidateRect(header, nullptr, TRUE);
+}
+
 void TListView::FontChanged() {
   TWinControl::FontChanged();
   ApplyColors();

@@ -90,6 +90,8 @@ public:
   // Draws the column header flat in these colours (face, captions, the lines between the columns and
   // under them) instead of the system's raised look.
   void SetHeaderColors(TColor face, TColor text, TColor line);
+  // Applies the colours again, after the system colours they may name have changed.
+  void RefreshColors();
   void FontChanged() override;
   // The columns' widths and their limits too (a limit of 0 or 1, none or hidden, stays).
   void ChangeScale(int to, int from) override;

@@ -251,6 +251,13 @@ void TForm::WndProc(TMessage& msg) {
       msg.Result = 0;
       return;
     }
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+      SystemColorsChanged();
+      break;
+    case WM_SETTINGCHANGE:
+      if (msg.WParam == SPI_SETHIGHCONTRAST) SystemColorsChanged();
+      break;
     default:
       break;
   }

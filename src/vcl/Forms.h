@@ -78,6 +78,9 @@ protected:
   // form stores the new DPI, scales its controls and takes the suggested window rectangle. Forms whose
   // images depend on the DPI load them anew first and then call this.
   virtual void DpiChanged(int dpi, const RECT& suggested);
+  // The system's colours, its visual theme or its high-contrast setting changed (WM_SYSCOLORCHANGE,
+  // WM_THEMECHANGED, WM_SETTINGCHANGE for SPI_SETHIGHCONTRAST): forms that draw in them look again.
+  virtual void SystemColorsChanged() {}
   // Borderless popup, hidden until shown.
   void CreateParams(TCreateParams& params) override;
   // The focus goes on to ActiveControl.

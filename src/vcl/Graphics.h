@@ -22,6 +22,9 @@ constexpr TColor clBtnFace = clSystemColor | COLOR_BTNFACE;
 constexpr TColor clGrayText = clSystemColor | COLOR_GRAYTEXT;
 constexpr TColor clWindow = clSystemColor | COLOR_WINDOW;
 constexpr TColor clWindowText = clSystemColor | COLOR_WINDOWTEXT;
+constexpr TColor clBtnText = clSystemColor | COLOR_BTNTEXT;
+constexpr TColor clHighlight = clSystemColor | COLOR_HIGHLIGHT;
+constexpr TColor clHighlightText = clSystemColor | COLOR_HIGHLIGHTTEXT;
 
 // The RGB value a colour stands for now (system colours are looked up).
 COLORREF ColorToRGB(TColor color);

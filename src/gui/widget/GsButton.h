@@ -26,6 +26,12 @@ public:
   GsButtonOuterGlowTextEffect* TextEffect() { return Button()->TextEffect(); }
   void SetTextEffect(GsButtonOuterGlowTextEffect* textEffect) { Button()->SetTextEffect(textEffect); }
 
+  // The plain face in the system's colours (high contrast) instead of the state images, and the symbol it
+  // shows without a caption; see WdgButton.
+  bool PlainFace() { return Button()->PlainFace(); }
+  void SetPlainFace(bool plain) { Button()->SetPlainFace(plain); }
+  void SetGlyph(PlainGlyph glyph) { Button()->SetGlyph(glyph); }
+
   // The last frame rendered, and whether the button has been invalidated since.
   vcl::TBitmap* Cache() { return &m_cache; }
   bool CacheDirty() const { return m_bCacheDirty; }

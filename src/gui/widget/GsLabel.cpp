@@ -82,6 +82,12 @@ unsigned GsLabel::TextFlags() const {
          EllipsisFlag(EllipsisPosition());
 }
 
+void GsLabel::SetPlainFace(bool plain) {
+  if (plain == m_bPlainFace) return;
+  m_bPlainFace = plain;
+  Invalidate();
+}
+
 void GsLabel::Measure(vcl::TCanvas* canvas, vcl::TRect& rect, unsigned flags) {
   canvas->Font().Assign(Font());
   // The glow painter's measure includes the glow's extent.
@@ -100,6 +106,17 @@ void GsLabel::DrawLabel(vcl::TCanvas* canvas, const vcl::TRect& rect, unsigned f
     canvas->Brush().SetStyle(vcl::bsSolid);
     canvas->Brush().SetColor(Color());
     canvas->FillRect(rect);
+  }
+  if (m_bPlainFace) {
+    // Plain GDI text, opaque in its colour: nothing of the glow's alpha layer to keep.
+    canvas->Font().SetColor(Enabled() ? vcl::clWindowText : vcl::clGrayText);
+    HDC dc = canvas->Handle();
+    if (dc == nullptr) return;
+    ::SetBkMode(dc, TRANSPARENT);
+    RECT r = rect.ToRECT();
+    const std::wstring text = GetLabelText();
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, flags);
+    return;
   }
   const TextLook look{GetLabelText(),
                       Font().Name(),

@@ -3,6 +3,8 @@
 // included, so that AutoSize leaves room for it. A disabled label draws plain clGrayText without glow.
 // The label keeps its drawn text as an alpha layer and puts that down on every paint, until the text,
 // its font, its glow or its size change: a window repaints its labels far more often than they change.
+// With the plain face (high contrast) the text is drawn without glow in the system's window text colour
+// (gray text when disabled), measured as before.
 
 #include <cstdint>
 #include <memory>
@@ -65,6 +67,9 @@ public:
   // The DrawText flags of the label's own drawing operations.
   unsigned TextFlags() const;
 
+  bool PlainFace() const { return m_bPlainFace; }
+  void SetPlainFace(bool plain);
+
 protected:
   friend class GsRadiation;
   // Measures with the glow painter (DT_CALCRECT), otherwise draws with it.
@@ -97,6 +102,7 @@ private:
 
   TextPainterHolder<TOuterGlowTextPainter> m_glowPainter;
   std::unique_ptr<GsRadiation> m_radiation;
+  bool m_bPlainFace = false;
   TextLook m_renderedLook;
   vcl::TBitmap m_renderedText;  // premultiplied, for the system AlphaBlend
 };

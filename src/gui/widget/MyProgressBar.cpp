@@ -6,6 +6,7 @@
 #include "gui/graphics/BitmapCopy.h"
 #include "gui/graphics/ImageLoader.h"
 #include "gui/widget/ImageResourcePath.h"
+#include "gui/widget/PlainFace.h"
 
 namespace gs {
 
@@ -54,10 +55,35 @@ void Prepare(vcl::TBitmap* bitmap, int width, int height, vcl::TPixelFormat form
 
 }  // namespace
 
+void MyProgressBar::SetPlainFace(bool plain) {
+  if (plain == m_bPlainFace) return;
+  m_bPlainFace = plain;
+  Invalidate();
+}
+
+void MyProgressBar::PaintPlain(int width, int height) {
+  Prepare(&m_bar, width, height, vcl::pf24bit);
+  HDC dc = m_bar.Canvas()->Handle();
+  if (dc == nullptr) return;
+  const int f = m_frame;
+  FillSolid(dc, RECT{0, 0, width, height}, SystemColor(COLOR_WINDOW));
+  FrameSolid(dc, RECT{0, 0, width, height}, SystemColor(COLOR_WINDOWTEXT), f);
+  // One pixel of the track's colour between the frame and the fill keeps both apart in any scheme.
+  const int track = TrackLength() - 2 * f;
+  const int length = TrackLength() > 0 ? ::MulDiv(FillLength(), track, TrackLength()) : 0;
+  if (length > 0) FillSolid(dc, RECT{2 * f, 2 * f, 2 * f + length, height - 2 * f}, SystemColor(COLOR_HIGHLIGHT));
+  ::GdiFlush();
+  Canvas()->Draw(0, 0, &m_bar);
+}
+
 void MyProgressBar::Paint() {
   if (Width() == 0 || Height() == 0) return;
   vcl::TBitmap* background = m_barBackground.get();
   if (background == nullptr || background->Empty()) return;  // the bar's picture would be empty
+  if (m_bPlainFace) {
+    PaintPlain(background->Width(), background->Height());
+    return;
+  }
   const vcl::TRect whole{0, 0, background->Width(), background->Height()};
   if (background->PixelFormat() == vcl::pf32bit && InputBkgnd() != nullptr) {
     // The bar over the parent's background, straight alpha; the result is 24-bit, as the blend leaves

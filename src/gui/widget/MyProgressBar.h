@@ -1,7 +1,9 @@
 #pragma once
 // The setup window's progress bar: the skin's empty bar with the fill drawn over it as left cap,
 // stretched middle and right cap, the whole bar composed over the parent's background (InputBkgnd).
-// The images come from "progress_bar\" in the skin folder.
+// The images come from "progress_bar\" in the skin folder. With the plain face (high contrast) the bar
+// is drawn in the system's colours at the same size: a window-text frame around a window-coloured track,
+// the fill in the highlight colour.
 
 #include <array>
 #include <memory>
@@ -31,6 +33,9 @@ public:
   // The skin's images for another DPI, and the height they give.
   void LoadSkin(int dpi);
 
+  bool PlainFace() const { return m_bPlainFace; }
+  void SetPlainFace(bool plain);
+
   // The background's inside: its width less the frame on each side (1 pixel at 96 dpi), from x = frame.
   int TrackLength() override;
   int TrackStart() override { return m_frame; }
@@ -43,9 +48,11 @@ protected:
 
 private:
   void DrawFill(vcl::TBitmap* bar, int length);
+  void PaintPlain(int width, int height);
 
   std::unique_ptr<vcl::TBitmap> m_barBackground;
   int m_frame = 1;  // the background's frame around the fill, in pixels
+  bool m_bPlainFace = false;
   std::array<Slices, 2> m_slices;
   // Working images of a paint, kept so that each paint writes into memory already in use (new memory is
   // costly to touch): the bar composed over the parent's background, and the fill. Nothing of one

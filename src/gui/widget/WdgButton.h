@@ -2,7 +2,8 @@
 // The root widget of a skinned button: chooses which state to show (Disabled, Sunken, Hovered or
 // Raised), draws that state's image with the caption in that state's effect, tracks the pressed state,
 // and can take only its opaque pixels as hits. The image of each state with its caption drawn is kept
-// for the next paints until the image, the caption or its effect changes.
+// for the next paints until the image, the caption or its effect changes. With the plain face (high
+// contrast) it draws the same states in the system's colours instead of the images.
 
 #include <array>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "gui/widget/WdgCustomControl.h"
 
 namespace gs {
+
+// What a captionless button shows on its plain face in place of its image's symbol.
+enum class PlainGlyph { kNone, kClose, kMinimize, kFolder };
 
 class WdgButton : public WdgCustomControl {
 public:
@@ -39,6 +43,15 @@ public:
   // or held by the keyboard, else Hovered with the pointer inside, else Focused with the focus mark, else
   // Raised.
   int VisibleState() const;
+
+  // Draws a plain face in the system's colours instead of the state images: over the Raised image's
+  // visible extent, button face with a frame and the caption in button text; hovered or pressed, the
+  // highlight colours; disabled, gray text; the focus mark a doubled frame with a dotted rectangle inside
+  // it (only the dotted one while hovered). The size and the caption's place stay the images'.
+  bool PlainFace() const { return m_bPlainFace; }
+  void SetPlainFace(bool plain);
+  PlainGlyph Glyph() const { return m_glyph; }
+  void SetGlyph(PlainGlyph glyph);
 
   // With TransparentHit off, only pixels of the current state image whose alpha exceeds HitAlphaLimit
   // hit (an image that is not 32-bit counts as opaque).
@@ -80,6 +93,10 @@ private:
   void ImageChanged(int index);
   // The state's image with the caption drawn into it, made again only when something it shows changed.
   vcl::TBitmap* StateImage(int state);
+  void PaintPlain(vcl::TBitmap* bitmap, const vcl::TRect& rect);
+  // The Raised image's pixels that are not fully transparent: their bounding box (all of the widget
+  // without an image).
+  vcl::TRect FaceRect();
 
   std::unique_ptr<GsButtonAppearance> m_appearance;
   std::unique_ptr<GsButtonOuterGlowTextEffect> m_textEffect;
@@ -88,6 +105,10 @@ private:
   bool m_bKeyPressed = false;
   bool m_bFocusMark = false;
   unsigned m_imageGeneration = 0;  // counts the changes of the state images
+  bool m_bPlainFace = false;
+  PlainGlyph m_glyph = PlainGlyph::kNone;
+  unsigned m_faceGeneration = ~0u;  // the image generation m_faceRect was measured on
+  vcl::TRect m_faceRect;
   std::array<RenderedState, bsFocused + 1> m_rendered;
 };
 
