@@ -257,6 +257,12 @@ if [ $docs = 1 ]; then
   echo "docs/install-window.png updated"
 fi
 echo "Screenshots in $out"
+# Each prefix holds a whole Windows (over 1 GB); ORVO_KEEP_PREFIX=1 keeps them for a look.
+if [ "${ORVO_KEEP_PREFIX:-0}" != 1 ]; then
+  for p in "$run"/pfx-*; do
+    [ -d "$p" ] && { WINEPREFIX=$p "$WINESERVER" -k 2>/dev/null || true; rm -rf "$p"; }
+  done
+fi
 if [ -f "$run/contrast-failed" ]; then
   echo "screenshots: a high-contrast shot failed its contrast check (see above)" >&2
   exit 1
