@@ -146,6 +146,8 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
   const std::vector<std::wstring> args = SplitCommandLine(commandLine);
   const size_t count = args.size();
   bool appsGiven = false;
+  bool quiet = false;
+  bool passive = false;
   for (size_t i = 1; i < count; ++i) {
     const std::wstring& arg = args[i];
     const std::wstring lower = Lower(arg);
@@ -155,7 +157,7 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
       continue;
     }
     if (lower == L"-s") {
-      switches.silent = true;
+      quiet = true;
       continue;
     }
     if (lower == L"-a") {
@@ -173,9 +175,9 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
     if (!hasValue && (name == L"?" || name == L"help" || name == L"h")) {
       switches.help = true;
     } else if (!hasValue && (name == L"quiet" || name == L"q")) {
-      switches.silent = true;
+      quiet = true;
     } else if (!hasValue && name == L"passive") {
-      switches.passive = true;
+      passive = true;
     } else if (!hasValue && (name == L"uninstall" || name == L"x")) {
       switches.uninstall = true;
     } else if (!hasValue && name == L"norestart") {
@@ -218,7 +220,9 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
     }
   }
 
-  if (switches.silent && switches.passive) Refuse(switches, L"/quiet and /passive cannot be combined");
+  // Silent wins where both were given: the refusal of the command line is then told in the log alone.
+  switches.display = quiet ? DisplayLevel::kSilent : passive ? DisplayLevel::kPassive : DisplayLevel::kFull;
+  if (quiet && passive) Refuse(switches, L"/quiet and /passive cannot be combined");
   if (switches.selectAll && appsGiven) Refuse(switches, L"-a and /apps= cannot be combined");
   if (switches.uninstall && (!switches.dir.empty() || !switches.saveInf.empty() || !switches.loadInf.empty())) {
     Refuse(switches, L"/dir=, /saveinf= and /loadinf= apply to an install, not to /uninstall");
@@ -286,8 +290,9 @@ std::vector<bool> StartSelection(const StartSwitches& switches, const std::vecto
     if (!switches.apps.empty()) {
       for (const std::wstring& name : switches.apps) checked[i] = checked[i] || SameName(name, rows[i].name);
     } else if (switches.uninstall) {
-      checked[i] = switches.Unattended();
-    } else if (switches.selectAll && switches.Unattended()) {
+      // Nobody to tick a row: everything installed goes.
+      checked[i] = !switches.MayAsk();
+    } else if (switches.selectAll && !switches.MayAsk()) {
       checked[i] = true;
     } else {
       // Plain code-unit order, as the suite has always compared its versions: 1.10 sorts below 1.9.

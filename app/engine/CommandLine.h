@@ -11,22 +11,31 @@
 // Standard installer exit code of a refused command line.
 inline constexpr int kExitInvalidCommandLine = 1639;
 
-struct StartSwitches {
-  bool uninstall = false;          // -u, /uninstall, /x
-  bool silent = false;             // -s, /quiet, /q
-  bool selectAll = false;          // -a
-  bool help = false;               // /?, /help, -h: print the switches, do nothing else
-  bool passive = false;            // /passive: the window shows the run, asks nothing and closes itself
-  bool noRestart = false;          // /norestart
-  std::wstring logPath;            // /log <file>; empty: the temporary folder
-  std::vector<std::wstring> apps;  // /apps=<name>,<name>: exactly these applications; empty: not given
-  std::wstring dir;                // /dir=<folder>: the install folder, ending in a backslash
-  std::wstring saveInf;            // /saveinf=<file>
-  std::wstring loadInf;            // /loadinf=<file>
-  std::wstring error;              // why the command line is refused; empty when it is not
+// How the program may meet the person at the machine, decided once from the switches: full (the window,
+// its popups and questions), passive (/passive: the window shows the run, asks nothing and closes itself)
+// or silent (-s, /quiet, /q: nothing shows at all).
+enum class DisplayLevel { kFull, kPassive, kSilent };
 
-  // Nobody answers a question: no window (silent) or a window that asks nothing (passive).
-  bool Unattended() const { return silent || passive; }
+struct StartSwitches {
+  bool uninstall = false;                      // -u, /uninstall, /x
+  DisplayLevel display = DisplayLevel::kFull;  // -s, /quiet, /q: silent; /passive: passive
+  bool selectAll = false;                      // -a
+  bool help = false;                           // /?, /help, -h: print the switches, do nothing else
+  bool noRestart = false;                      // /norestart
+  std::wstring logPath;                        // /log <file>; empty: the temporary folder
+  std::vector<std::wstring> apps;              // /apps=<name>,<name>: exactly these applications; empty: not given
+  std::wstring dir;                            // /dir=<folder>: the install folder, ending in a backslash
+  std::wstring saveInf;                        // /saveinf=<file>
+  std::wstring loadInf;                        // /loadinf=<file>
+  std::wstring error;                          // why the command line is refused; empty when it is not
+
+  // The two questions every handler asks before it meets the person; nothing else reads the level.
+  // Whether the program may ask the person anything: a question, a popup or a message box, each of
+  // which waits for an answer (full only).
+  [[nodiscard]] bool MayAsk() const { return display == DisplayLevel::kFull; }
+  // Whether the program may show its window, which follows the run without waiting for anyone (full and
+  // passive).
+  [[nodiscard]] bool MayShow() const { return display != DisplayLevel::kSilent; }
 };
 
 // A command line split into its arguments by the system's own rules, the program path first: it ends at the

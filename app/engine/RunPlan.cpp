@@ -73,7 +73,9 @@ RunPlan PlanRun(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records,
     step.removeAll = record.bDowngradeNotify != 0;
     plan.steps.push_back(step);
   }
-  if (checked == records.size()) {
+  // Only a central application that is registered: its slot is empty otherwise, and an uninstall of what is
+  // not there would only fail.
+  if (checked == records.size() && keystone.szName[0] != L'\0') {
     RunStep step;
     step.name = kKeystoneName;
     step.target = kKeystoneName;

@@ -49,6 +49,7 @@ struct RunPlan {
 
 // Install: the central application first when its slot holds one to install (then the version key), then
 // every checked row in list order but one named as the central application. Uninstall: every checked row
-// in list order, then the central application when every row was checked (also for an empty list).
+// in list order, then the central application when every row was checked (also for an empty list) and it is
+// registered (its slot names it).
 [[nodiscard]] RunPlan PlanRun(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records,
                               const _ORVO_SUITE_APP_INFOW& keystone, const RunRequest& request);

@@ -120,6 +120,11 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
   observer.OnComplete();
   dataFolder.reset();  // the post-run work replaces or deletes it, holding what it renames on its own
 
+  // Nothing of the suite was installed: an entry and shortcuts for it would offer an uninstall of nothing.
+  if (install && !plan.steps.empty() && m_failures == static_cast<int>(plan.steps.size())) {
+    rook::Log("Suite not registered: every application's install failed; its registration stays as it was");
+    return End(observer);
+  }
   if (install) {
     rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
     const bool registered = m_helper.InstallComplete(m_manager.GetRootPath(), dataFolderPath, m_failures == 0);

@@ -13,6 +13,7 @@
 #include "engine/HelperService.h"
 #include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
+#include "engine/RegUnInstall.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
@@ -79,14 +80,14 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   if (dataFolder.empty()) {
     const std::string folder = GetCommonAppDataBase() + suite::kDataSubFolder;
     rook::Log("No data folder: " + folder + " could not be made or opened; nothing was done");
-    if (!m_Switches.Unattended()) ShowNoDataFolder(nullptr, folder);
+    if (m_Switches.MayAsk()) ShowNoDataFolder(nullptr, folder);
     m_Outcome = StartOutcome::kNoDataFolder;
     return;
   }
   if (IsRestartPending()) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
-    // A silent run has nobody to tell: the log and the exit code do.
-    if (!m_Switches.Unattended()) {
+    // Nobody to tell without a question: the log and the exit code do.
+    if (m_Switches.MayAsk()) {
       // Looked up before the version.ini language applies: this warning is always in the system language.
       ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(),
                     MB_OK);
@@ -106,7 +107,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
 
   (void)gs::StartImageDecoder();  // the system folder's imaging codecs, until the windows are built
   // The skin's images decode while the installers below run; the windows are built from them afterwards.
-  if (!m_Switches.silent) PreloadSkinImages(vcl::SystemDpi());
+  if (m_Switches.MayShow()) PreloadSkinImages(vcl::SystemDpi());
 
   StartDriverThread();
   // The list's columns make the hidden window and its list (tens of milliseconds under Wine): made while
@@ -114,7 +115,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   AddListColumns();
   // The skin's images are decoded and its controls made while the installers run too; the window still
   // shows only once every check below has passed. A silent run has no window.
-  if (!m_Switches.silent) BuildSkin();
+  if (m_Switches.MayShow()) BuildSkin();
 
   const bool supported = CheckStartConditions();
   if (StopForRefusedFiles()) return;
@@ -126,11 +127,18 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   m_SetupManager = std::make_unique<CSetupManager>(m_Switches.uninstall);
   // The package's scan loads the applications' support libraries.
   if (StopForRefusedFiles()) return;
-  // Nothing to uninstall: refused before the run would leave a restart marker for nothing.
-  if (!m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_SetupManager->RegisteredAppCount() == 0)) {
+  // Nothing to uninstall: refused before the run would leave a restart marker for nothing. A suite still
+  // registered without any application is not nothing: its entry would otherwise never go.
+  const bool noApps =
+      !m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_SetupManager->RegisteredAppCount() == 0);
+  const bool suiteRegistered = noApps && CRegUnInstall::IsRegistered();
+  if (noApps && suiteRegistered) {
+    rook::Log("No application is registered, but the suite is: the uninstall removes its registration");
+  }
+  if (noApps && !suiteRegistered) {
     rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
               std::string(suite::kSuiteKey));
-    if (!m_Switches.Unattended()) {
+    if (m_Switches.MayAsk()) {
       ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
     }
     m_Outcome = StartOutcome::kSuiteNotInstalled;
@@ -143,7 +151,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   m_SetupHelper =
       std::make_unique<CSetupHelper>(GetProgramFolderW(), ToAnsiString(ReadVersionIni(L"common", L"version")));
 
-  if (m_Switches.silent) {
+  if (!m_Switches.MayShow()) {
     RunSilent();  // the whole run, here and now; no window follows
     return;
   }
@@ -186,7 +194,7 @@ bool TMainForm::CheckStartConditions() {
 
   if (IsModelSupported()) return true;
   // A refused board library is told as that, not as a board the suite does not support.
-  if (!m_Switches.Unattended() && !AnyPackageFileRefused()) {
+  if (m_Switches.MayAsk() && !AnyPackageFileRefused()) {
     ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
   }
   return false;
@@ -257,8 +265,8 @@ void TMainForm::FormCreate(vcl::TObject*) {
   FitStateColumn();
   UpdateSelectionInfo();
   BringToFront();
-  // Once the window shows: a passive run is watched, not started by anyone.
-  if (m_Switches.passive) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);
+  // Once the window shows: a run nobody may be asked about is watched, not started by anyone.
+  if (!m_Switches.MayAsk()) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);
 }
 
 bool TMainForm::DialogKey(WORD key, vcl::TShiftState shift, bool repeat) {

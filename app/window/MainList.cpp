@@ -117,7 +117,7 @@ int TMainForm::UncheckAllApps() {
 }
 
 void TMainForm::UpdateSelectionInfo() {
-  ORVO_ASSERT(!m_Switches.silent);
+  ORVO_ASSERT(m_Switches.MayShow());
   if (m_DestFolderValue == nullptr) return;  // controls not built yet (the list is filled in the constructor)
 
   vcl::TControl* const buttons[] = {m_CloseButton,   m_MinimizeButton, m_ClearAllButton, m_SelectAllButton,

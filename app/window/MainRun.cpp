@@ -27,28 +27,6 @@ namespace {
 
 std::string SuiteVersion() { return ToAnsiString(ReadVersionIni(L"common", L"version")); }
 
-// How a run that ended is told to the entry function, which turns it into the exit code.
-StartOutcome OutcomeOf(RunResult result, bool restartStarted) {
-  switch (result) {
-    case RunResult::kCompleted:
-      if (restartStarted) return StartOutcome::kRestartStarted;
-      // The run's marker keeps this program from running again until Windows restarts: deployment tools
-      // learn it now rather than from the next run's refusal.
-      return IsRestartPending() ? StartOutcome::kRestartRequired : StartOutcome::kRunCompleted;
-    case RunResult::kAppsFailed:
-      return StartOutcome::kAppsFailed;
-    case RunResult::kAppsRunning:
-      return StartOutcome::kAppsRunning;
-    case RunResult::kFolderRefused:
-      return StartOutcome::kFolderRefused;
-    case RunResult::kNoDataFolder:
-      return StartOutcome::kNoDataFolder;
-    case RunResult::kNotRegistered:
-      return StartOutcome::kNotRegistered;
-  }
-  return StartOutcome::kAppsFailed;
-}
-
 }  // namespace
 
 void TMainForm::SaveSelection(const std::vector<bool>& checked) {
@@ -107,7 +85,7 @@ void TMainForm::FailRun(const std::string& what) {
     EndRunWork();
     // Whatever the engine had done, the run did not go through.
     m_Outcome = StartOutcome::kUnexpectedError;
-    if (!m_Switches.passive) ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    if (m_Switches.MayAsk()) ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
     m_RunDisplay->SetState(RunState::kClosing);
     CloseWindow();
   });
@@ -128,7 +106,7 @@ StartOutcome TMainForm::FinishOutcome() {
   // The worker has ended by the time the window closes; waited for all the same before its result is read.
   if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
   if (!m_RunResult) return StartOutcome::kLeftWithoutRun;
-  return OutcomeOf(*m_RunResult, m_bRestartStarted);
+  return OutcomeOfRun(*m_RunResult, m_bRestartStarted);
 }
 
 void TMainForm::RunSilent() {
@@ -147,5 +125,5 @@ void TMainForm::RunSilent() {
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   // Nobody watches a silent run: the log alone tells it, failures included.
   RunLogObserver log(m_Switches.uninstall);
-  m_Outcome = OutcomeOf(m_SetupRun->Run(mode, request, log), false);
+  m_Outcome = OutcomeOfRun(m_SetupRun->Run(mode, request, log), false);
 }

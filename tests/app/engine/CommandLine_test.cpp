@@ -42,7 +42,7 @@ TEST(CommandLine, SwitchesTable) {
     SCOPED_TRACE(testing::Message() << "command line: " << c.commandLine);
     const StartSwitches s = ParseStartSwitches(c.commandLine);
     EXPECT_EQ(c.uninstall, s.uninstall) << "uninstall";
-    EXPECT_EQ(c.silent, s.silent) << "silent";
+    EXPECT_EQ(c.silent, s.display == DisplayLevel::kSilent) << "silent";
     EXPECT_EQ(c.selectAll, s.selectAll) << "select all";
   }
 }
@@ -128,7 +128,9 @@ const Row kTable[] = {
 
 std::string Mode(const StartSwitches& s) {
   if (s.help) return "help";
-  const std::string how = s.silent ? "silent " : s.passive ? "passive " : "window ";
+  const std::string how = s.display == DisplayLevel::kSilent    ? "silent "
+                          : s.display == DisplayLevel::kPassive ? "passive "
+                                                                : "window ";
   return how + (s.uninstall ? "uninstall" : "install");
 }
 
