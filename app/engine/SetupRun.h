@@ -29,6 +29,8 @@ public:
   [[nodiscard]] RunResult Run(RunMode mode, const RunRequest& request, RunObserver& observer);
 
 private:
+  // The package's Setup.ini of the listed application over the suite's.
+  void CopySetupIniOf(const AppId& app);
   // Runs the step's setup program and judges its result.
   void RunStepProgram(RunMode mode, const RunStep& step, RunObserver& observer);
   // Leaves the version's sub-key as the suite key's only digit-led one.

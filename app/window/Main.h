@@ -103,7 +103,7 @@ private:
   // The whole silent run, on the window thread: its selection comes from the records and the switches.
   void RunSilent();
   // Writes the selection to the /saveinf= file, when one was named.
-  void SaveSelection(const std::vector<bool>& checked);
+  void SaveSelection(const std::vector<AppId>& selected);
   DWORD InstallWorker();
   DWORD UninstallWorker();
   static DWORD WINAPI RunThreadProc(LPVOID form);

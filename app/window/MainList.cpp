@@ -54,9 +54,11 @@ void TMainForm::FillAppList() {
 
   const uint32_t count = m_SetupManager->GetAppCount();
   std::vector<AppRow> rows;
+  std::vector<AppId> apps;
   for (uint32_t i = 0; i < count; ++i) {
     const _ORVO_SUITE_APP_INFOW info = m_SetupManager->GetAppInfo(static_cast<int32_t>(i));
     rows.push_back({info.szName, info.szVersion, info.szInstalledVersion});
+    apps.push_back(AppIdOf(info));
     vcl::TListItem* item = AppListView->AddItem();
     item->SetCaption(info.szDisplayName);
     for (int s = listcol::kState; s < listcol::kCount; ++s) item->AddSubItem(L"");
@@ -70,6 +72,7 @@ void TMainForm::FillAppList() {
   // the /apps= names.
   const std::vector<bool> selection = StartSelection(m_Switches, rows);
   for (uint32_t i = 0; i < count; ++i) AppListView->Item(static_cast<int>(i))->SetChecked(selection[i]);
+  m_RunDisplay->SetRows(apps);
   for (const std::wstring& name : m_Switches.apps) {
     bool listed = false;
     for (const AppRow& row : rows) listed = listed || ::lstrcmpiW(row.name.c_str(), name.c_str()) == 0;
@@ -214,13 +217,11 @@ void TMainForm::ListWndProc(vcl::TMessage& msg) {
 }
 
 RunRequest TMainForm::TakeRunRequest() {
+  // The person's check marks, taken as the applications their rows show.
   RunRequest request;
-  const int rows = AppListView->ItemCount();
-  int checked = 0;
-  for (int i = 0; i < rows; ++i) {
-    request.checkedRows.push_back(AppListView->Item(i)->Checked());
-    checked += request.checkedRows.back() ? 1 : 0;
+  const std::vector<AppId>& rows = m_RunDisplay->Rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (AppListView->Item(static_cast<int>(i))->Checked()) request.selected.push_back(rows[i]);
   }
-  request.allChecked = checked == rows;
   return request;
 }

@@ -29,18 +29,16 @@ std::string SuiteVersion() { return ToAnsiString(ReadVersionIni(L"common", L"ver
 
 }  // namespace
 
-void TMainForm::SaveSelection(const std::vector<bool>& checked) {
+void TMainForm::SaveSelection(const std::vector<AppId>& selected) {
   if (m_Switches.saveInf.empty() || m_Switches.uninstall) return;
   std::vector<std::wstring> names;
-  for (size_t i = 0; i < checked.size(); ++i) {
-    if (checked[i]) names.push_back(m_SetupManager->GetAppInfo(static_cast<int32_t>(i)).szName);
-  }
+  for (const AppId& app : selected) names.push_back(app.name);
   const bool saved = WriteSelectionFile(m_Switches.saveInf, names, ToWideString(m_SetupManager->GetRootPath()));
   rook::Log((saved ? L"Selection saved to " : L"Selection could not be saved to ") + m_Switches.saveInf);
 }
 
 void TMainForm::StartRun(const RunRequest& request) {
-  SaveSelection(request.checkedRows);
+  SaveSelection(request.selected);
   m_RunRequest = request;
   m_RunRequest.suiteVersion = SuiteVersion();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
@@ -112,16 +110,18 @@ StartOutcome TMainForm::FinishOutcome() {
 void TMainForm::RunSilent() {
   const RunMode mode = m_Switches.uninstall ? RunMode::kUninstall : RunMode::kInstall;
   // The rows the window would start with, every row (-a, an uninstall), or exactly the /apps= names.
+  const std::vector<_ORVO_SUITE_APP_INFOW>& records = m_SetupManager->AppRecords();
   std::vector<AppRow> rows;
-  for (const _ORVO_SUITE_APP_INFOW& record : m_SetupManager->AppRecords()) {
+  for (const _ORVO_SUITE_APP_INFOW& record : records) {
     rows.push_back({record.szName, record.szVersion, record.szInstalledVersion});
   }
+  const std::vector<bool> checked = StartSelection(m_Switches, rows);
   RunRequest request;
-  request.checkedRows = StartSelection(m_Switches, rows);
-  request.allChecked =
-      std::find(request.checkedRows.begin(), request.checkedRows.end(), false) == request.checkedRows.end();
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (checked[i]) request.selected.push_back(AppIdOf(records[i]));
+  }
   request.suiteVersion = SuiteVersion();
-  SaveSelection(request.checkedRows);
+  SaveSelection(request.selected);
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   // Nobody watches a silent run: the log alone tells it, failures included.
   RunLogObserver log(m_Switches.uninstall);
