@@ -14,11 +14,6 @@ std::wstring Lower(std::wstring text) {
   return text;
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
 std::wstring Trim(const std::wstring& text) {
   const size_t begin = text.find_first_not_of(L" \t");
   if (begin == std::wstring::npos) return {};
@@ -272,10 +267,15 @@ bool WriteSelectionFile(const std::wstring& file, const std::vector<std::wstring
          ::WritePrivateProfileStringW(kInfSection, L"Dir", dir.c_str(), file.c_str()) != FALSE;
 }
 
+bool SameAppName(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
 void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& known) {
   for (const std::wstring& name : switches.apps) {
     bool found = false;
-    for (const std::wstring& valid : known) found = found || SameName(name, valid);
+    for (const std::wstring& valid : known) found = found || SameAppName(name, valid);
     if (found) continue;
     std::wstring valid;
     for (const std::wstring& knownName : known) valid += (valid.empty() ? L"" : L", ") + knownName;
@@ -288,7 +288,7 @@ std::vector<bool> StartSelection(const StartSwitches& switches, const std::vecto
   std::vector<bool> checked(rows.size(), false);
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!switches.apps.empty()) {
-      for (const std::wstring& name : switches.apps) checked[i] = checked[i] || SameName(name, rows[i].name);
+      for (const std::wstring& name : switches.apps) checked[i] = checked[i] || SameAppName(name, rows[i].name);
     } else if (switches.uninstall) {
       // Nobody to tick a row: everything installed goes.
       checked[i] = !switches.MayAsk();
@@ -300,6 +300,16 @@ std::vector<bool> StartSelection(const StartSwitches& switches, const std::vecto
     }
   }
   return checked;
+}
+
+std::vector<std::wstring> NamesNotOffered(const StartSwitches& switches, const std::vector<AppRow>& rows) {
+  std::vector<std::wstring> missing;
+  for (const std::wstring& name : switches.apps) {
+    bool listed = false;
+    for (const AppRow& row : rows) listed = listed || SameAppName(name, row.name);
+    if (!listed) missing.push_back(name);
+  }
+  return missing;
 }
 
 const std::vector<HelpRow>& SwitchHelpRows() {
@@ -348,7 +358,8 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
        L"folder could not be made or opened, or the install folder is not on a local fixed disk (nothing was "
        L"changed then); or Setup.exe is signed and a program or library of the package is not validly signed "
        L"with its certificate (that file never runs; before the run nothing was changed, during the run its "
-       L"application failed)"},
+       L"application failed); or, with /quiet or /passive, every application /apps= names is hidden on this "
+       L"machine by its support library (nothing was changed then)"},
       {L"1605",
        L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
        L"key)"},

@@ -57,6 +57,10 @@ void ApplySelectionFile(StartSwitches& switches);
 [[nodiscard]] bool WriteSelectionFile(const std::wstring& file, const std::vector<std::wstring>& apps,
                                       const std::wstring& dir);
 
+// The one comparison of application names wherever a name someone typed meets a record's: ordinal,
+// case-insensitive, wide.
+[[nodiscard]] bool SameAppName(const std::wstring& a, const std::wstring& b);
+
 // Refuses (in switches.error) an /apps= name that is none of known (case-insensitive), naming the valid ones.
 void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& known);
 
@@ -71,6 +75,9 @@ struct AppRow {
 // unattended install check all, a window uninstall none, and an install every row that is not installed
 // or whose package version is greater (by code units, as the suite has always compared them).
 std::vector<bool> StartSelection(const StartSwitches& switches, const std::vector<AppRow>& rows);
+// The /apps= names no row shows: the package has them (CheckAppNames let them pass), but a support library
+// hides them on this machine. Told, and when they are all that was asked, the run is no success.
+std::vector<std::wstring> NamesNotOffered(const StartSwitches& switches, const std::vector<AppRow>& rows);
 
 // The help text: usage, the switches, the exit codes and where the log goes.
 std::wstring StartSwitchesHelp();

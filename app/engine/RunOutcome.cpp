@@ -46,6 +46,10 @@ ExitCode ExitCodeOfOutcome(StartOutcome outcome) {
               "application was installed or uninstalled"};
     case StartOutcome::kAlreadyRunning:
       return {kExitAlreadyRunning, "another instance of the setup program is running"};
+    case StartOutcome::kNothingOffered:
+      return {kExitFailure,
+              "none of the applications named is offered on this machine (a support library hides it); nothing "
+              "was changed"};
     case StartOutcome::kDataFolderOpenToOthers:
       return {kExitFailure, "the uninstaller's folder can be changed by others; nothing was run from it"};
   }

@@ -24,6 +24,7 @@ enum class StartOutcome {
   kPackageRefused,          // a program or library of the package failed its check: the start stopped before the run
   kAlreadyRunning,          // refused before start-up: another instance holds the single-instance mutex
   kDataFolderOpenToOthers,  // the uninstaller copy's folder can be changed by others: nothing was run from it
+  kNothingOffered,          // unattended: no application /apps= names is offered on this machine: nothing was run
 };
 
 // Standard Windows installer exit codes.

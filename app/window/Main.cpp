@@ -151,6 +151,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   m_SetupHelper =
       std::make_unique<CSetupHelper>(GetProgramFolderW(), ToAnsiString(ReadVersionIni(L"common", L"version")));
 
+  if (StopForNamesNotOffered()) return;
   if (!m_Switches.MayShow()) {
     RunSilent();  // the whole run, here and now; no window follows
     return;
@@ -210,6 +211,20 @@ bool TMainForm::StopForRefusedFiles() {
   return true;
 }
 
+bool TMainForm::StopForNamesNotOffered() {
+  std::vector<AppRow> rows;
+  for (const _ORVO_SUITE_APP_INFOW& record : m_SetupManager->AppRecords()) {
+    rows.push_back({record.szName, record.szVersion, record.szInstalledVersion});
+  }
+  m_NotOffered = NamesNotOffered(m_Switches, rows);
+  for (const std::wstring& name : m_NotOffered) rook::Log(L"Not offered on this machine, left out: " + name);
+  // A person can still choose something else; a deployment asked for these alone.
+  if (m_NotOffered.empty() || m_NotOffered.size() < m_Switches.apps.size() || m_Switches.MayAsk()) return false;
+  rook::Log("None of the applications named is offered on this machine: nothing was changed");
+  m_Outcome = StartOutcome::kNothingOffered;
+  return true;
+}
+
 void TMainForm::EnsureHelperService() {
   bool available = IsHelperServiceAvailable();
   rook::Log(available ? "Helper service: available" : "Helper service: not available");
@@ -264,6 +279,11 @@ void TMainForm::FormCreate(vcl::TObject*) {
   TellHeldImageMessages();
   FitStateColumn();
   UpdateSelectionInfo();
+  if (!m_NotOffered.empty()) {
+    std::wstring names;
+    for (const std::wstring& name : m_NotOffered) names += (names.empty() ? L"" : L", ") + name;
+    m_StatusLabel->SetCaption(L"Not offered on this machine: " + names);
+  }
   BringToFront();
   // Once the window shows: a run nobody may be asked about is watched, not started by anyone.
   if (!m_Switches.MayAsk()) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);

@@ -64,6 +64,9 @@ private:
   [[nodiscard]] bool CheckStartConditions();
   // Ends the start with kPackageRefused once a program or library of the package has been refused.
   [[nodiscard]] bool StopForRefusedFiles();
+  // Tells the /apps= names no record has; true when they were all that was asked and nobody may be asked
+  // instead: the start ends then (kNothingOffered).
+  [[nodiscard]] bool StopForNamesNotOffered();
   void EnsureHelperService();
   void FormCreate(vcl::TObject* sender);
 
@@ -155,6 +158,8 @@ private:
   };
   std::vector<HeldImageMessage> m_HeldImageMessages;
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
+  // The /apps= names that no row shows (a support library hides them here): the window says so.
+  std::vector<std::wstring> m_NotOffered;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
   bool m_bRestartStarted = false;
   rook::ScopedHandle m_hDriverThread;

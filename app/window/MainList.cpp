@@ -73,11 +73,6 @@ void TMainForm::FillAppList() {
   const std::vector<bool> selection = StartSelection(m_Switches, rows);
   for (uint32_t i = 0; i < count; ++i) AppListView->Item(static_cast<int>(i))->SetChecked(selection[i]);
   m_RunDisplay->SetRows(apps);
-  for (const std::wstring& name : m_Switches.apps) {
-    bool listed = false;
-    for (const AppRow& row : rows) listed = listed || ::lstrcmpiW(row.name.c_str(), name.c_str()) == 0;
-    if (!listed) rook::Log(L"Not offered on this machine, left out: " + name);
-  }
 
   AppListView->OnChange = [this](vcl::TObject*, vcl::TListItem*) { UpdateSelectionInfo(); };
 
