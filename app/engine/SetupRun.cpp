@@ -56,9 +56,12 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
 }
 
 RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& observer) {
-  m_failures = 0;
+  return Apply(Plan(mode, request), observer);
+}
+
+RunPlan CSetupRun::Plan(RunMode mode, const RunRequest& request) const {
   const bool install = mode == RunMode::kInstall;
-  const RunPlan plan = PlanRun(mode, m_manager.AppRecords(), m_manager.GetKeystoneInfo(), request);
+  RunPlan plan = PlanRun(mode, m_manager.AppRecords(), m_manager.GetKeystoneInfo(), request);
   const bool withKeystone = !plan.steps.empty() && !plan.steps[install ? 0 : plan.steps.size() - 1].listed;
   if (install) {
     rook::Log(L"Install run: central application " + std::wstring(withKeystone ? L"included" : L"not included") +
@@ -69,6 +72,12 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
   }
   // What was decided, before anything of it happens.
   for (const std::wstring& line : DescribePlan(plan)) rook::Log(line);
+  return plan;
+}
+
+RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
+  m_failures = 0;
+  const bool install = plan.mode == RunMode::kInstall;
 
   // The suite's programs run as administrator from there: never from a share or a removable drive.
   if (plan.checkInstallFolder && IsNetworkOrRemovable(m_manager.GetRootPath())) {
@@ -102,7 +111,7 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
   observer.OnPreparing(static_cast<int>(plan.steps.size()));
   for (const RunStep& step : plan.steps) {
     if (step.listed) observer.OnRowState(step.app, install ? RowState::kInstalling : RowState::kUninstalling);
-    RunStepProgram(mode, step, observer);
+    RunStepProgram(plan.mode, step, observer);
     if (step.copySetupIni) CopySetupIniOf(step.app);
     // Whatever the setup program gave: a failure has been reported with its result.
     if (step.listed) observer.OnRowState(step.app, install ? RowState::kInstalled : RowState::kUninstalled);

@@ -76,15 +76,16 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   // uninstaller: nothing may start.
   // The uninstaller copy's start has just looked at the whole tree it runs from (and would have ended had
   // it not been administrators' alone): its two levels are enough here.
-  const std::string dataFolder = IsStartedFromDataFolder() ? GetCommonDataFolderPath() : GetCommonDataFolder();
-  if (dataFolder.empty()) {
+  m_Detected.dataFolder = IsStartedFromDataFolder() ? GetCommonDataFolderPath() : GetCommonDataFolder();
+  if (m_Detected.dataFolder.empty()) {
     const std::string folder = GetCommonAppDataBase() + suite::kDataSubFolder;
     rook::Log("No data folder: " + folder + " could not be made or opened; nothing was done");
     if (m_Switches.MayAsk()) ShowNoDataFolder(nullptr, folder);
     m_Outcome = StartOutcome::kNoDataFolder;
     return;
   }
-  if (IsRestartPending()) {
+  m_Detected.restartPending = IsRestartPending();
+  if (m_Detected.restartPending) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
     // Nobody to tell without a question: the log and the exit code do.
     if (m_Switches.MayAsk()) {
@@ -117,9 +118,9 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   // shows only once every check below has passed. A silent run has no window.
   if (m_Switches.MayShow()) BuildSkin();
 
-  const bool supported = CheckStartConditions();
+  m_Detected.boardSupported = CheckStartConditions();
   if (StopForRefusedFiles()) return;
-  if (!supported) {
+  if (!m_Detected.boardSupported) {
     m_Outcome = StartOutcome::kModelUnsupported;
     return;
   }
@@ -129,13 +130,13 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   if (StopForRefusedFiles()) return;
   // Nothing to uninstall: refused before the run would leave a restart marker for nothing. A suite still
   // registered without any application is not nothing: its entry would otherwise never go.
-  const bool noApps =
-      !m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_SetupManager->RegisteredAppCount() == 0);
-  const bool suiteRegistered = noApps && CRegUnInstall::IsRegistered();
-  if (noApps && suiteRegistered) {
+  m_Detected.registeredApps = m_SetupManager->RegisteredAppCount();
+  const bool noApps = !m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_Detected.registeredApps == 0);
+  m_Detected.suiteRegistered = noApps && CRegUnInstall::IsRegistered();
+  if (noApps && m_Detected.suiteRegistered) {
     rook::Log("No application is registered, but the suite is: the uninstall removes its registration");
   }
-  if (noApps && !suiteRegistered) {
+  if (noApps && !m_Detected.suiteRegistered) {
     rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
               std::string(suite::kSuiteKey));
     if (m_Switches.MayAsk()) {
@@ -212,14 +213,10 @@ bool TMainForm::StopForRefusedFiles() {
 }
 
 bool TMainForm::StopForNamesNotOffered() {
-  std::vector<AppRow> rows;
-  for (const _ORVO_SUITE_APP_INFOW& record : m_SetupManager->AppRecords()) {
-    rows.push_back({record.szName, record.szVersion, record.szInstalledVersion});
-  }
-  m_NotOffered = NamesNotOffered(m_Switches, rows);
-  for (const std::wstring& name : m_NotOffered) rook::Log(L"Not offered on this machine, left out: " + name);
+  ResolveSelection(m_Switches, m_SetupManager->AppRecords(), m_Detected);
+  for (const std::wstring& name : m_Detected.notOffered) rook::Log(L"Not offered on this machine, left out: " + name);
   // A person can still choose something else; a deployment asked for these alone.
-  if (m_NotOffered.empty() || m_NotOffered.size() < m_Switches.apps.size() || m_Switches.MayAsk()) return false;
+  if (!m_Detected.NothingAskedIsOffered(m_Switches) || m_Switches.MayAsk()) return false;
   rook::Log("None of the applications named is offered on this machine: nothing was changed");
   m_Outcome = StartOutcome::kNothingOffered;
   return true;
@@ -279,9 +276,9 @@ void TMainForm::FormCreate(vcl::TObject*) {
   TellHeldImageMessages();
   FitStateColumn();
   UpdateSelectionInfo();
-  if (!m_NotOffered.empty()) {
+  if (!m_Detected.notOffered.empty()) {
     std::wstring names;
-    for (const std::wstring& name : m_NotOffered) names += (names.empty() ? L"" : L", ") + name;
+    for (const std::wstring& name : m_Detected.notOffered) names += (names.empty() ? L"" : L", ") + name;
     m_StatusLabel->SetCaption(L"Not offered on this machine: " + names);
   }
   BringToFront();

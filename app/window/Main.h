@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/CommandLine.h"
+#include "engine/Detection.h"
 #include "engine/RunLogObserver.h"
 #include "engine/RunObserverList.h"
 #include "engine/RunOutcome.h"
@@ -64,8 +65,8 @@ private:
   [[nodiscard]] bool CheckStartConditions();
   // Ends the start with kPackageRefused once a program or library of the package has been refused.
   [[nodiscard]] bool StopForRefusedFiles();
-  // Tells the /apps= names no record has; true when they were all that was asked and nobody may be asked
-  // instead: the start ends then (kNothingOffered).
+  // Resolves the start's selection and tells the /apps= names no record has; true when they were all that
+  // was asked and nobody may be asked instead: the start ends then (kNothingOffered).
   [[nodiscard]] bool StopForNamesNotOffered();
   void EnsureHelperService();
   void FormCreate(vcl::TObject* sender);
@@ -158,8 +159,8 @@ private:
   };
   std::vector<HeldImageMessage> m_HeldImageMessages;
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
-  // The /apps= names that no row shows (a support library hides them here): the window says so.
-  std::vector<std::wstring> m_NotOffered;
+  // What the start-up found, the start's selection resolved against the engine's records.
+  Detection m_Detected;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
   bool m_bRestartStarted = false;
   rook::ScopedHandle m_hDriverThread;

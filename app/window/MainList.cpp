@@ -3,6 +3,7 @@
 // windows.h first
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,11 +54,9 @@ void TMainForm::FillAppList() {
   for (int i = listcol::kSize; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(Scale(100));
 
   const uint32_t count = m_SetupManager->GetAppCount();
-  std::vector<AppRow> rows;
   std::vector<AppId> apps;
   for (uint32_t i = 0; i < count; ++i) {
     const _ORVO_SUITE_APP_INFOW info = m_SetupManager->GetAppInfo(static_cast<int32_t>(i));
-    rows.push_back({info.szName, info.szVersion, info.szInstalledVersion});
     apps.push_back(AppIdOf(info));
     vcl::TListItem* item = AppListView->AddItem();
     item->SetCaption(info.szDisplayName);
@@ -68,10 +67,13 @@ void TMainForm::FillAppList() {
     item->SetSubItem(SubItemOf(listcol::kPackageVersion), info.szVersion);
     item->SetSubItem(SubItemOf(listcol::kInstalledVersion), info.szInstalledVersion);
   }
-  // The default marks (what is missing or older; none for an uninstall in the window), every row, or exactly
-  // the /apps= names.
-  const std::vector<bool> selection = StartSelection(m_Switches, rows);
-  for (uint32_t i = 0; i < count; ++i) AppListView->Item(static_cast<int>(i))->SetChecked(selection[i]);
+  // The start's selection as check marks: the default ones (what is missing or older; none for an uninstall
+  // in the window), every row, or exactly the /apps= names.
+  const std::vector<AppId>& selection = m_Detected.selection;
+  for (uint32_t i = 0; i < count; ++i) {
+    const bool selected = std::find(selection.begin(), selection.end(), apps[i]) != selection.end();
+    AppListView->Item(static_cast<int>(i))->SetChecked(selected);
+  }
   m_RunDisplay->SetRows(apps);
 
   AppListView->OnChange = [this](vcl::TObject*, vcl::TListItem*) { UpdateSelectionInfo(); };

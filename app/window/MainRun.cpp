@@ -110,16 +110,8 @@ StartOutcome TMainForm::FinishOutcome() {
 void TMainForm::RunSilent() {
   const RunMode mode = m_Switches.uninstall ? RunMode::kUninstall : RunMode::kInstall;
   // The rows the window would start with, every row (-a, an uninstall), or exactly the /apps= names.
-  const std::vector<_ORVO_SUITE_APP_INFOW>& records = m_SetupManager->AppRecords();
-  std::vector<AppRow> rows;
-  for (const _ORVO_SUITE_APP_INFOW& record : records) {
-    rows.push_back({record.szName, record.szVersion, record.szInstalledVersion});
-  }
-  const std::vector<bool> checked = StartSelection(m_Switches, rows);
   RunRequest request;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (checked[i]) request.selected.push_back(AppIdOf(records[i]));
-  }
+  request.selected = m_Detected.selection;
   request.suiteVersion = SuiteVersion();
   SaveSelection(request.selected);
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
