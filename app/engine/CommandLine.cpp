@@ -362,7 +362,7 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
        L"machine by its support library (nothing was changed then)"},
       {L"1605",
        L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
-       L"key)"},
+       L"key, and no installed-programs entry of the suite; an entry alone is removed by the uninstall)"},
       {L"1618", L"another instance of the setup program is running"},
       {L"1633", L"the board is not supported"},
       {L"1639",
