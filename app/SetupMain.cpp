@@ -175,7 +175,7 @@ int SetupMain(HINSTANCE) {
   ApplySelectionFile(switches);
   // The names are checked before start-up runs any installer: a refused command line changes nothing.
   if (!switches.apps.empty()) {
-    CheckAppNames(switches, switches.uninstall ? RegisteredAppNames() : PackageAppNames(GetProgramFolder()));
+    CheckAppNames(switches, switches.uninstall ? RegisteredAppNames() : PackageAppNames(GetProgramFolderW()));
   }
 
   // First of all, so that every step is told; the file outlives the forms.

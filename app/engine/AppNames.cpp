@@ -10,9 +10,8 @@
 #include "system/UniqueHandle.h"
 #include "system/WinRegistry.h"
 
-std::vector<std::wstring> PackageAppNames(const std::string& packageRoot) {
+std::vector<std::wstring> PackageAppNames(const std::wstring& root) {
   // Read as the package's scan reads it, in wide text: the names are compared with the scan's records.
-  const std::wstring root = ToWideString(packageRoot);
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW data;
   const rook::ScopedFindHandle find(::FindFirstFileW((root + L"*").c_str(), &data));

@@ -115,6 +115,16 @@ TEST_F(Deployment, NamesASupportLibraryHidesAreToldAndAloneAreNoSuccess) {
     EXPECT_TRUE(FindRunLog(run.Pid()).Has("Not offered on this machine, left out: Delta"));
     EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha"}), SetupsRun());
   }
+  EndProcessesBelow(Package().Root(), 5000);
+  ASSERT_TRUE(SimulateRestart());
+  {
+    // The window says it where the person looks, and lets the person choose.
+    SetupRun& run = StartWindow("/apps=Delta");
+    ASSERT_NE(nullptr, run.Main());
+    EXPECT_EQ(L"Not offered on this machine: Delta", ControlText(run.Main(), ctlid::kStatus));
+    ASSERT_TRUE(ClickButton(run.Control(ctlid::kLeave)));
+    EXPECT_EQ(1602, run.WaitForExit(kRunMs));
+  }
 }
 
 TEST_F(Deployment, HelpChangesNothingAndPrintsTheSwitches) {
