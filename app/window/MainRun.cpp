@@ -4,13 +4,11 @@
 // the window thread and only the log tells it.
 #include <windows.h>
 
-#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "board/ModelTypeWmi.h"
-#include "engine/RestartMarker.h"
 #include "engine/RunPlan.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
