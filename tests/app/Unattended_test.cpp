@@ -470,6 +470,13 @@ TEST_F(Unattended, TheLogOfASilentInstallTellsEveryStepAndEveryProgramItStarted)
       "Model support: supported, decided by MBIF version 3 (3 is supported)",
       "Central application, to be installed: Keystone (Keystone): package version 3.00.12, installed version none",
       "Install run: central application included; selected: Alpha, Beta, Gamma",
+      // The plan, each decision and step, before any of it happens.
+      "Plan: close the suite's running programs",
+      "Plan: leave the restart marker",
+      "Plan: step 1 of 4: install Keystone (the central application) from ",
+      "Plan: step 4 of 4: install Gamma from ",
+      "Plan: version key 3.00.12, once no application failed",
+      "Plan: register the suite",
       "Restart marker in place: ",
       "Install folder recorded: RootPath = ",
       "Installing Keystone",
