@@ -14,6 +14,7 @@
 #include "engine/InstanceGuard.h"
 #include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
+#include "engine/RunOutcome.h"
 #include "engine/SuiteKeys.h"
 #include "engine/WindowsInstallerWait.h"
 #include "gui/graphics/ImageLoader.h"
@@ -40,69 +41,6 @@ constexpr char kInstanceMutex[] = "2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
 constexpr char kGlobalInstanceMutex[] = "Global\\2DFD4EB9-2C7F-4CFA-A409-3F8D23140516";
 constexpr wchar_t kInstanceNamespace[] = L"Orvo Suite III Setup";
 constexpr wchar_t kLogPrefix[] = L"Orvo Suite III Setup_";
-
-// Standard Windows installer exit codes, so deployment tools read the result as they read any setup's.
-constexpr int kExitSuccess = 0;
-constexpr int kExitUserExit = 1602;
-constexpr int kExitFailure = 1603;
-constexpr int kExitUnknownProduct = 1605;
-constexpr int kExitAlreadyRunning = 1618;
-constexpr int kExitPlatformUnsupported = 1633;
-constexpr int kExitRestartStarted = 1641;
-constexpr int kExitSuccessRestartRequired = 3010;
-constexpr int kExitRestartRequired = 3017;
-
-struct ExitCode {
-  int code;
-  const char* reason;
-};
-
-ExitCode ExitCodeOf(StartOutcome outcome) {
-  switch (outcome) {
-    case StartOutcome::kRunCompleted:
-      return {kExitSuccess, "the run did everything asked"};
-    case StartOutcome::kRestartRequired:
-      return {kExitSuccessRestartRequired,
-              "the run did everything asked; Windows must restart before the setup program runs again"};
-    case StartOutcome::kRestartStarted:
-      return {kExitRestartStarted, "the run did everything asked, and Windows is restarting as the user chose"};
-    case StartOutcome::kShowWindow:
-    case StartOutcome::kLeftWithoutRun:
-      return {kExitUserExit, "the window was left without a run"};
-    case StartOutcome::kAppsFailed:
-      return {kExitFailure, "the install or uninstall of at least one application failed"};
-    case StartOutcome::kFolderRefused:
-      return {kExitFailure,
-              "the install folder is not on a local fixed disk or could not be made; nothing was installed"};
-    case StartOutcome::kAppsRunning:
-      return {kExitFailure, "the suite's running programs could not be closed; nothing was changed"};
-    case StartOutcome::kNoDataFolder:
-      return {kExitFailure, "the data folder could not be made or opened; nothing was changed"};
-    case StartOutcome::kNotRegistered:
-      return {kExitFailure,
-              "the applications were handled, but the suite's uninstaller could not be put in place; its "
-              "registration was left as it was"};
-    case StartOutcome::kUnexpectedError:
-      return {kExitFailure, "an unexpected error ended the program"};
-    case StartOutcome::kSuiteNotInstalled:
-      return {kExitUnknownProduct, "uninstall asked for, but the suite is not installed"};
-    case StartOutcome::kModelUnsupported:
-      return {kExitPlatformUnsupported, "the board is not supported"};
-    case StartOutcome::kRestartPending:
-      return {kExitRestartRequired, "Windows must restart to finish an earlier run; nothing was done"};
-    case StartOutcome::kInvalidCommandLine:
-      return {kExitInvalidCommandLine, "the command line is refused; nothing was done"};
-    case StartOutcome::kInstallerBusy:
-      return {kExitAlreadyRunning,
-              "Windows Installer stayed busy with another installation; the run stopped before the next "
-              "application's setup"};
-    case StartOutcome::kPackageRefused:
-      return {kExitFailure,
-              "a program or library of the package is not signed as Setup.exe is; it was not used, and no "
-              "application was installed or uninstalled"};
-  }
-  return {kExitFailure, "an unexpected error ended the program"};
-}
 
 int EndWith(const ExitCode& exit) {
   rook::Log("Exit code " + std::to_string(exit.code) + ": " + exit.reason);
@@ -148,18 +86,18 @@ void LogProgramStart(const StartSwitches& switches) {
   rook::Log(L"Program " + GetModulePathW() + L", process " + std::to_wstring(::GetCurrentProcessId()) + L", user " +
             UserName());
   rook::Log(std::wstring(L"Command line: ") + ::GetCommandLineW());
-  std::wstring mode = switches.silent ? L"silent " : switches.passive ? L"passive, " : L"window, ";
+  std::wstring mode = !switches.MayShow() ? L"silent " : !switches.MayAsk() ? L"passive, " : L"window, ";
   mode += switches.uninstall ? L"uninstall" : L"install";
   if (!switches.apps.empty()) {
     mode += L" of the named applications";
-  } else if (switches.Unattended() && !switches.uninstall) {
+  } else if (!switches.MayAsk() && !switches.uninstall) {
     mode += switches.selectAll ? L" of every application" : L" of what is outdated";
   }
   std::wstring given;
   if (switches.uninstall) given += L" -u";
-  if (switches.silent) given += L" -s";
+  if (!switches.MayShow()) given += L" -s";
   if (switches.selectAll) given += L" -a";
-  if (switches.passive) given += L" /passive";
+  if (switches.MayShow() && !switches.MayAsk()) given += L" /passive";
   if (switches.noRestart) given += L" /norestart";
   if (!switches.logPath.empty()) given += L" /log " + switches.logPath;
   if (!switches.apps.empty()) {
@@ -190,8 +128,9 @@ void LogDmiMessage(const char* text, const char* title) { rook::Log(std::string(
 }
 
 // A console the program was started from (a deployment script's, a command prompt's) gets the text, or the
-// file its output is redirected to; without either a box shows it.
-void ShowText(const std::wstring& text, const wchar_t* title, UINT icon) {
+// file its output is redirected to; without either a box shows it, when the program may ask (a box waits
+// for its OK).
+void ShowText(const std::wstring& text, const wchar_t* title, UINT icon, bool mayAsk) {
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (out != nullptr && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN &&
       ::GetFileType(out) != FILE_TYPE_CHAR) {
@@ -208,7 +147,7 @@ void ShowText(const std::wstring& text, const wchar_t* title, UINT icon) {
     ::FreeConsole();
     if (shown) return;
   }
-  ::MessageBoxW(nullptr, text.c_str(), title, MB_OK | icon);
+  if (mayAsk) ::MessageBoxW(nullptr, text.c_str(), title, MB_OK | icon);
 }
 
 std::wstring CurrentExceptionText() {
@@ -233,13 +172,14 @@ int SetupMain(HINSTANCE) {
   StartSwitches switches = ReadStartSwitches();
   // Before anything else: asking for help changes nothing, not even the start counter or a log.
   if (switches.help && searchRestricted) {
-    ShowText(StartSwitchesHelp(), L"Orvo Suite III Setup", MB_ICONINFORMATION);
+    // Asked for, so shown whatever the display level: nothing else happens.
+    ShowText(StartSwitchesHelp(), L"Orvo Suite III Setup", MB_ICONINFORMATION, true);
     return kExitSuccess;
   }
   ApplySelectionFile(switches);
   // The names are checked before start-up runs any installer: a refused command line changes nothing.
   if (!switches.apps.empty()) {
-    CheckAppNames(switches, switches.uninstall ? RegisteredAppNames() : PackageAppNames(GetProgramFolder()));
+    CheckAppNames(switches, switches.uninstall ? RegisteredAppNames() : PackageAppNames(GetProgramFolderW()));
   }
   CheckLanguageId(switches, [](uint16_t id) { return gs::VnMultiLang::GetInstance().HasLanguageFile(id); });
 
@@ -267,16 +207,19 @@ int SetupMain(HINSTANCE) {
 
   if (!switches.error.empty()) {
     rook::Log(L"Command line refused: " + switches.error);
-    if (!switches.silent) {
-      ShowText(switches.error + L"\r\n\r\nSetup.exe /? lists the switches.\r\n", L"Orvo Suite III Setup", MB_ICONERROR);
+    if (switches.MayShow()) {
+      ShowText(switches.error + L"\r\n\r\nSetup.exe /? lists the switches.\r\n", L"Orvo Suite III Setup", MB_ICONERROR,
+               switches.MayAsk());
     }
     return EndWith(ExitCodeOf(StartOutcome::kInvalidCommandLine));
   }
 
-  if (switches.Unattended()) {
+  if (!switches.MayAsk()) {
     // No system error box for a missing or broken library or a crash either.
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     (void)gs::SetDmiMessageHandler(&LogDmiMessage);
+    (void)gs::SetImageMessageHandler(
+        [](const std::wstring& text, const std::wstring& caption) { rook::Log(L"Skin: " + caption + L": " + text); });
     (void)rook::SetAssertHandler(&EndOnAssertion);
   }
 
@@ -294,7 +237,7 @@ int SetupMain(HINSTANCE) {
   // can make, which nobody can take first.
   if (!HoldInstanceGuards(
           {kInstanceMutex, kGlobalInstanceMutex, kInstanceNamespace, L"2DFD4EB9-2C7F-4CFA-A409-3F8D23140516"})) {
-    return EndWith({kExitAlreadyRunning, "another instance of the setup program is running"});
+    return EndWith(ExitCodeOf(StartOutcome::kAlreadyRunning));
   }
 
   // The uninstaller copy cannot move its own folder aside: when others may have changed it, nothing from
@@ -302,13 +245,13 @@ int SetupMain(HINSTANCE) {
   std::string openFolder;
   if (IsStartedFromUnprotectedDataFolder(openFolder)) {
     rook::Log("Started from a data folder that is not only administrators' to change: " + openFolder);
-    if (!switches.silent) ShowUnprotectedDataFolder(openFolder);
-    return EndWith({kExitFailure, "the uninstaller's folder can be changed by others; nothing was run from it"});
+    if (switches.MayAsk()) ShowUnprotectedDataFolder(openFolder);
+    return EndWith(ExitCodeOf(StartOutcome::kDataFolderOpenToOthers));
   }
 
   // Before any thread may start an outside program. A silent run only logs a failed start.
-  SetStartFailureHandler(switches.Unattended() ? nullptr : &ShowStartFailure);
-  SetPackageRefusalHandler(switches.Unattended() ? nullptr : &ShowPackageRefusal);
+  SetStartFailureHandler(switches.MayAsk() ? &ShowStartFailure : nullptr);
+  SetPackageRefusalHandler(switches.MayAsk() ? &ShowPackageRefusal : nullptr);
   // Before any setup program can start.
   SetMsiWaitSeconds(switches.msiWaitSeconds);
   // Which rule the package's programs and libraries are held to, told once.
@@ -316,7 +259,7 @@ int SetupMain(HINSTANCE) {
 
   StartOutcome outcome = StartOutcome::kShowWindow;
   vcl::TApplication application;  // owns the forms; they are freed when the entry function ends
-  if (switches.Unattended()) {
+  if (!switches.MayAsk()) {
     application.SetExceptionHook([](const vcl::Exception& e) { rook::Log(L"Unexpected error: " + e.Message()); });
   }
   try {
@@ -335,13 +278,8 @@ int SetupMain(HINSTANCE) {
     outcome = MainForm->FinishOutcome();
   } catch (...) {
     rook::Log(L"Unexpected error: " + CurrentExceptionText());
-    if (!switches.Unattended()) vcl::Application->HandleException();
+    if (switches.MayAsk()) vcl::Application->HandleException();
     outcome = StartOutcome::kUnexpectedError;
   }
-  ExitCode exit = ExitCodeOf(outcome);
-  // A refused file was never used, so a run that otherwise went through did not do everything asked.
-  if (AnyPackageFileRefused() && exit.code != kExitFailure) {
-    exit = {kExitFailure, "a program or library of the package is not signed as Setup.exe is; it was not used"};
-  }
-  return EndWith(exit);
+  return EndWith(ExitCodeOf(outcome, AnyPackageFileRefused()));
 }

@@ -4,6 +4,7 @@
 // these records, also builds for the host: BOOL is a 32-bit int there too, and kAppInfoChars is MAX_PATH.
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int kAppInfoChars = 260;  // MAX_PATH, checked where the record is filled
 
@@ -29,3 +30,13 @@ struct _ORVO_SUITE_APP_INFOW {
 };
 
 using ORVO_SUITE_APP_INFOW = _ORVO_SUITE_APP_INFOW;
+
+// An application from the selection to its step and back to its list row: its internal name (szName), which
+// is also its sub-key of the suite key. Every identity is taken from a record, so names compare exactly.
+struct AppId {
+  std::wstring name;
+  bool operator==(const AppId& other) const { return name == other.name; }
+  bool operator!=(const AppId& other) const { return !(*this == other); }
+};
+
+inline AppId AppIdOf(const _ORVO_SUITE_APP_INFOW& record) { return AppId{record.szName}; }

@@ -4,29 +4,26 @@
 
 #include "engine/InstalledState.h"
 #include "engine/SuiteKeys.h"
-#include "fileutl/WinFileFind.h"
 #include "system/FileExists.h"
 #include "system/IniAccess.h"
 #include "system/TextConv.h"
+#include "system/UniqueHandle.h"
 #include "system/WinRegistry.h"
 
-std::vector<std::wstring> PackageAppNames(const std::string& packageRoot) {
+std::vector<std::wstring> PackageAppNames(const std::wstring& root) {
+  // Read as the package's scan reads it, in wide text: the names are compared with the scan's records.
   std::vector<std::wstring> names;
-  rook::WinDirTraverser walk;
-  walk.Open(packageRoot, false);
-  for (; !walk.IsEnd(); walk.Next()) {
-    const WIN32_FIND_DATAA& data = walk.GetData();
-    const std::string entry = data.cFileName;
-    if (entry == "." || entry == ".." || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    const std::string description = packageRoot + entry + "\\AppSetup\\AppSetup.ini";
+  WIN32_FIND_DATAW data;
+  const rook::ScopedFindHandle find(::FindFirstFileW((root + L"*").c_str(), &data));
+  if (!find) return names;
+  do {
+    const std::wstring entry = data.cFileName;
+    if (entry == L"." || entry == L".." || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const std::wstring description = root + entry + L"\\AppSetup\\AppSetup.ini";
     if (!rook::FileExists(description)) continue;
-    gs::IniAccessor ini;
-    ini.Open(description);
-    std::string name;
-    ini.ReadString("Setup", "Name", "", name);
-    ini.Close();
-    if (!name.empty() && name != suite::kKeystoneName) names.push_back(ToWideString(name));
-  }
+    const std::wstring name = ReadIniStringW(description, L"Setup", L"Name", L"");
+    if (!name.empty() && name != suite::kKeystoneNameW) names.push_back(name);
+  } while (::FindNextFileW(find.Get(), &data));
   return names;
 }
 

@@ -6,6 +6,6 @@
 #include <vector>
 
 // The "Name" of every application description in packageRoot (ending in a backslash), in folder order.
-std::vector<std::wstring> PackageAppNames(const std::string& packageRoot);
+std::vector<std::wstring> PackageAppNames(const std::wstring& packageRoot);
 // The sub-keys of the suite key that name an installed application ("AppSetup" and "Uninstall" set).
 std::vector<std::wstring> RegisteredAppNames();

@@ -16,11 +16,6 @@ std::wstring Lower(std::wstring text) {
   return text;
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
 std::wstring Trim(const std::wstring& text) {
   const size_t begin = text.find_first_not_of(L" \t");
   if (begin == std::wstring::npos) return {};
@@ -180,6 +175,8 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
   const std::vector<std::wstring> args = SplitCommandLine(commandLine);
   const size_t count = args.size();
   bool appsGiven = false;
+  bool quiet = false;
+  bool passive = false;
   for (size_t i = 1; i < count; ++i) {
     const std::wstring& arg = args[i];
     const std::wstring lower = Lower(arg);
@@ -189,7 +186,7 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
       continue;
     }
     if (lower == L"-s") {
-      switches.silent = true;
+      quiet = true;
       continue;
     }
     if (lower == L"-a") {
@@ -207,9 +204,9 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
     if (!hasValue && (name == L"?" || name == L"help" || name == L"h")) {
       switches.help = true;
     } else if (!hasValue && (name == L"quiet" || name == L"q")) {
-      switches.silent = true;
+      quiet = true;
     } else if (!hasValue && name == L"passive") {
-      switches.passive = true;
+      passive = true;
     } else if (!hasValue && (name == L"uninstall" || name == L"x")) {
       switches.uninstall = true;
     } else if (!hasValue && name == L"norestart") {
@@ -264,7 +261,9 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
     }
   }
 
-  if (switches.silent && switches.passive) Refuse(switches, L"/quiet and /passive cannot be combined");
+  // Silent wins where both were given: the refusal of the command line is then told in the log alone.
+  switches.display = quiet ? DisplayLevel::kSilent : passive ? DisplayLevel::kPassive : DisplayLevel::kFull;
+  if (quiet && passive) Refuse(switches, L"/quiet and /passive cannot be combined");
   if (switches.selectAll && appsGiven) Refuse(switches, L"-a and /apps= cannot be combined");
   if (switches.uninstall && (!switches.dir.empty() || !switches.saveInf.empty() || !switches.loadInf.empty())) {
     Refuse(switches, L"/dir=, /saveinf= and /loadinf= apply to an install, not to /uninstall");
@@ -328,10 +327,15 @@ void CheckLanguageId(StartSwitches& switches, bool (*hasLanguageFile)(uint16_t i
                        L": LangFiles\\VnMultiLang.ini names none for it, or its file is missing");
 }
 
+bool SameAppName(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
 void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& known) {
   for (const std::wstring& name : switches.apps) {
     bool found = false;
-    for (const std::wstring& valid : known) found = found || SameName(name, valid);
+    for (const std::wstring& valid : known) found = found || SameAppName(name, valid);
     if (found) continue;
     std::wstring valid;
     for (const std::wstring& knownName : known) valid += (valid.empty() ? L"" : L", ") + knownName;
@@ -344,10 +348,11 @@ std::vector<bool> StartSelection(const StartSwitches& switches, const std::vecto
   std::vector<bool> checked(rows.size(), false);
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!switches.apps.empty()) {
-      for (const std::wstring& name : switches.apps) checked[i] = checked[i] || SameName(name, rows[i].name);
+      for (const std::wstring& name : switches.apps) checked[i] = checked[i] || SameAppName(name, rows[i].name);
     } else if (switches.uninstall) {
-      checked[i] = switches.Unattended();
-    } else if (switches.selectAll && switches.Unattended()) {
+      // Nobody to tick a row: everything installed goes.
+      checked[i] = !switches.MayAsk();
+    } else if (switches.selectAll && !switches.MayAsk()) {
       checked[i] = true;
     } else {
       // Plain code-unit order, as the suite has always compared its versions: 1.10 sorts below 1.9.
@@ -355,6 +360,16 @@ std::vector<bool> StartSelection(const StartSwitches& switches, const std::vecto
     }
   }
   return checked;
+}
+
+std::vector<std::wstring> NamesNotOffered(const StartSwitches& switches, const std::vector<AppRow>& rows) {
+  std::vector<std::wstring> missing;
+  for (const std::wstring& name : switches.apps) {
+    bool listed = false;
+    for (const AppRow& row : rows) listed = listed || SameAppName(name, row.name);
+    if (!listed) missing.push_back(name);
+  }
+  return missing;
 }
 
 const std::vector<HelpRow>& SwitchHelpRows() {
@@ -409,10 +424,11 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
        L"folder could not be made or opened, or the install folder is not on a local fixed disk (nothing was "
        L"changed then); or Setup.exe is signed and a program or library of the package is not validly signed "
        L"with its certificate (that file never runs; before the run nothing was changed, during the run its "
-       L"application failed)"},
+       L"application failed); or, with /quiet or /passive, every application /apps= names is hidden on this "
+       L"machine by its support library (nothing was changed then)"},
       {L"1605",
        L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
-       L"key)"},
+       L"key, and no installed-programs entry of the suite; an entry alone is removed by the uninstall)"},
       {L"1618",
        L"another instance of the setup program is running; or another installation kept Windows Installer busy "
        L"past /msiwait= before an application's setup, or an application's setup still ended with 1618 after two "

@@ -16,25 +16,34 @@ inline constexpr int kExitInvalidCommandLine = 1639;
 inline constexpr uint32_t kDefaultMsiWaitSeconds = 600;
 inline constexpr uint32_t kLargestMsiWaitSeconds = 86400;
 
+// How the program may meet the person at the machine, decided once from the switches: full (the window,
+// its popups and questions), passive (/passive: the window shows the run, asks nothing and closes itself)
+// or silent (-s, /quiet, /q: nothing shows at all).
+enum class DisplayLevel { kFull, kPassive, kSilent };
+
 struct StartSwitches {
-  bool uninstall = false;          // -u, /uninstall, /x
-  bool silent = false;             // -s, /quiet, /q
-  bool selectAll = false;          // -a
-  bool help = false;               // /?, /help, -h: print the switches, do nothing else
-  bool passive = false;            // /passive: the window shows the run, asks nothing and closes itself
-  bool noRestart = false;          // /norestart
-  std::wstring logPath;            // /log <file>; empty: the temporary folder
-  std::vector<std::wstring> apps;  // /apps=<name>,<name>: exactly these applications; empty: not given
-  std::wstring dir;                // /dir=<folder>: the install folder, ending in a backslash
-  std::wstring saveInf;            // /saveinf=<file>
-  std::wstring loadInf;            // /loadinf=<file>
-  uint16_t langId = 0;             // /lang=<langid>: the windows' language; 0 when not given
+  bool uninstall = false;                      // -u, /uninstall, /x
+  DisplayLevel display = DisplayLevel::kFull;  // -s, /quiet, /q: silent; /passive: passive
+  bool selectAll = false;                      // -a
+  bool help = false;                           // /?, /help, -h: print the switches, do nothing else
+  bool noRestart = false;                      // /norestart
+  std::wstring logPath;                        // /log <file>; empty: the temporary folder
+  std::vector<std::wstring> apps;              // /apps=<name>,<name>: exactly these applications; empty: not given
+  std::wstring dir;                            // /dir=<folder>: the install folder, ending in a backslash
+  std::wstring saveInf;                        // /saveinf=<file>
+  std::wstring loadInf;                        // /loadinf=<file>
+  uint16_t langId = 0;                         // /lang=<langid>: the windows' language; 0 when not given
   uint32_t msiWaitSeconds = kDefaultMsiWaitSeconds;  // /msiwait=<seconds>: the longest wait for Windows
                                                      // Installer before each setup
   std::wstring error;                                // why the command line is refused; empty when it is not
 
-  // Nobody answers a question: no window (silent) or a window that asks nothing (passive).
-  bool Unattended() const { return silent || passive; }
+  // The two questions every handler asks before it meets the person; nothing else reads the level.
+  // Whether the program may ask the person anything: a question, a popup or a message box, each of
+  // which waits for an answer (full only).
+  [[nodiscard]] bool MayAsk() const { return display == DisplayLevel::kFull; }
+  // Whether the program may show its window, which follows the run without waiting for anyone (full and
+  // passive).
+  [[nodiscard]] bool MayShow() const { return display != DisplayLevel::kSilent; }
 };
 
 // A command line split into its arguments by the system's own rules, the program path first: it ends at the
@@ -61,6 +70,10 @@ void ApplySelectionFile(StartSwitches& switches);
 // without /lang=.
 void CheckLanguageId(StartSwitches& switches, bool (*hasLanguageFile)(uint16_t id));
 
+// The one comparison of application names wherever a name someone typed meets a record's: ordinal,
+// case-insensitive, wide.
+[[nodiscard]] bool SameAppName(const std::wstring& a, const std::wstring& b);
+
 // Refuses (in switches.error) an /apps= name that is none of known (case-insensitive), naming the valid ones.
 void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& known);
 
@@ -75,6 +88,9 @@ struct AppRow {
 // unattended install check all, a window uninstall none, and an install every row that is not installed
 // or whose package version is greater (by code units, as the suite has always compared them).
 std::vector<bool> StartSelection(const StartSwitches& switches, const std::vector<AppRow>& rows);
+// The /apps= names no row shows: the package has them (CheckAppNames let them pass), but a support library
+// hides them on this machine. Told, and when they are all that was asked, the run is no success.
+std::vector<std::wstring> NamesNotOffered(const StartSwitches& switches, const std::vector<AppRow>& rows);
 
 // The help text: usage, the switches, the exit codes and where the log goes.
 std::wstring StartSwitchesHelp();

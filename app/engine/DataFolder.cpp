@@ -296,6 +296,11 @@ std::string PrepareDataFolder(bool wholeTree) {
 
 }  // namespace
 
+std::string CommonDataFolderName() {
+  const std::string base = GetCommonAppDataBase();
+  return base.empty() ? std::string() : base + suite::kDataSubFolder;
+}
+
 std::string GetCommonDataFolder() { return PrepareDataFolder(true); }
 
 std::string GetCommonDataFolderPath() { return PrepareDataFolder(false); }

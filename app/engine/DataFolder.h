@@ -4,6 +4,10 @@
 // The system's common application data folder ending in a backslash; empty when the lookup failed.
 std::string GetCommonAppDataBase();
 
+// Where the common data folder is (narrow, ending in a backslash), nothing made or checked: for questions
+// about what is there, which must not create it. Empty when the lookup failed.
+std::string CommonDataFolderName();
+
 // The common data folder: <common application data>\VINTRAL\Orvo Suite III\ (narrow, ending in a
 // backslash), made ready whenever it is asked for. Neither level is followed when it is a link: a level
 // that is a link, no folder, or owned by someone else than Administrators, SYSTEM, TrustedInstaller or

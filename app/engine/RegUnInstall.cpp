@@ -54,6 +54,11 @@ std::string CRegUnInstall::InstallDateOf(const SYSTEMTIME& date) {
   return text;
 }
 
+bool CRegUnInstall::IsRegistered() {
+  rook::RegAccessor entry;
+  return entry.OpenForRead(HKEY_LOCAL_MACHINE, CurrentEntryKey());
+}
+
 bool CRegUnInstall::RemoveLegacyEntry() {
   std::string name, publisher;
   {

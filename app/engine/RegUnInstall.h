@@ -29,6 +29,8 @@ public:
   [[nodiscard]] bool Unregister();
   // Deletes the legacy entry only when its display name and publisher are the suite's.
   [[nodiscard]] bool RemoveLegacyEntry();
+  // Whether the current entry is there: the suite is registered, whatever its applications are.
+  [[nodiscard]] static bool IsRegistered();
 
   // The current entry's values, name and data, in the order they are written.
   static std::vector<std::pair<std::string, std::string>> EntryValues(const std::string& dataFolder,

@@ -47,8 +47,9 @@ bool IsNtFamily() {
 }  // namespace
 
 std::string GetRestartMarkerPath() {
-  // Without a data folder "lock" alone would name a file in the current folder.
-  const std::string folder = GetCommonDataFolderPath();
+  // Without a data folder "lock" alone would name a file in the current folder. Named, not made: whether a
+  // restart is pending is asked after a full uninstall too, once the folder has gone.
+  const std::string folder = CommonDataFolderName();
   return folder.empty() ? std::string() : folder + "lock";
 }
 
@@ -95,6 +96,8 @@ bool IsRestartPending() {
 }
 
 bool CreateRestartMarker() {
+  // The folder made ready first: the marker is the one file here that makes what it names.
+  if (GetCommonDataFolderPath().empty()) return false;
   const std::string path = GetRestartMarkerPath();
   if (path.empty()) return false;
   if (rook::FileExists(path)) return true;

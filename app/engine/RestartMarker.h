@@ -21,5 +21,5 @@ unsigned long long CurrentBootTime();
 std::string MarkerStamp(unsigned long long bootTime);
 [[nodiscard]] bool ReadMarkerStamp(const std::string& content, unsigned long long& bootTime);
 
-// The marker's path: the common data folder (created on demand) + "lock".
+// The marker's path: the common data folder + "lock". Only named: asking makes no folder.
 std::string GetRestartMarkerPath();

@@ -35,7 +35,7 @@ std::wstring AppFailureReason(const AppResult& result) {
     case AppFailure::kRefused:
       return L"its setup program was refused: it is not validly signed with the certificate of Setup.exe";
     case AppFailure::kNotRegistered:
-      return L"its setup program ended, but HKEY_LOCAL_MACHINE\\" + ToWideString(suite::kSuiteKey) + result.name +
+      return L"its setup program ended, but HKEY_LOCAL_MACHINE\\" + ToWideString(suite::kSuiteKey) + result.app.name +
              L" lacks " + result.missingValues;
     case AppFailure::kInstallerBusy:
       return L"Windows Installer stayed busy with another installation; the run stops here";
@@ -51,7 +51,7 @@ void RunLogObserver::OnPreparing(int steps) {
             L" application(s) begins");
 }
 
-void RunLogObserver::OnAppStarting(int, const std::wstring& shownName) {
+void RunLogObserver::OnAppStarting(const AppId&, const std::wstring& shownName) {
   rook::Log((m_bUninstallRun ? L"Uninstalling " : L"Installing ") + shownName);
 }
 
@@ -59,11 +59,11 @@ void RunLogObserver::OnAppFinished(const AppResult& result) {
   ++m_handled;
   const wchar_t* operation = m_bUninstallRun ? L"uninstall" : L"install";
   if (result.failure == AppFailure::kNone) {
-    rook::Log(result.name + L": " + operation + L" succeeded");
+    rook::Log(result.app.name + L": " + operation + L" succeeded");
     return;
   }
-  m_failed.push_back(result.name);
-  rook::Log(result.name + L": " + operation + L" failed: " + AppFailureReason(result));
+  m_failed.push_back(result.app.name);
+  rook::Log(result.app.name + L": " + operation + L" failed: " + AppFailureReason(result));
 }
 
 void RunLogObserver::OnComplete() { rook::Log(L"Every selected application handled; the post-run work follows"); }

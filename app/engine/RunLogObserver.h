@@ -12,8 +12,8 @@ public:
   explicit RunLogObserver(bool uninstallRun) : m_bUninstallRun(uninstallRun) {}
 
   void OnPreparing(int steps) override;
-  void OnRowState(int, RowState) override {}
-  void OnAppStarting(int row, const std::wstring& shownName) override;
+  void OnRowState(const AppId&, RowState) override {}
+  void OnAppStarting(const AppId& app, const std::wstring& shownName) override;
   void OnAppFinished(const AppResult& result) override;
   void OnComplete() override;
   void OnEnd(RunResult result) override;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/AppInfo.h"
 #include "engine/SetupOperation.h"
 
 // How a run ended.
@@ -34,13 +35,13 @@ enum class AppFailure {
   kInstallerBusy,    // Windows Installer stayed busy with another installation (result kSetupInstallerBusy)
 };
 
-// What a run does to one row of the application list.
+// What a run does to a listed application (its row of the list).
 enum class RowState { kInstalling, kInstalled, kUninstalling, kUninstalled };
 
 // One application's setup program has run.
 struct AppResult {
-  int row = -1;       // its list row; -1 for the central application, which is never listed
-  std::wstring name;  // internal name, also its registry sub-key ("Keystone" for the central application)
+  AppId app;           // "Keystone" for the central application
+  bool listed = true;  // false for the central application, which is never listed
   SetupResult result = kSetupNothingToDo;
   DWORD lastError = 0;  // the thread's last system error right after the setup program's run
   AppFailure failure = AppFailure::kNone;
@@ -54,9 +55,10 @@ public:
 
   // The suite's programs are closed; steps applications will be handled, one progress step each.
   virtual void OnPreparing(int steps) = 0;
-  virtual void OnRowState(int row, RowState state) = 0;
-  // The setup program of the application shown as shownName starts (row -1: the central application).
-  virtual void OnAppStarting(int row, const std::wstring& shownName) = 0;
+  // Listed applications only.
+  virtual void OnRowState(const AppId& app, RowState state) = 0;
+  // The setup program of the application shown as shownName starts.
+  virtual void OnAppStarting(const AppId& app, const std::wstring& shownName) = 0;
   // Its setup program has run: one progress step done.
   virtual void OnAppFinished(const AppResult& result) = 0;
   // Every application has been handled; the post-run work follows.

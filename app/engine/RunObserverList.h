@@ -14,11 +14,11 @@ public:
   void OnPreparing(int steps) override {
     for (RunObserver* o : m_observers) o->OnPreparing(steps);
   }
-  void OnRowState(int row, RowState state) override {
-    for (RunObserver* o : m_observers) o->OnRowState(row, state);
+  void OnRowState(const AppId& app, RowState state) override {
+    for (RunObserver* o : m_observers) o->OnRowState(app, state);
   }
-  void OnAppStarting(int row, const std::wstring& shownName) override {
-    for (RunObserver* o : m_observers) o->OnAppStarting(row, shownName);
+  void OnAppStarting(const AppId& app, const std::wstring& shownName) override {
+    for (RunObserver* o : m_observers) o->OnAppStarting(app, shownName);
   }
   void OnAppFinished(const AppResult& result) override {
     for (RunObserver* o : m_observers) o->OnAppFinished(result);

@@ -8,9 +8,15 @@ namespace {
 
 constexpr const wchar_t* kKeystoneName = suite::kKeystoneNameW;
 
-bool IsChecked(const RunRequest& request, size_t row) {
-  return row < request.checkedRows.size() && request.checkedRows[row];
+bool IsSelected(const RunRequest& request, const _ORVO_SUITE_APP_INFOW& record) {
+  const AppId app = AppIdOf(record);
+  for (const AppId& selected : request.selected) {
+    if (selected == app) return true;
+  }
+  return false;
 }
+
+std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 }  // namespace
 
@@ -24,62 +30,109 @@ bool IsKeystoneToInstall(const _ORVO_SUITE_APP_INFOW& keystone) {
          std::wstring(keystone.szVersion) >= std::wstring(keystone.szInstalledVersion);
 }
 
-std::vector<bool> DefaultSelection(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records, bool selectAll) {
-  std::vector<bool> selection;
-  selection.reserve(records.size());
-  for (const _ORVO_SUITE_APP_INFOW& record : records) {
-    selection.push_back(mode == RunMode::kUninstall || selectAll || IsOutdated(record));
-  }
-  return selection;
-}
-
 RunPlan PlanRun(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records, const _ORVO_SUITE_APP_INFOW& keystone,
                 const RunRequest& request) {
   RunPlan plan;
   plan.mode = mode;
   if (mode == RunMode::kInstall) {
-    if (IsKeystoneToInstall(keystone)) {
+    plan.checkInstallFolder = true;
+    const bool withKeystone = IsKeystoneToInstall(keystone);
+    if (withKeystone) {
       RunStep step;
-      step.name = keystone.szName;
-      step.target = keystone.szSetupPath;
+      step.app = AppIdOf(keystone);
+      step.listed = false;
+      step.setupPath = keystone.szSetupPath;
       step.shownName = keystone.szName;
-      step.resetVersionKey = true;
       plan.steps.push_back(step);
     }
-    for (size_t i = 0; i < records.size(); ++i) {
-      const _ORVO_SUITE_APP_INFOW& record = records[i];
-      if (!IsChecked(request, i) || std::wstring(record.szName) == kKeystoneName) continue;
+    for (const _ORVO_SUITE_APP_INFOW& record : records) {
+      if (!IsSelected(request, record) || std::wstring(record.szName) == kKeystoneName) continue;
       RunStep step;
-      step.row = static_cast<int>(i);
-      step.name = record.szName;
-      step.target = record.szSetupPath;
+      step.app = AppIdOf(record);
+      step.setupPath = record.szSetupPath;
       step.shownName = record.szDisplayName;
       step.copySetupIni = record.bHasUUID != 0;
       plan.steps.push_back(step);
     }
+    // Only the central application at the version that is there: nothing would change.
+    const bool keystoneCurrent = !withKeystone || std::wstring(keystone.szVersion) == keystone.szInstalledVersion;
+    if (plan.steps.size() == (withKeystone ? 1u : 0u) && keystoneCurrent) {
+      plan.nothingToDo = true;
+      plan.steps.clear();
+      return plan;
+    }
+    plan.closeRunningApps = true;
+    plan.prepareInstallFolder = true;
+    plan.leaveMarker = true;
+    plan.recordInstallFolder = true;
+    plan.resetVersionKey = withKeystone;
+    plan.versionKey = request.suiteVersion;
+    plan.registerSuite = true;
     return plan;
   }
 
-  size_t checked = 0;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (!IsChecked(request, i)) continue;
-    ++checked;
-    const _ORVO_SUITE_APP_INFOW& record = records[i];
+  plan.closeRunningApps = true;
+  plan.leaveMarker = true;
+  size_t selected = 0;
+  for (const _ORVO_SUITE_APP_INFOW& record : records) {
+    if (!IsSelected(request, record)) continue;
+    ++selected;
     RunStep step;
-    step.row = static_cast<int>(i);
-    step.name = record.szName;
-    step.target = record.szName;
+    step.app = AppIdOf(record);
     step.shownName = record.szDisplayName;
     step.removeAll = record.bDowngradeNotify != 0;
     plan.steps.push_back(step);
   }
-  if (checked == records.size()) {
+  // Every listed application goes, so the suite does. Only a central application that is registered: its
+  // slot is empty otherwise, and an uninstall of what is not there would only fail.
+  plan.removeSuite = selected == records.size();
+  if (plan.removeSuite && keystone.szName[0] != L'\0') {
     RunStep step;
-    step.name = kKeystoneName;
-    step.target = kKeystoneName;
+    step.app = AppId{kKeystoneName};
+    step.listed = false;
     step.shownName = kKeystoneName;
     plan.steps.push_back(step);
   }
-  plan.removeSuite = request.allChecked;
   return plan;
+}
+
+std::vector<std::wstring> DescribePlan(const RunPlan& plan) {
+  const bool install = plan.mode == RunMode::kInstall;
+  std::vector<std::wstring> lines;
+  if (plan.checkInstallFolder) lines.push_back(L"Plan: the install folder must be on a local fixed disk");
+  if (plan.nothingToDo) {
+    lines.push_back(L"Plan: nothing to do");
+    return lines;
+  }
+  if (plan.closeRunningApps) lines.push_back(L"Plan: close the suite's running programs");
+  if (plan.prepareInstallFolder) lines.push_back(L"Plan: prepare the install folder");
+  if (plan.leaveMarker) lines.push_back(L"Plan: leave the restart marker");
+  if (plan.recordInstallFolder) lines.push_back(L"Plan: record the install folder and the model type");
+  const std::wstring of = L" of " + std::to_wstring(plan.steps.size()) + L": ";
+  for (size_t i = 0; i < plan.steps.size(); ++i) {
+    const RunStep& step = plan.steps[i];
+    std::wstring line = L"Plan: step " + std::to_wstring(i + 1) + of + (install ? L"install " : L"uninstall ") +
+                        step.app.name + (step.listed ? L"" : L" (the central application)");
+    if (install) line += L" from " + step.setupPath;
+    if (step.removeAll) line += L", with -removeall";
+    if (step.copySetupIni) line += L", then its Setup.ini";
+    lines.push_back(line);
+  }
+  if (plan.resetVersionKey) {
+    lines.push_back(L"Plan: version key " + (plan.versionKey.empty() ? L"(none)" : Widen(plan.versionKey)) +
+                    L", once no application failed");
+  }
+  if (plan.registerSuite) {
+    lines.push_back(
+        L"Plan: register the suite (uninstaller copy, shortcuts, installed-programs entry), unless every "
+        L"application failed");
+  }
+  if (plan.removeSuite) {
+    lines.push_back(
+        L"Plan: remove the suite (shortcuts, installed-programs entry, suite key, data folder) once no "
+        L"application is registered");
+  } else if (!install) {
+    lines.push_back(L"Plan: the suite stays registered");
+  }
+  return lines;
 }

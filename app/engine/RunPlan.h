@@ -1,6 +1,6 @@
 #pragma once
-// The order of an install or uninstall run, decided before anything runs: a pure function of the
-// application records and the request. CSetupRun applies the steps one after another; the plan has no
+// Every decision of an install or uninstall run, made before anything runs: a pure function of the
+// application records and the request. CSetupRun logs the plan, then applies it in order; the plan has no
 // Windows in it, so its rules are tested on the host.
 
 #include <string>
@@ -12,27 +12,40 @@ enum class RunMode { kInstall, kUninstall };
 
 // What a run takes from its caller, read before the run starts: the list is not read during a run.
 struct RunRequest {
-  std::vector<bool> checkedRows;  // row i of the list shows the engine's record i
-  bool allChecked = false;        // every row was checked (an uninstall of everything removes the suite)
-  std::string suiteVersion;       // version.ini's "version": the suite key's version sub-key
+  std::vector<AppId> selected;  // the applications to install or uninstall, each a record's
+  std::string suiteVersion;     // version.ini's "version": the suite key's version sub-key
 };
 
 // One application's setup program in the run.
 struct RunStep {
-  int row = -1;                  // list row; -1 for the central application, which is never listed
-  std::wstring name;             // internal name ("Keystone" for the central application)
-  std::wstring target;           // install: the setup program in the package; uninstall: the name
-  std::wstring shownName;        // what the status line names
-  bool removeAll = false;        // uninstall with the remove-all switch ("DowngradeNotify" is 1)
-  bool copySetupIni = false;     // after the install: the package's Setup.ini over the suite's (a "UUID" is set)
-  bool resetVersionKey = false;  // after the install: the suite key's version sub-key becomes the suite's
+  AppId app;                  // "Keystone" for the central application
+  bool listed = true;         // false for the central application, which is never listed
+  std::wstring setupPath;     // install: its setup program in the package; empty on an uninstall
+  std::wstring shownName;     // what the status line names
+  bool removeAll = false;     // uninstall with the remove-all switch ("DowngradeNotify" is 1)
+  bool copySetupIni = false;  // after the install: the package's Setup.ini over the suite's (a "UUID" is set)
 };
 
 struct RunPlan {
   RunMode mode = RunMode::kInstall;
-  std::vector<RunStep> steps;  // in the order they run
-  // Uninstall of every row: the suite key, its uninstall entry and the uninstaller go after the run, once
-  // no application is registered any more.
+  // Install: nothing selected and the central application at the installed version; a run would only
+  // repeat what is there (and leave a restart pending for it). Nothing below happens then.
+  bool nothingToDo = false;
+  // Install: an install folder on a share or a removable drive refuses the run before any change.
+  bool checkInstallFolder = false;
+  bool closeRunningApps = false;      // the suite's programs are closed first; the run stops if one stays
+  bool prepareInstallFolder = false;  // install: its levels made with the rules of Program Files
+  bool leaveMarker = false;           // the pending-restart marker
+  bool recordInstallFolder = false;   // install: "RootPath" and the board's model type in the suite key
+  std::vector<RunStep> steps;         // in the order they run
+  // Install with the central application: the suite key's digit-led sub-keys give way to one named
+  // versionKey (none when it is empty), once the run has gone through with no application failed.
+  bool resetVersionKey = false;
+  std::string versionKey;
+  // Install: the uninstaller copy, the shortcuts and the installed-programs entry, unless every step failed.
+  bool registerSuite = false;
+  // Uninstall of every listed application: the shortcuts, the entry, the suite key and the data folder go
+  // after the run, once no application is registered any more.
   bool removeSuite = false;
 };
 
@@ -42,13 +55,12 @@ struct RunPlan {
 // The central application is installed again unless the installed one is newer (equal versions: again).
 [[nodiscard]] bool IsKeystoneToInstall(const _ORVO_SUITE_APP_INFOW& keystone);
 
-// The rows a run takes when nobody ticks them: an uninstall takes every row; an install takes every row
-// with selectAll (-a), otherwise the outdated ones. The window's install list starts checked the same way.
-[[nodiscard]] std::vector<bool> DefaultSelection(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records,
-                                                 bool selectAll);
-
 // Install: the central application first when its slot holds one to install (then the version key), then
-// every checked row in list order but one named as the central application. Uninstall: every checked row
-// in list order, then the central application when every row was checked (also for an empty list).
+// every selected record in list order but one named as the central application. Uninstall: every selected
+// record in list order, then the central application when every record was selected (also for an empty
+// list) and it is registered (its slot names it).
 [[nodiscard]] RunPlan PlanRun(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records,
                               const _ORVO_SUITE_APP_INFOW& keystone, const RunRequest& request);
+
+// The plan as the log tells it before the run: one line per decision and per step, in the order they apply.
+[[nodiscard]] std::vector<std::wstring> DescribePlan(const RunPlan& plan);

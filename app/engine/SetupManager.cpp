@@ -253,7 +253,11 @@ bool CSetupManager::LoadInstalledApps() {
     ++m_registeredApps;
     if (folder.back() != '\\') folder += '\\';
     _ORVO_SUITE_APP_INFOW info = {};
-    if (!ReadAppSetupIni(folder + "AppSetup.ini", info)) continue;
+    if (!ReadAppSetupIni(folder + "AppSetup.ini", info)) {
+      // Still uninstalled, by its name: the suite goes only once nothing of it is registered.
+      if (name == suite::kKeystoneName) std::wcscpy(m_keystone.szName, suite::kKeystoneNameW);
+      continue;
+    }
     LogApp(L"Installed: ", info);
     if (std::wcscmp(info.szName, suite::kKeystoneNameW) != 0) {
       m_apps.push_back(info);

@@ -19,13 +19,10 @@
 
 namespace {
 
-// The names of the checked rows, for the log.
-std::wstring CheckedNames(const CSetupManager& manager, const RunRequest& request) {
+// The names of the selected applications, for the log.
+std::wstring SelectedNames(const RunRequest& request) {
   std::wstring names;
-  for (size_t i = 0; i < request.checkedRows.size(); ++i) {
-    if (!request.checkedRows[i]) continue;
-    names += (names.empty() ? L"" : L", ") + std::wstring(manager.GetAppInfo(static_cast<int32_t>(i)).szName);
-  }
+  for (const AppId& app : request.selected) names += (names.empty() ? L"" : L", ") + app.name;
   return names.empty() ? L"none" : names;
 }
 
@@ -59,30 +56,37 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
 }
 
 RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& observer) {
-  m_failures = 0;
-  m_installerBusy = false;
+  return Apply(Plan(mode, request), observer);
+}
+
+RunPlan CSetupRun::Plan(RunMode mode, const RunRequest& request) const {
   const bool install = mode == RunMode::kInstall;
-  const RunPlan plan = PlanRun(mode, m_manager.AppRecords(), m_manager.GetKeystoneInfo(), request);
-  const bool withKeystone = !plan.steps.empty() && plan.steps[install ? 0 : plan.steps.size() - 1].row < 0;
+  RunPlan plan = PlanRun(mode, m_manager.AppRecords(), m_manager.GetKeystoneInfo(), request);
+  const bool withKeystone = !plan.steps.empty() && !plan.steps[install ? 0 : plan.steps.size() - 1].listed;
   if (install) {
     rook::Log(L"Install run: central application " + std::wstring(withKeystone ? L"included" : L"not included") +
-              L"; selected: " + CheckedNames(m_manager, request));
+              L"; selected: " + SelectedNames(request));
   } else {
-    rook::Log(L"Uninstall run: selected: " + CheckedNames(m_manager, request) +
+    rook::Log(L"Uninstall run: selected: " + SelectedNames(request) +
               (withKeystone ? L"; then the central application" : L"; the central application stays"));
   }
+  // What was decided, before anything of it happens.
+  for (const std::wstring& line : DescribePlan(plan)) rook::Log(line);
+  return plan;
+}
+
+RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
+  m_failures = 0;
+  m_installerBusy = false;
+  const bool install = plan.mode == RunMode::kInstall;
+
   // The suite's programs run as administrator from there: never from a share or a removable drive.
-  if (install && IsNetworkOrRemovable(m_manager.GetRootPath())) {
+  if (plan.checkInstallFolder && IsNetworkOrRemovable(m_manager.GetRootPath())) {
     (void)PrepareInstallFolder(m_manager.GetRootPath());  // says why in the log
     observer.OnEnd(RunResult::kFolderRefused);
     return RunResult::kFolderRefused;
   }
-  // Nothing selected and the central application at the installed version: a run would only repeat what is
-  // there (and leave a restart pending for it).
-  const _ORVO_SUITE_APP_INFOW keystone = m_manager.GetKeystoneInfo();
-  const bool keystoneCurrent = !withKeystone || std::wstring(keystone.szVersion) == keystone.szInstalledVersion;
-  const bool onlyKeystone = plan.steps.size() == (withKeystone ? 1u : 0u);
-  if (install && onlyKeystone && keystoneCurrent) {
+  if (plan.nothingToDo) {
     rook::Log("Nothing to do: every application is installed at the package's version");
     observer.OnPreparing(0);
     observer.OnComplete();
@@ -91,56 +95,57 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
   // The marker, the setups' log and the uninstaller all live there.
   const std::string dataFolderPath = GetCommonDataFolder();
   if (dataFolderPath.empty()) return StopWithoutDataFolder(observer);
-  if (!CloseRunningApps(m_manager.GetRootPath())) {
+  if (plan.closeRunningApps && !CloseRunningApps(m_manager.GetRootPath())) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
   }
   // Made here, before the setups make it with whatever rules its parent hands down.
-  if (install && PrepareInstallFolder(m_manager.GetRootPath()) != InstallFolderState::kReady) {
+  if (plan.prepareInstallFolder && PrepareInstallFolder(m_manager.GetRootPath()) != InstallFolderState::kReady) {
     observer.OnEnd(RunResult::kFolderRefused);
     return RunResult::kFolderRefused;
   }
   // A failed marker only means the next start is not refused: the run goes on.
-  LogMarker(CreateRestartMarker());
+  if (plan.leaveMarker) LogMarker(CreateRestartMarker());
   std::unique_ptr<HeldFolder> dataFolder = HoldDataFolder();
-  if (install) RecordInstallFolder();
+  if (plan.recordInstallFolder) RecordInstallFolder();
 
   observer.OnPreparing(static_cast<int>(plan.steps.size()));
-  bool resetVersionKey = false;
   for (const RunStep& step : plan.steps) {
-    if (step.row >= 0) observer.OnRowState(step.row, install ? RowState::kInstalling : RowState::kUninstalling);
-    RunStepProgram(mode, step, observer);
+    if (step.listed) observer.OnRowState(step.app, install ? RowState::kInstalling : RowState::kUninstalling);
+    RunStepProgram(plan.mode, step, observer);
     if (m_installerBusy) {
       // Its setup never installed anything; before it, when it was the first, nothing of the run has.
       if (&step == &plan.steps.front()) return StopBeforeAnySetup(observer);
       break;
     }
-    resetVersionKey = resetVersionKey || step.resetVersionKey;
-    if (step.copySetupIni) m_manager.CopySetupIni(step.row);
+    if (step.copySetupIni) CopySetupIniOf(step.app);
     // Whatever the setup program gave: a failure has been reported with its result.
-    if (step.row >= 0) observer.OnRowState(step.row, install ? RowState::kInstalled : RowState::kUninstalled);
+    if (step.listed) observer.OnRowState(step.app, install ? RowState::kInstalled : RowState::kUninstalled);
   }
   // The suite's version is recorded once the run has gone through: detection rules read it.
-  if (resetVersionKey && m_failures == 0) ResetVersionKey(request.suiteVersion);
+  if (plan.resetVersionKey && m_failures == 0) ResetVersionKey(plan.versionKey);
   if (install && m_failures != 0) rook::Log("Version key left as it was: the run did not succeed");
   observer.OnComplete();
   dataFolder.reset();  // the post-run work replaces or deletes it, holding what it renames on its own
 
-  if (install) {
+  if (plan.registerSuite) {
+    // Nothing of the suite was installed: an entry and shortcuts for it would offer an uninstall of nothing.
+    if (!plan.steps.empty() && m_failures == static_cast<int>(plan.steps.size())) {
+      rook::Log("Suite not registered: every application's install failed; its registration stays as it was");
+      return End(observer);
+    }
     rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
     const bool registered = m_helper.InstallComplete(m_manager.GetRootPath(), dataFolderPath, m_failures == 0);
     rook::TraceW(L"Complete();");
     return End(observer, registered);
   }
   if (plan.removeSuite) {
-    // Uninstall runs happen in uninstall mode only, so every row checked means the whole suite goes, but
-    // only once every application really has gone: the suite key, the entry and the uninstaller are what
-    // a second try needs to find and remove one that failed.
+    // The suite key, the entry and the uninstaller are what a second try needs to find and remove an
+    // application that failed: they go only once every application really has gone.
     if (!IsAnyAppInstalled()) {
       std::vector<std::string> appNames;
-      for (uint32_t i = 0; i < m_manager.GetAppCount(); ++i) {
-        appNames.push_back(ToAnsiString(m_manager.GetAppInfo(static_cast<int32_t>(i)).szName));
-      }
+      for (const _ORVO_SUITE_APP_INFOW& record : m_manager.AppRecords())
+        appNames.push_back(ToAnsiString(record.szName));
       m_helper.UninstallComplete(dataFolderPath, appNames);
     } else {
       rook::Log("Suite key, uninstall entry and uninstaller kept: an application is still registered");
@@ -149,6 +154,13 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
 
   rook::TraceW(L"Complete();");
   return End(observer);
+}
+
+void CSetupRun::CopySetupIniOf(const AppId& app) {
+  const std::vector<_ORVO_SUITE_APP_INFOW>& records = m_manager.AppRecords();
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (AppIdOf(records[i]) == app) m_manager.CopySetupIni(static_cast<int32_t>(i));
+  }
 }
 
 void CSetupRun::RecordInstallFolder() {
@@ -193,11 +205,12 @@ RunResult CSetupRun::StopBeforeAnySetup(RunObserver& observer) {
 }
 
 void CSetupRun::RunStepProgram(RunMode mode, const RunStep& step, RunObserver& observer) {
-  observer.OnAppStarting(step.row, step.shownName);
+  observer.OnAppStarting(step.app, step.shownName);
   AppResult result;
-  result.row = step.row;
-  result.name = step.name;
-  result.result = m_manager.Execute(step.target, step.removeAll);
+  result.app = step.app;
+  result.listed = step.listed;
+  // The engine's operation takes the setup program on an install, the registered name on an uninstall.
+  result.result = m_manager.Execute(mode == RunMode::kInstall ? step.setupPath : step.app.name, step.removeAll);
   result.lastError = ::GetLastError();
   if (result.result == kSetupInstallerBusy) {
     result.failure = AppFailure::kInstallerBusy;
@@ -210,7 +223,7 @@ void CSetupRun::RunStepProgram(RunMode mode, const RunStep& step, RunObserver& o
     result.failure = AppFailure::kRefused;
   } else {
     // What the application's setup program leaves when it has installed: the uninstall run needs both.
-    const std::string name = ToAnsiString(result.name);
+    const std::string name = ToAnsiString(result.app.name);
     const bool hasAppSetup = !ReadAppRegValue(name, "AppSetup").empty();
     const bool hasUninstall = !ReadAppRegValue(name, "Uninstall").empty();
     if (!hasAppSetup || !hasUninstall) {

@@ -1,7 +1,8 @@
 #pragma once
-// One install or uninstall run: close the suite's programs, leave the restart marker, record the install
-// folder and model type, apply the run's plan (RunPlan: which setup programs run, in which order), then
-// the post-run work. What happens is reported to a RunObserver; the run shows nothing itself.
+// One install or uninstall run in two calls: Plan decides everything (RunPlan) from the engine's records
+// and the request and logs it; Apply carries the plan out in its order (close the suite's programs, the
+// install folder, the marker, each setup program, the version key, the registration) and reports what
+// happens to a RunObserver. The run shows nothing itself.
 
 #include <functional>
 #include <string>
@@ -25,10 +26,17 @@ public:
   // The uninstall run: every checked row in list order, then the central application when all were
   // checked.
   [[nodiscard]] RunResult Uninstall(const RunRequest& request, RunObserver& observer);
-  // Either of them, by mode.
+  // Either of them, by mode: Plan, then Apply.
   [[nodiscard]] RunResult Run(RunMode mode, const RunRequest& request, RunObserver& observer);
 
+  // Every decision of the run, written to the log (one line each) before anything of it happens.
+  [[nodiscard]] RunPlan Plan(RunMode mode, const RunRequest& request) const;
+  // Carries the plan out. A failed application does not stop it; it makes the result kAppsFailed.
+  [[nodiscard]] RunResult Apply(const RunPlan& plan, RunObserver& observer);
+
 private:
+  // The package's Setup.ini of the listed application over the suite's.
+  void CopySetupIniOf(const AppId& app);
   // Runs the step's setup program and judges its result.
   void RunStepProgram(RunMode mode, const RunStep& step, RunObserver& observer);
   // Leaves the version's sub-key as the suite key's only digit-led one.

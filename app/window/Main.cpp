@@ -13,6 +13,7 @@
 #include "engine/HelperService.h"
 #include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
+#include "engine/RegUnInstall.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
@@ -75,18 +76,19 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   // uninstaller: nothing may start.
   // The uninstaller copy's start has just looked at the whole tree it runs from (and would have ended had
   // it not been administrators' alone): its two levels are enough here.
-  const std::string dataFolder = IsStartedFromDataFolder() ? GetCommonDataFolderPath() : GetCommonDataFolder();
-  if (dataFolder.empty()) {
+  m_Detected.dataFolder = IsStartedFromDataFolder() ? GetCommonDataFolderPath() : GetCommonDataFolder();
+  if (m_Detected.dataFolder.empty()) {
     const std::string folder = GetCommonAppDataBase() + suite::kDataSubFolder;
     rook::Log("No data folder: " + folder + " could not be made or opened; nothing was done");
-    if (!m_Switches.Unattended()) ShowNoDataFolder(nullptr, folder);
+    if (m_Switches.MayAsk()) ShowNoDataFolder(nullptr, folder);
     m_Outcome = StartOutcome::kNoDataFolder;
     return;
   }
-  if (IsRestartPending()) {
+  m_Detected.restartPending = IsRestartPending();
+  if (m_Detected.restartPending) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");
-    // A silent run has nobody to tell: the log and the exit code do.
-    if (!m_Switches.Unattended()) {
+    // Nobody to tell without a question: the log and the exit code do.
+    if (m_Switches.MayAsk()) {
       // Looked up before the version.ini language applies: this warning is always in the system language.
       ::MessageBoxW(nullptr, TranslateText(L"RebootingRequestMessage").c_str(), TranslateText(L"Warning").c_str(),
                     MB_OK);
@@ -112,7 +114,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
 
   (void)gs::StartImageDecoder();  // the system folder's imaging codecs, until the windows are built
   // The skin's images decode while the installers below run; the windows are built from them afterwards.
-  if (!m_Switches.silent) PreloadSkinImages(vcl::SystemDpi());
+  if (m_Switches.MayShow()) PreloadSkinImages(vcl::SystemDpi());
 
   StartDriverThread();
   // The list's columns make the hidden window and its list (tens of milliseconds under Wine): made while
@@ -120,11 +122,11 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   AddListColumns();
   // The skin's images are decoded and its controls made while the installers run too; the window still
   // shows only once every check below has passed. A silent run has no window.
-  if (!m_Switches.silent) BuildSkin();
+  if (m_Switches.MayShow()) BuildSkin();
 
-  const bool supported = CheckStartConditions();
+  m_Detected.boardSupported = CheckStartConditions();
   if (StopForRefusedFiles()) return;
-  if (!supported) {
+  if (!m_Detected.boardSupported) {
     m_Outcome = StartOutcome::kModelUnsupported;
     return;
   }
@@ -132,11 +134,18 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   m_SetupManager = std::make_unique<CSetupManager>(m_Switches.uninstall);
   // The package's scan loads the applications' support libraries.
   if (StopForRefusedFiles()) return;
-  // Nothing to uninstall: refused before the run would leave a restart marker for nothing.
-  if (!m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_SetupManager->RegisteredAppCount() == 0)) {
+  // Nothing to uninstall: refused before the run would leave a restart marker for nothing. A suite still
+  // registered without any application is not nothing: its entry would otherwise never go.
+  m_Detected.registeredApps = m_SetupManager->RegisteredAppCount();
+  const bool noApps = !m_SetupManager->IsLoaded() || (m_Switches.uninstall && m_Detected.registeredApps == 0);
+  m_Detected.suiteRegistered = noApps && CRegUnInstall::IsRegistered();
+  if (noApps && m_Detected.suiteRegistered) {
+    rook::Log("No application is registered, but the suite is: the uninstall removes its registration");
+  }
+  if (noApps && !m_Detected.suiteRegistered) {
     rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
               std::string(suite::kSuiteKey));
-    if (!m_Switches.Unattended()) {
+    if (m_Switches.MayAsk()) {
       ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Uninstall Failed", MB_OK);
     }
     m_Outcome = StartOutcome::kSuiteNotInstalled;
@@ -149,7 +158,8 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   m_SetupHelper =
       std::make_unique<CSetupHelper>(GetProgramFolderW(), ToAnsiString(ReadVersionIni(L"common", L"version")));
 
-  if (m_Switches.silent) {
+  if (StopForNamesNotOffered()) return;
+  if (!m_Switches.MayShow()) {
     RunSilent();  // the whole run, here and now; no window follows
     return;
   }
@@ -192,7 +202,7 @@ bool TMainForm::CheckStartConditions() {
 
   if (IsModelSupported()) return true;
   // A refused board library is told as that, not as a board the suite does not support.
-  if (!m_Switches.Unattended() && !AnyPackageFileRefused()) {
+  if (m_Switches.MayAsk() && !AnyPackageFileRefused()) {
     ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);
   }
   return false;
@@ -205,6 +215,16 @@ bool TMainForm::StopForRefusedFiles() {
       "Start stopped: a program or library of the package was refused; no application was installed or "
       "uninstalled");
   m_Outcome = StartOutcome::kPackageRefused;
+  return true;
+}
+
+bool TMainForm::StopForNamesNotOffered() {
+  ResolveSelection(m_Switches, m_SetupManager->AppRecords(), m_Detected);
+  for (const std::wstring& name : m_Detected.notOffered) rook::Log(L"Not offered on this machine, left out: " + name);
+  // A person can still choose something else; a deployment asked for these alone.
+  if (!m_Detected.NothingAskedIsOffered(m_Switches) || m_Switches.MayAsk()) return false;
+  rook::Log("None of the applications named is offered on this machine: nothing was changed");
+  m_Outcome = StartOutcome::kNothingOffered;
   return true;
 }
 
@@ -263,9 +283,14 @@ void TMainForm::FormCreate(vcl::TObject*) {
   TellHeldImageMessages();
   FitStateColumn();
   UpdateSelectionInfo();
+  if (!m_Detected.notOffered.empty()) {
+    std::wstring names;
+    for (const std::wstring& name : m_Detected.notOffered) names += (names.empty() ? L"" : L", ") + name;
+    m_StatusLabel->SetCaption(L"Not offered on this machine: " + names);
+  }
   BringToFront();
-  // Once the window shows: a passive run is watched, not started by anyone.
-  if (m_Switches.passive) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);
+  // Once the window shows: a run nobody may be asked about is watched, not started by anyone.
+  if (!m_Switches.MayAsk()) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);
 }
 
 bool TMainForm::DialogKey(WORD key, vcl::TShiftState shift, bool repeat) {

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "engine/CommandLine.h"
+#include "engine/Detection.h"
 #include "engine/RunLogObserver.h"
 #include "engine/RunObserverList.h"
+#include "engine/RunOutcome.h"
 #include "engine/SetupRun.h"
 #include "system/UniqueHandle.h"
 #include "vcl/Classes.h"
@@ -30,28 +32,6 @@ class MyProgressBar;
 
 class CSetupManager;
 class CSetupHelper;
-
-// How the start-up sequence of the main window ended and, once the window has closed, how the program's
-// work ended. The entry function turns it into the exit code.
-enum class StartOutcome {
-  kShowWindow,          // start-up done: the window waits for the user
-  kRestartPending,      // refused: Windows must restart first
-  kModelUnsupported,    // refused: the motherboard does not support the suite
-  kSuiteNotInstalled,   // refused: uninstall mode without an installed suite
-  kLeftWithoutRun,      // the window was closed before any run
-  kRunCompleted,        // a run did everything asked
-  kRestartRequired,     // a run did everything asked; Windows must restart before the setup runs again
-  kRestartStarted,      // a run did everything asked, and the restart the user asked for was started
-  kAppsFailed,          // a run went through, but the install or uninstall of an application failed
-  kAppsRunning,         // a run stopped because suite programs could not be closed
-  kFolderRefused,       // a run stopped because the install folder is not on a local fixed disk
-  kNoDataFolder,        // the common data folder could not be made or opened: nothing was changed
-  kNotRegistered,       // a run handled every application, but the suite's uninstaller could not be put in place
-  kUnexpectedError,     // an exception reached the entry function
-  kInvalidCommandLine,  // refused before start-up: the command line is not understood
-  kPackageRefused,      // a program or library of the package failed its check: the start stopped before the run
-  kInstallerBusy,       // a run stopped before an application's setup: Windows Installer stayed busy
-};
 
 // The main form: start-up, the list (MainList.cpp), the run (MainRun.cpp) and its completion
 // (MainCompletion.cpp); the skin (MainSkin.cpp) wires the buttons to them. The run's display is a
@@ -87,6 +67,9 @@ private:
   [[nodiscard]] bool CheckStartConditions();
   // Ends the start with kPackageRefused once a program or library of the package has been refused.
   [[nodiscard]] bool StopForRefusedFiles();
+  // Resolves the start's selection and tells the /apps= names no record has; true when they were all that
+  // was asked and nobody may be asked instead: the start ends then (kNothingOffered).
+  [[nodiscard]] bool StopForNamesNotOffered();
   void EnsureHelperService();
   void FormCreate(vcl::TObject* sender);
 
@@ -129,7 +112,7 @@ private:
   // The whole silent run, on the window thread: its selection comes from the records and the switches.
   void RunSilent();
   // Writes the selection to the /saveinf= file, when one was named.
-  void SaveSelection(const std::vector<bool>& checked);
+  void SaveSelection(const std::vector<AppId>& selected);
   DWORD InstallWorker();
   DWORD UninstallWorker();
   static DWORD WINAPI RunThreadProc(LPVOID form);
@@ -182,6 +165,8 @@ private:
   };
   std::vector<HeldImageMessage> m_HeldImageMessages;
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
+  // What the start-up found, the start's selection resolved against the engine's records.
+  Detection m_Detected;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
   bool m_bRestartStarted = false;
   rook::ScopedHandle m_hDriverThread;

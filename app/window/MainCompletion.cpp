@@ -13,18 +13,19 @@
 #include "system/Trace.h"
 #include "text/VnMultiLang.h"
 #include "window/ErrorBoxes.h"
+#include "window/FinishMessage.h"
 #include "window/Main.h"
 #include "window/Messages.h"
 #include "window/PopupMsg.h"
 
 namespace {
 
-// The finish popup's message: the run's success, or the applications that failed, one name a line.
+// The finish popup's message: the run's success, or the applications that failed, one name a line, as
+// many as the popup shows.
 std::wstring FinishMessage(bool uninstall, const std::vector<std::wstring>& failedNames) {
   if (failedNames.empty()) return TranslateText(uninstall ? L"UninstallFinish" : L"InstallFinish");
-  std::wstring text = TranslateText(uninstall ? L"UninstallFinishFailed" : L"InstallFinishFailed");
-  for (const std::wstring& name : failedNames) text += L"\n" + name;
-  return text;
+  return FinishFailedMessage(TranslateText(uninstall ? L"UninstallFinishFailed" : L"InstallFinishFailed"), failedNames,
+                             MsgDlg->MessageLines(), TranslateText(L"FinishFailedMore"));
 }
 
 }  // namespace
@@ -38,8 +39,8 @@ int TMainForm::Popup(const std::wstring& title, const std::wstring& message, int
 void TMainForm::OnSetupComplete() {
   EndRunWork();
   rook::Trace("m_bSilent");
-  if (m_Switches.silent) return;  // a silent run shows nothing
-  if (m_Switches.passive) {
+  // A silent run has no window and never comes here.
+  if (!m_Switches.MayAsk()) {
     rook::Log("Restart: not asked (passive run); the window closes by itself");
     m_RunDisplay->SetState(RunState::kClosing);
     ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
@@ -68,7 +69,7 @@ void TMainForm::OnSetupClose() {
 
 void TMainForm::OnFolderRefused() {
   EndRunWork();
-  if (!m_Switches.silent) {
+  if (m_Switches.MayAsk()) {
     Popup(TranslateText(L"Error"),
           L"Orvo Suite 3 cannot be installed in " + ToWideString(m_SetupManager->GetRootPath()) +
               L": the folder must be on a local fixed disk, not on a network or removable drive, and it must be "
@@ -81,14 +82,14 @@ void TMainForm::OnFolderRefused() {
 
 void TMainForm::OnNoDataFolder() {
   EndRunWork();
-  if (!m_Switches.Unattended()) ShowNoDataFolder(Handle(), GetCommonAppDataBase() + suite::kDataSubFolder);
+  if (m_Switches.MayAsk()) ShowNoDataFolder(Handle(), GetCommonAppDataBase() + suite::kDataSubFolder);
   m_RunDisplay->SetState(RunState::kClosing);
   CloseWindow();
 }
 
 void TMainForm::OnAppsRunning() {
   EndRunWork();
-  if (!m_Switches.Unattended()) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
+  if (m_Switches.MayAsk()) Popup(TranslateText(L"Error"), TranslateText(L"TryAgainMessage"), 0);
   m_RunDisplay->SetState(RunState::kClosing);
   ::SendMessageW(Handle(), WM_CLOSE, 0, 0);
 }

@@ -3,6 +3,7 @@
 // windows.h first
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,10 +54,10 @@ void TMainForm::FillAppList() {
   for (int i = listcol::kSize; i < AppListView->ColumnCount(); ++i) AppListView->Column(i)->SetWidth(Scale(100));
 
   const uint32_t count = m_SetupManager->GetAppCount();
-  std::vector<AppRow> rows;
+  std::vector<AppId> apps;
   for (uint32_t i = 0; i < count; ++i) {
     const _ORVO_SUITE_APP_INFOW info = m_SetupManager->GetAppInfo(static_cast<int32_t>(i));
-    rows.push_back({info.szName, info.szVersion, info.szInstalledVersion});
+    apps.push_back(AppIdOf(info));
     vcl::TListItem* item = AppListView->AddItem();
     item->SetCaption(info.szDisplayName);
     for (int s = listcol::kState; s < listcol::kCount; ++s) item->AddSubItem(L"");
@@ -66,15 +67,14 @@ void TMainForm::FillAppList() {
     item->SetSubItem(SubItemOf(listcol::kPackageVersion), info.szVersion);
     item->SetSubItem(SubItemOf(listcol::kInstalledVersion), info.szInstalledVersion);
   }
-  // The default marks (what is missing or older; none for an uninstall in the window), every row, or exactly
-  // the /apps= names.
-  const std::vector<bool> selection = StartSelection(m_Switches, rows);
-  for (uint32_t i = 0; i < count; ++i) AppListView->Item(static_cast<int>(i))->SetChecked(selection[i]);
-  for (const std::wstring& name : m_Switches.apps) {
-    bool listed = false;
-    for (const AppRow& row : rows) listed = listed || ::lstrcmpiW(row.name.c_str(), name.c_str()) == 0;
-    if (!listed) rook::Log(L"Not offered on this machine, left out: " + name);
+  // The start's selection as check marks: the default ones (what is missing or older; none for an uninstall
+  // in the window), every row, or exactly the /apps= names.
+  const std::vector<AppId>& selection = m_Detected.selection;
+  for (uint32_t i = 0; i < count; ++i) {
+    const bool selected = std::find(selection.begin(), selection.end(), apps[i]) != selection.end();
+    AppListView->Item(static_cast<int>(i))->SetChecked(selected);
   }
+  m_RunDisplay->SetRows(apps);
 
   AppListView->OnChange = [this](vcl::TObject*, vcl::TListItem*) { UpdateSelectionInfo(); };
 
@@ -117,7 +117,7 @@ int TMainForm::UncheckAllApps() {
 }
 
 void TMainForm::UpdateSelectionInfo() {
-  ORVO_ASSERT(!m_Switches.silent);
+  ORVO_ASSERT(m_Switches.MayShow());
   if (m_DestFolderValue == nullptr) return;  // controls not built yet (the list is filled in the constructor)
 
   vcl::TControl* const buttons[] = {m_CloseButton,   m_MinimizeButton, m_ClearAllButton, m_SelectAllButton,
@@ -214,13 +214,11 @@ void TMainForm::ListWndProc(vcl::TMessage& msg) {
 }
 
 RunRequest TMainForm::TakeRunRequest() {
+  // The person's check marks, taken as the applications their rows show.
   RunRequest request;
-  const int rows = AppListView->ItemCount();
-  int checked = 0;
-  for (int i = 0; i < rows; ++i) {
-    request.checkedRows.push_back(AppListView->Item(i)->Checked());
-    checked += request.checkedRows.back() ? 1 : 0;
+  const std::vector<AppId>& rows = m_RunDisplay->Rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (AppListView->Item(static_cast<int>(i))->Checked()) request.selected.push_back(rows[i]);
   }
-  request.allChecked = checked == rows;
   return request;
 }

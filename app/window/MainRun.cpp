@@ -4,13 +4,11 @@
 // the window thread and only the log tells it.
 #include <windows.h>
 
-#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "board/ModelTypeWmi.h"
-#include "engine/RestartMarker.h"
 #include "engine/RunPlan.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
@@ -27,44 +25,18 @@ namespace {
 
 std::string SuiteVersion() { return ToAnsiString(ReadVersionIni(L"common", L"version")); }
 
-// How a run that ended is told to the entry function, which turns it into the exit code.
-StartOutcome OutcomeOf(RunResult result, bool restartStarted) {
-  switch (result) {
-    case RunResult::kCompleted:
-      if (restartStarted) return StartOutcome::kRestartStarted;
-      // The run's marker keeps this program from running again until Windows restarts: deployment tools
-      // learn it now rather than from the next run's refusal.
-      return IsRestartPending() ? StartOutcome::kRestartRequired : StartOutcome::kRunCompleted;
-    case RunResult::kAppsFailed:
-      return StartOutcome::kAppsFailed;
-    case RunResult::kAppsRunning:
-      return StartOutcome::kAppsRunning;
-    case RunResult::kFolderRefused:
-      return StartOutcome::kFolderRefused;
-    case RunResult::kNoDataFolder:
-      return StartOutcome::kNoDataFolder;
-    case RunResult::kNotRegistered:
-      return StartOutcome::kNotRegistered;
-    case RunResult::kInstallerBusy:
-      return StartOutcome::kInstallerBusy;
-  }
-  return StartOutcome::kAppsFailed;
-}
-
 }  // namespace
 
-void TMainForm::SaveSelection(const std::vector<bool>& checked) {
+void TMainForm::SaveSelection(const std::vector<AppId>& selected) {
   if (m_Switches.saveInf.empty() || m_Switches.uninstall) return;
   std::vector<std::wstring> names;
-  for (size_t i = 0; i < checked.size(); ++i) {
-    if (checked[i]) names.push_back(m_SetupManager->GetAppInfo(static_cast<int32_t>(i)).szName);
-  }
+  for (const AppId& app : selected) names.push_back(app.name);
   const bool saved = WriteSelectionFile(m_Switches.saveInf, names, ToWideString(m_SetupManager->GetRootPath()));
   rook::Log((saved ? L"Selection saved to " : L"Selection could not be saved to ") + m_Switches.saveInf);
 }
 
 void TMainForm::StartRun(const RunRequest& request) {
-  SaveSelection(request.checkedRows);
+  SaveSelection(request.selected);
   m_RunRequest = request;
   m_RunRequest.suiteVersion = SuiteVersion();
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
@@ -109,7 +81,7 @@ void TMainForm::FailRun(const std::string& what) {
     EndRunWork();
     // Whatever the engine had done, the run did not go through.
     m_Outcome = StartOutcome::kUnexpectedError;
-    if (!m_Switches.passive) ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
+    if (m_Switches.MayAsk()) ::MessageBoxA(Handle(), text.c_str(), "Error", MB_OK | MB_ICONERROR);
     m_RunDisplay->SetState(RunState::kClosing);
     CloseWindow();
   });
@@ -130,24 +102,18 @@ StartOutcome TMainForm::FinishOutcome() {
   // The worker has ended by the time the window closes; waited for all the same before its result is read.
   if (m_hRunThread) rook::GetClock().Wait(m_hRunThread.Get(), INFINITE);
   if (!m_RunResult) return StartOutcome::kLeftWithoutRun;
-  return OutcomeOf(*m_RunResult, m_bRestartStarted);
+  return OutcomeOfRun(*m_RunResult, m_bRestartStarted);
 }
 
 void TMainForm::RunSilent() {
   const RunMode mode = m_Switches.uninstall ? RunMode::kUninstall : RunMode::kInstall;
   // The rows the window would start with, every row (-a, an uninstall), or exactly the /apps= names.
-  std::vector<AppRow> rows;
-  for (const _ORVO_SUITE_APP_INFOW& record : m_SetupManager->AppRecords()) {
-    rows.push_back({record.szName, record.szVersion, record.szInstalledVersion});
-  }
   RunRequest request;
-  request.checkedRows = StartSelection(m_Switches, rows);
-  request.allChecked =
-      std::find(request.checkedRows.begin(), request.checkedRows.end(), false) == request.checkedRows.end();
+  request.selected = m_Detected.selection;
   request.suiteVersion = SuiteVersion();
-  SaveSelection(request.checkedRows);
+  SaveSelection(request.selected);
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   // Nobody watches a silent run: the log alone tells it, failures included.
   RunLogObserver log(m_Switches.uninstall);
-  m_Outcome = OutcomeOf(m_SetupRun->Run(mode, request, log), false);
+  m_Outcome = OutcomeOfRun(m_SetupRun->Run(mode, request, log), false);
 }

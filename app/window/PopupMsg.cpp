@@ -4,6 +4,8 @@
 // windows.h first
 #include <oleacc.h>
 
+#include <cstdlib>
+
 #include "gui/graphics/ImageLoader.h"
 #include "gui/widget/HighContrast.h"
 #include "system/TextConv.h"
@@ -22,9 +24,8 @@ constexpr int kLayoutHeight = 240;
 constexpr int kFirstButtonLeft = 113;
 constexpr int kSecondButtonLeft = 245;
 constexpr int kButtonTop = 156;
-// Six lines of the 15-pixel font: the message ends above the command bar that the buttons stand on,
-// and a longer one is cut between two lines.
-constexpr int kMessageHeight = 90;
+// Eight lines of the 15-pixel font, as the layout fixes it; a longer message is cut between two lines.
+constexpr int kMessageHeight = 120;
 constexpr wchar_t kBackgroundFile[] = L"popup\\popup_01.png";
 
 }  // namespace
@@ -183,6 +184,11 @@ void TMsgDlg::BuildPopupLabels() {
 
   m_Drag.Attach(*m_TitleLabel, *this);
   m_Drag.Attach(*m_MessageLabel, *this);
+}
+
+int TMsgDlg::MessageLines() const {
+  const int lineHeight = std::abs(m_MessageLabel->Font().Height());
+  return lineHeight > 0 ? m_MessageLabel->Height() / lineHeight : 1;
 }
 
 void TMsgDlg::SetContent(const std::string& title, const std::string& message, int style) {

@@ -24,6 +24,8 @@ public:
 
   // Title and message in the system code page; style 0 = one OK button, 1 = a YES/NO question.
   void SetContent(const std::string& title, const std::string& message, int style);
+  // How many lines of its font the message shows; a longer message is cut at the label's bottom edge.
+  [[nodiscard]] int MessageLines() const;
 
   bool DialogKey(WORD key, vcl::TShiftState shift, bool repeat) override;
   // A dialog named by its title; the message is one of its static texts.

@@ -28,7 +28,15 @@ void RunDisplay::Display(const std::function<void()>& fn) {
   if (m_form.HandleAllocated()) m_form.Synchronize(fn);
 }
 
+int RunDisplay::RowOf(const AppId& app) const {
+  for (size_t i = 0; i < m_rows.size(); ++i) {
+    if (m_rows[i] == app) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 void RunDisplay::SetCell(int row, listcol::Column column, const std::wstring& text) {
+  if (row < 0) return;
   Display([&] { m_controls.list->Item(row)->SetSubItem(listcol::SubItemOf(column), text); });
 }
 
@@ -67,7 +75,8 @@ void RunDisplay::OnPreparing(int steps) {
   ShowPreparing();
 }
 
-void RunDisplay::OnRowState(int row, RowState state) {
+void RunDisplay::OnRowState(const AppId& app, RowState state) {
+  const int row = RowOf(app);
   switch (state) {
     case RowState::kInstalling:
       SetCell(row, listcol::kState, TranslateText(L"Installing..."));
@@ -81,7 +90,7 @@ void RunDisplay::OnRowState(int row, RowState state) {
   }
 }
 
-void RunDisplay::OnAppStarting(int, const std::wstring& shownName) {
+void RunDisplay::OnAppStarting(const AppId&, const std::wstring& shownName) {
   m_currentName = shownName;
   const std::wstring status = m_bUninstallMode ? TranslateText(L"Uninstalling...") + shownName + L" "
                                                : TranslateText(L"Installing") + L" " + shownName + L" ... ";
@@ -90,12 +99,13 @@ void RunDisplay::OnAppStarting(int, const std::wstring& shownName) {
 
 void RunDisplay::OnAppFinished(const AppResult& result) {
   if (result.failure != AppFailure::kNone) m_failedNames.push_back(m_currentName);
-  if (result.row >= 0) {
-    SetCell(result.row, listcol::kState, RowResultText(result, m_bUninstallMode));
+  const int row = result.listed ? RowOf(result.app) : -1;
+  if (row >= 0) {
+    SetCell(row, listcol::kState, RowResultText(result, m_bUninstallMode));
     if (!m_bUninstallMode && result.failure == AppFailure::kNone) {
       // The installed version is now the package's; a failed install leaves it as it was.
       Display([&] {
-        vcl::TListItem* item = m_controls.list->Item(result.row);
+        vcl::TListItem* item = m_controls.list->Item(row);
         item->SetSubItem(listcol::SubItemOf(listcol::kInstalledVersion),
                          item->SubItem(listcol::SubItemOf(listcol::kPackageVersion)));
       });

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/RunObserver.h"
@@ -40,6 +41,9 @@ public:
   RunDisplay(vcl::TForm& form, bool uninstallMode);
 
   void Attach(const Controls& controls) { m_controls = controls; }
+  // The application each row of the list shows, in row order: events name applications, never rows.
+  void SetRows(std::vector<AppId> rows) { m_rows = std::move(rows); }
+  [[nodiscard]] const std::vector<AppId>& Rows() const { return m_rows; }
   [[nodiscard]] RunState State() const { return m_state; }
   void SetState(RunState state) { m_state = state; }
 
@@ -47,8 +51,8 @@ public:
   void Display(const std::function<void()>& fn);
 
   void OnPreparing(int steps) override;
-  void OnRowState(int row, RowState state) override;
-  void OnAppStarting(int row, const std::wstring& shownName) override;
+  void OnRowState(const AppId& app, RowState state) override;
+  void OnAppStarting(const AppId& app, const std::wstring& shownName) override;
   // A failed application's row says so, and its name is kept for the finish popup.
   void OnAppFinished(const AppResult& result) override;
   void OnComplete() override;
@@ -63,6 +67,8 @@ private:
   void ShowPreparing();
   void ShowComplete();
   void Complete();
+  // The row that shows app; -1 for one the list does not show.
+  [[nodiscard]] int RowOf(const AppId& app) const;
   void SetCell(int row, listcol::Column column, const std::wstring& text);
   void SetStatus(const std::wstring& status, const std::wstring& percent);
   void AdvanceProgress();
@@ -70,6 +76,7 @@ private:
   vcl::TForm& m_form;
   const bool m_bUninstallMode;
   Controls m_controls;
+  std::vector<AppId> m_rows;
   RunState m_state = RunState::kIdle;
   std::vector<std::wstring> m_failedNames;
   std::wstring m_currentName;  // the run's thread only

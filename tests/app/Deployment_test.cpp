@@ -92,6 +92,41 @@ TEST_F(Deployment, AQuietInstallOfTwoNamedApplicationsLogsWhereItIsTold) {
   RemoveTree(TempFolder() + "orvo deploy " + std::to_string(::GetCurrentProcessId()));
 }
 
+// A name the package has but its support library hides here passes the command line; it is told, and
+// when such names were all that was asked, the run is no success and changes nothing.
+TEST_F(Deployment, NamesASupportLibraryHidesAreToldAndAloneAreNoSuccess) {
+  SuitePackage& package = MakeSuitePackage();
+  package.AddApp(FixtureApp("Delta", AppSetupIniText("Delta", "1.0", "IsSupported=Check.dll\r\n"))
+                     .Support(kSupportNoDll, "Check.dll"));
+  {
+    SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
+    ASSERT_TRUE(run.Start(Package().SetupExe(), "/quiet /apps=DELTA"));
+    EXPECT_EQ(1603, run.WaitForExit(kRunMs));
+    const RunLogFile log = FindRunLog(run.Pid());
+    EXPECT_TRUE(log.Has("Not offered on this machine, left out: DELTA")) << log.All();
+    EXPECT_TRUE(log.Has("Exit code 1603: none of the applications named is offered on this machine")) << log.All();
+    EXPECT_TRUE(SetupsRun().empty()) << "nothing ran, the central application's setup neither";
+    EXPECT_FALSE(FileExists(SuiteDataFolder() + "lock"));
+  }
+  {
+    SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
+    ASSERT_TRUE(run.Start(Package().SetupExe(), "/quiet /apps=Delta,Alpha"));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
+    EXPECT_TRUE(FindRunLog(run.Pid()).Has("Not offered on this machine, left out: Delta"));
+    EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha"}), SetupsRun());
+  }
+  EndProcessesBelow(Package().Root(), 5000);
+  ASSERT_TRUE(SimulateRestart());
+  {
+    // The window says it where the person looks, and lets the person choose.
+    SetupRun& run = StartWindow("/apps=Delta");
+    ASSERT_NE(nullptr, run.Main());
+    EXPECT_EQ(L"Not offered on this machine: Delta", ControlText(run.Main(), ctlid::kStatus));
+    ASSERT_TRUE(ClickButton(run.Control(ctlid::kLeave)));
+    EXPECT_EQ(1602, run.WaitForExit(kRunMs));
+  }
+}
+
 TEST_F(Deployment, HelpChangesNothingAndPrintsTheSwitches) {
   MakeSuitePackage();
   const DWORD starts = StartCount();

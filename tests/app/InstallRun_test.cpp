@@ -238,6 +238,24 @@ TEST_F(InstallRun, SilentInstallsTakeTheOutdatedOrWithAllEveryApplication) {
             SetupsRun());
 }
 
+// A run that installed nothing registers nothing: an entry and shortcuts would offer to uninstall a suite
+// that is not there, and the entry's uninstaller would then refuse with "not installed".
+TEST_F(InstallRun, AnInstallInWhichEveryApplicationFailedRegistersNothing) {
+  MakeSuitePackage();
+  for (const char* app : {"Keystone", "Alpha", "Beta", "Gamma"}) {
+    ASSERT_TRUE(::DeleteFileA((Package().Root() + app + "\\AppSetup\\Setup.exe").c_str())) << app;
+  }
+  SetupRun run;
+  ASSERT_TRUE(run.Start(Package().SetupExe(), "-s -a"));
+  EXPECT_EQ(1603, run.WaitForExit(kRunMs));
+  const RunLogFile log = FindRunLog(run.Pid());
+  EXPECT_TRUE(log.Has("Suite not registered: every application's install failed")) << log.All();
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+  EXPECT_FALSE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+  EXPECT_FALSE(FileExists(SuiteDataFolder() + "Setup.exe"));
+  EXPECT_TRUE(DigitLedSubKeys().empty()) << "no version key for a suite that is not there";
+}
+
 // The elevated uninstaller runs from the data folder: a library someone put there before is gone after
 // the install, and the uninstaller copy stands whole in its place.
 TEST_F(InstallRun, ALibraryPlantedInTheDataFolderIsGoneAfterAnInstall) {

@@ -335,6 +335,78 @@ TEST_P(Outcome, EndsWithItsExitCodeAndALogThatTellsWhy) {
 INSTANTIATE_TEST_SUITE_P(Unattended, Outcome, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& named) { return std::string(named.param.name); });
 
+// /passive asks nothing: every refusal and failure that shows a box or a popup in a window run ends by
+// itself with the same exit code, the window (where one shows) closing on its own.
+struct PassiveCase {
+  const char* name;
+  Situation situation;
+  const char* args;
+  int exitCode;
+  const char* logLine;
+};
+
+void PrintTo(const PassiveCase& c, std::ostream* os) { *os << c.name; }
+
+const PassiveCase kPassiveCases[] = {
+    {"Install", Situation::kFreshPackage, "/passive -a", 3010, "Restart: not asked (passive run)"},
+    {"InstallWithoutASetup", Situation::kSetupMissing, "/passive -a", 1603,
+     "Beta: install failed: its setup program could not be started (system error 2)"},
+    {"InstallThatRegistersNothing", Situation::kSetupRegistersNothing, "/passive -a", 1603,
+     "Gamma: install failed: its setup program ended, but "},
+    {"UninstallThatLeavesItsAnswerFile", Situation::kInstalledBetaKeepsAnswers, "-u /passive", 1603,
+     "Beta: uninstall failed: its answer file setup.iss was still there after 300 s"},
+    {"InstallWithASuiteProgramRunning", Situation::kSuiteProgramRunning, "/passive -a", 1603,
+     "Run stopped before any change: the suite's running programs could not be closed"},
+    {"InstallIntoANetworkFolder", Situation::kNetworkInstallFolder, "/passive -a", 1603,
+     "Run stopped before any change: the install folder is not on a local fixed disk"},
+    {"InstallWithoutADataFolder", Situation::kNoDataFolder, "/passive -a", 1603,
+     "No data folder: C:\\ProgramData\\VINTRAL\\Orvo Suite III\\ could not be made or opened"},
+    {"UninstallOfNothing", Situation::kFreshPackage, "-u /passive", 1605,
+     "The suite is not installed: no application is registered"},
+    {"SecondInstance", Situation::kOtherInstance, "/passive -a", 1618,
+     "another instance of the setup program is running"},
+    {"UnsupportedBoard", Situation::kUnsupportedBoard, "/passive -a", 1633,
+     "Model support: not supported, decided by MBIF version 2 (3 is supported)"},
+    {"RestartPending", Situation::kRestartPending, "/passive -a", 3017, "Pending restart: the marker "},
+    {"RefusedCommandLine", Situation::kFreshPackage, "/passive /bogus", 1639,
+     "Command line refused: Unknown switch: /bogus"},
+};
+
+class Passive : public Unattended, public ::testing::WithParamInterface<PassiveCase> {};
+
+TEST_P(Passive, EndsByItselfWithItsExitCodeAndNoBoxOrPopup) {
+  const PassiveCase& c = GetParam();
+  const std::string exe = Prepare(c.situation);
+  ASSERT_FALSE(HasFatalFailure());
+  SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
+  ASSERT_TRUE(run.Start(exe, c.args));
+  // A popup would wait for its OK for ever: each one seen is noted and answered, so the test ends.
+  std::vector<std::wstring> popups;
+  WaitUntil(
+      [&] {
+        if (HWND popup = FindVisibleWindowOf(run.Pid(), L"TMsgDlg")) {
+          popups.push_back(ControlText(popup, ctlid::kPopupMessage));
+          (void)ClickButton(FindChildById(popup, ctlid::kPopupOk));
+          WaitUntil([&] { return !::IsWindowVisible(popup); }, 5000);
+        }
+        return !run.IsRunning();
+      },
+      kRunMs);
+  EXPECT_EQ(c.exitCode, run.WaitForExit(kRunMs));
+  for (const std::wstring& popup : popups) ADD_FAILURE() << "popup: " << Narrow(popup);
+  for (const SeenBox& box : run.Boxes()) ADD_FAILURE() << "box " << Narrow(box.title) << ": " << Narrow(box.text);
+  const RunLogFile log = FindRunLog(run.Pid());
+  EXPECT_TRUE(log.Has(c.logLine)) << c.logLine << "\n" << log.All();
+  ASSERT_FALSE(log.lines.empty());
+  const std::string end = "Exit code " + std::to_string(c.exitCode) + ": ";
+  EXPECT_EQ(end, log.lines.back().substr(0, end.size())) << log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Unattended, Passive, ::testing::ValuesIn(kPassiveCases),
+                         [](const ::testing::TestParamInfo<PassiveCase>& named) {
+                           return std::string(named.param.name);
+                         });
+
 TEST_F(Unattended, TheLogOfASilentInstallTellsEveryStepAndEveryProgramItStarted) {
   MakeSuitePackage();
   SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
@@ -398,6 +470,13 @@ TEST_F(Unattended, TheLogOfASilentInstallTellsEveryStepAndEveryProgramItStarted)
       "Model support: supported, decided by MBIF version 3 (3 is supported)",
       "Central application, to be installed: Keystone (Keystone): package version 3.00.12, installed version none",
       "Install run: central application included; selected: Alpha, Beta, Gamma",
+      // The plan, each decision and step, before any of it happens.
+      "Plan: close the suite's running programs",
+      "Plan: leave the restart marker",
+      "Plan: step 1 of 4: install Keystone (the central application) from ",
+      "Plan: step 4 of 4: install Gamma from ",
+      "Plan: version key 3.00.12, once no application failed",
+      "Plan: register the suite",
       "Restart marker in place: ",
       "Install folder recorded: RootPath = ",
       "Installing Keystone",

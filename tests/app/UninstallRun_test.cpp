@@ -157,6 +157,74 @@ TEST_F(UninstallRun, SilentUninstallRemovesEverythingWithoutAWindow) {
   ExpectSuiteGoneAfterRestart();
 }
 
+// Started from the package, the uninstall deletes the data folder at once; asking afterwards whether a
+// restart is pending (for the exit code) must not make the folder again.
+TEST_F(UninstallRun, ASilentUninstallFromThePackageLeavesNoDataFolder) {
+  InstallSuite();
+  SetupRun run;
+  ASSERT_TRUE(run.Start(Package().SetupExe(), "-u -s"));
+  EXPECT_EQ(0, run.WaitForExit(kRunMs));
+  EXPECT_TRUE(FindRunLog(run.Pid()).Has("Data folder removed: ")) << FindRunLog(run.Pid()).All();
+  EXPECT_EQ(kEverythingRemoved, UninstallsRun());
+  EXPECT_FALSE(FolderExists(SuiteDataFolder())) << "made again after it was removed";
+}
+
+// The applications went by other means (their own uninstallers), the suite's entry stayed: the entry's
+// uninstaller removes the suite's registration, as an uninstall of an empty list does, instead of refusing
+// with "not installed" for ever.
+TEST_F(UninstallRun, ASuiteRegisteredWithoutApplicationsLosesItsRegistration) {
+  InstallSuite();
+  for (const char* app : {"Keystone", "Alpha", "Beta", "Gamma"}) {
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + app).c_str()))
+        << app;
+  }
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u -s"));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
+    EXPECT_TRUE(run.Boxes().empty());
+    const RunLogFile log = FindRunLog(run.Pid());
+    EXPECT_TRUE(log.Has("No application is registered, but the suite is: the uninstall removes its registration"))
+        << log.All();
+  }
+  EXPECT_TRUE(UninstallsRun().empty()) << "nothing registered, nothing to uninstall";
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+  EXPECT_FALSE(FolderExists(SuiteShortcutFolder()));
+  EXPECT_FALSE(RegKeyExists(suite::kSuiteKey));
+  EndProcessesBelow(SuiteDataFolder(), 5000);
+  ASSERT_TRUE(SimulateRestart());
+  EXPECT_FALSE(FolderExists(SuiteDataFolder()));
+}
+
+// The same in the window: an empty list whose Uninstall button still removes the suite's registration.
+TEST_F(UninstallRun, AWindowUninstallOfASuiteRegisteredWithoutApplicationsRemovesItsRegistration) {
+  InstallSuite();
+  for (const char* app : {"Keystone", "Alpha", "Beta", "Gamma"}) {
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + app).c_str()));
+  }
+  {
+    SetupRun run;
+    ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u"));
+    HWND form = run.WaitForMainWindow(kStartMs);
+    ASSERT_NE(nullptr, form);
+    EXPECT_EQ(0, RemoteListView(FindChildById(form, ctlid::kAppList)).ItemCount());
+    HWND uninstall = FindChildById(form, ctlid::kInstall);
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(uninstall); })) << "an empty list can still be uninstalled";
+    ASSERT_TRUE(ClickButton(uninstall));
+    HWND popup = run.WaitForPopup(kUninstallFinish, kRunMs);
+    ASSERT_NE(nullptr, popup);
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupOk)));
+    popup = run.WaitForPopup(kRebootQuestion, kRunMs);
+    ASSERT_NE(nullptr, popup);
+    ASSERT_TRUE(ClickButton(FindChildById(popup, ctlid::kPopupCancel)));
+    EXPECT_EQ(3010, run.WaitForExit(kRunMs));
+    EXPECT_TRUE(run.Boxes().empty());
+  }
+  EXPECT_TRUE(UninstallsRun().empty());
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
+  EXPECT_FALSE(FolderExists(SuiteShortcutFolder()));
+}
+
 // The uninstaller copy cannot move its own folder aside: when that folder holds something nobody but an
 // administrator should have been able to put there (here a second name of a file elsewhere), it runs
 // nothing from it, not even the driver installers of every start, and changes nothing.

@@ -42,7 +42,7 @@ TEST(CommandLine, SwitchesTable) {
     SCOPED_TRACE(testing::Message() << "command line: " << c.commandLine);
     const StartSwitches s = ParseStartSwitches(c.commandLine);
     EXPECT_EQ(c.uninstall, s.uninstall) << "uninstall";
-    EXPECT_EQ(c.silent, s.silent) << "silent";
+    EXPECT_EQ(c.silent, s.display == DisplayLevel::kSilent) << "silent";
     EXPECT_EQ(c.selectAll, s.selectAll) << "select all";
   }
 }
@@ -126,9 +126,38 @@ const Row kTable[] = {
     {L"Setup.exe /one /two", "window install", "", L"", 1639, L"Unknown switch: /one"},
 };
 
+// The package knows Alpha, Beta and Gamma; a support library hides Beta here. One comparison for every
+// name typed: ordinal, case-insensitive, wide.
+TEST(CommandLine, NamesTheRowsDoNotShowAreToldApart) {
+  const std::vector<AppRow> shown = {kRows[0], kRows[2]};
+  const struct {
+    const wchar_t* commandLine;
+    std::vector<std::wstring> notOffered;
+  } cases[] = {
+      {L"Setup.exe /quiet /apps=alpha,GAMMA", {}},
+      {L"Setup.exe /quiet /apps=Beta", {L"Beta"}},
+      {L"Setup.exe /quiet /apps=gamma,BETA", {L"BETA"}},
+      {L"Setup.exe /quiet", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "command line: " << c.commandLine);
+    StartSwitches s = ParseStartSwitches(c.commandLine);
+    CheckAppNames(s, kKnown);
+    EXPECT_TRUE(s.error.empty()) << "a hidden name is no unknown one";
+    EXPECT_EQ(c.notOffered, NamesNotOffered(s, shown));
+  }
+  EXPECT_TRUE(SameAppName(L"fanTUNER", L"FanTuner"));
+  EXPECT_FALSE(SameAppName(L"FanTuner", L"FanTuner2"));
+  // Ordinal: no language's rules fold one letter into another.
+  EXPECT_FALSE(SameAppName(L"Stra\u00DFe", L"Strasse"));
+  EXPECT_TRUE(SameAppName(L"\u00E9tude", L"\u00C9TUDE"));
+}
+
 std::string Mode(const StartSwitches& s) {
   if (s.help) return "help";
-  const std::string how = s.silent ? "silent " : s.passive ? "passive " : "window ";
+  const std::string how = s.display == DisplayLevel::kSilent    ? "silent "
+                          : s.display == DisplayLevel::kPassive ? "passive "
+                                                                : "window ";
   return how + (s.uninstall ? "uninstall" : "install");
 }
 

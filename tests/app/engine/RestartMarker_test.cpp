@@ -73,7 +73,10 @@ int MarkerEntries() {
 // with neither a marker nor a scheduled rename.
 class RestartMarkerTest : public ::testing::Test {
 protected:
-  void SetUp() override { Clean(); }
+  void SetUp() override {
+    ASSERT_FALSE(GetCommonDataFolderPath().empty());
+    Clean();
+  }
   void TearDown() override { Clean(); }
   static void Clean() {
     const std::string folder = GetDataFolderPath();
@@ -90,6 +93,18 @@ protected:
 
 TEST_F(RestartMarkerTest, MarkerPathIsLockInTheDataFolder) {
   EXPECT_EQ(GetCommonDataFolder() + "lock", GetRestartMarkerPath());
+}
+
+// Asked after a full uninstall, when the data folder has gone: the answer must not bring it back.
+TEST_F(RestartMarkerTest, AskingMakesNoDataFolder) {
+  const std::string folder = GetDataFolderPath();
+  ASSERT_TRUE(orvotest::RemoveTree(folder.substr(0, folder.size() - 1)));
+  ASSERT_FALSE(orvotest::FolderExists(folder));
+  EXPECT_EQ(folder + "lock", GetRestartMarkerPath());
+  EXPECT_FALSE(IsRestartPending());
+  EXPECT_FALSE(orvotest::FolderExists(folder)) << "the question made the folder it asks about";
+  EXPECT_TRUE(CreateRestartMarker()) << "the marker makes its folder";
+  EXPECT_TRUE(IsRestartPending());
 }
 
 TEST_F(RestartMarkerTest, PendingOnlyWhileTheMarkerFileExists) {

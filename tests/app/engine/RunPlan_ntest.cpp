@@ -1,5 +1,7 @@
-// The order of a run as the plan decides it, from records and request alone: the central application's
-// place, the remove-all switch, the INI copy, which rows run, and the rows a run takes unticked.
+// Every decision of a run as the plan makes it, from records and request alone: closing the suite's
+// programs, the marker, the install folder, the central application's place, the remove-all switch, the
+// INI copy, which applications run, the version key, registering or removing the suite, nothing to do; and
+// the plan as the log tells it.
 
 #include <gtest/gtest.h>
 
@@ -39,14 +41,32 @@ std::vector<_ORVO_SUITE_APP_INFOW> Records(const std::vector<RecordSpec>& givens
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// "row name -> target as shown [flags]", one line per step.
+// "name -> setup program as shown [flags]", one line per step; "*" marks the central application.
 std::string Describe(const RunStep& step) {
-  std::string line = std::to_string(step.row) + " " + Narrow(step.name) + " -> " + Narrow(step.target) + " as " +
-                     Narrow(step.shownName);
+  std::string line = (step.listed ? "" : "* ") + Narrow(step.app.name);
+  if (!step.setupPath.empty()) line += " -> " + Narrow(step.setupPath);
+  line += " as " + Narrow(step.shownName);
   if (step.removeAll) line += " removeall";
   if (step.copySetupIni) line += " ini";
-  if (step.resetVersionKey) line += " versionkey";
   return line;
+}
+
+// The plan's decisions beside its steps, in the order they apply.
+std::string Decisions(const RunPlan& plan) {
+  std::string text;
+  const auto add = [&text](bool on, const std::string& word) {
+    if (on) text += (text.empty() ? "" : " ") + word;
+  };
+  add(plan.checkInstallFolder, "folder");
+  add(plan.nothingToDo, "nothing");
+  add(plan.closeRunningApps, "close");
+  add(plan.prepareInstallFolder, "prepare");
+  add(plan.leaveMarker, "marker");
+  add(plan.recordInstallFolder, "record");
+  add(plan.resetVersionKey, "versionkey=" + plan.versionKey);
+  add(plan.registerSuite, "register");
+  add(plan.removeSuite, "remove");
+  return text;
 }
 
 const RecordSpec kAlpha = {L"Alpha", L"1.0", L"", false, false};
@@ -59,150 +79,198 @@ struct PlanCase {
   RunMode mode;
   std::vector<RecordSpec> records;
   RecordSpec keystone;
-  bool keystoneInSlot;  // install mode fills the slot with a setup program; uninstall mode never does
-  std::vector<bool> checked;
-  bool allChecked;
+  bool keystoneInSlot;        // install mode fills the slot with a setup program; uninstall mode never does
+  std::vector<bool> checked;  // one mark per record: selected
   std::vector<std::string> steps;
-  bool removeSuite;
+  const char* decisions;
 };
 
 const RecordSpec kEmptySlot = {L"", L"", L"", false, false};
 
 const PlanCase kPlanCases[] = {
-    {"install: the central application first, then the checked rows in list order",
+    {"install: the central application first, then the selected records in list order",
      RunMode::kInstall,
      {kAlpha, kBeta, kGamma},
      kKeystone,
      true,
      {true, false, true},
-     false,
-     {"-1 Keystone -> C:\\p\\Keystone as Keystone versionkey", "0 Alpha -> C:\\p\\Alpha as Orvo Alpha",
-      "2 Gamma -> C:\\p\\Gamma as Orvo Gamma ini"},
-     false},
-    {"install: the INI copy for a UUID, never the remove-all switch",
+     {"* Keystone -> C:\\p\\Keystone as Keystone", "Alpha -> C:\\p\\Alpha as Orvo Alpha",
+      "Gamma -> C:\\p\\Gamma as Orvo Gamma ini"},
+     "folder close prepare marker record versionkey=3.00.12 register"},
+    {"install: the INI copy for a UUID, never the remove-all switch; no version key without the central one",
      RunMode::kInstall,
      {kBeta},
      kEmptySlot,
      false,
      {true},
-     true,
-     {"0 Beta -> C:\\p\\Beta as Orvo Beta ini"},
-     false},
-    {"install: an equal central application is installed again",
+     {"Beta -> C:\\p\\Beta as Orvo Beta ini"},
+     "folder close prepare marker record register"},
+    {"install: an equal central application is installed again with the others",
      RunMode::kInstall,
-     {},
+     {kAlpha},
      {L"Keystone", L"3.0", L"3.0", false, false},
      true,
-     {},
+     {true},
+     {"* Keystone -> C:\\p\\Keystone as Keystone", "Alpha -> C:\\p\\Alpha as Orvo Alpha"},
+     "folder close prepare marker record versionkey=3.00.12 register"},
+    {"install: nothing selected and the central application at the installed version: nothing to do",
+     RunMode::kInstall,
+     {kAlpha},
+     {L"Keystone", L"3.0", L"3.0", false, false},
      true,
-     {"-1 Keystone -> C:\\p\\Keystone as Keystone versionkey"},
-     false},
+     {false},
+     {},
+     "folder nothing"},
+    {"install: nothing selected, a newer central application: it alone",
+     RunMode::kInstall,
+     {kAlpha},
+     kKeystone,
+     true,
+     {false},
+     {"* Keystone -> C:\\p\\Keystone as Keystone"},
+     "folder close prepare marker record versionkey=3.00.12 register"},
     {"install: an older central application (by code units) stays out",
      RunMode::kInstall,
      {kAlpha},
      {L"Keystone", L"3.0.10", L"3.0.9", false, false},
      true,
      {true},
-     true,
-     {"0 Alpha -> C:\\p\\Alpha as Orvo Alpha"},
-     false},
-    {"install: a listed row named as the central application never runs",
+     {"Alpha -> C:\\p\\Alpha as Orvo Alpha"},
+     "folder close prepare marker record register"},
+    {"install: a listed record named as the central application never runs",
      RunMode::kInstall,
      {kAlpha, {L"Keystone", L"9.0", L"", false, false}},
      kEmptySlot,
      false,
      {true, true},
-     true,
-     {"0 Alpha -> C:\\p\\Alpha as Orvo Alpha"},
-     false},
-    {"install: nothing checked and no central application: no step",
+     {"Alpha -> C:\\p\\Alpha as Orvo Alpha"},
+     "folder close prepare marker record register"},
+    {"install: nothing selected and no central application: nothing to do",
      RunMode::kInstall,
      {kAlpha, kGamma},
      kEmptySlot,
      false,
      {false, false},
-     false,
      {},
-     false},
-    {"uninstall of every row: the rows by name, remove-all for DowngradeNotify, the central application last",
+     "folder nothing"},
+    {"uninstall of every record: by name, remove-all for DowngradeNotify, the central application last",
      RunMode::kUninstall,
      {kAlpha, kBeta, kGamma},
      kKeystone,
      false,
      {true, true, true},
-     true,
-     {"0 Alpha -> Alpha as Orvo Alpha", "1 Beta -> Beta as Orvo Beta removeall", "2 Gamma -> Gamma as Orvo Gamma",
-      "-1 Keystone -> Keystone as Keystone"},
-     true},
-    {"uninstall of some rows: the central application and the suite stay",
+     {"Alpha as Orvo Alpha", "Beta as Orvo Beta removeall", "Gamma as Orvo Gamma", "* Keystone as Keystone"},
+     "close marker remove"},
+    {"uninstall of some: the central application and the suite stay",
      RunMode::kUninstall,
      {kAlpha, kBeta, kGamma},
      kKeystone,
      false,
      {false, true, false},
-     false,
-     {"1 Beta -> Beta as Orvo Beta removeall"},
-     false},
+     {"Beta as Orvo Beta removeall"},
+     "close marker"},
     {"uninstall of an empty list: the central application goes",
+     RunMode::kUninstall,
+     {},
+     kKeystone,
+     false,
+     {},
+     {"* Keystone as Keystone"},
+     "close marker remove"},
+    {"uninstall of an empty list with no central application registered: only the suite's registration goes",
      RunMode::kUninstall,
      {},
      kEmptySlot,
      false,
      {},
-     true,
-     {"-1 Keystone -> Keystone as Keystone"},
-     true},
+     {},
+     "close marker remove"},
+    {"uninstall of every record with no central application registered: the records, then the suite",
+     RunMode::kUninstall,
+     {kAlpha},
+     kEmptySlot,
+     false,
+     {true},
+     {"Alpha as Orvo Alpha"},
+     "close marker remove"},
 };
 
-TEST(RunPlanTest, OrdersTheStepsOfEachRun) {
+// The records' identities that checked marks.
+std::vector<AppId> Selected(const std::vector<_ORVO_SUITE_APP_INFOW>& records, const std::vector<bool>& checked) {
+  std::vector<AppId> selected;
+  for (size_t i = 0; i < records.size() && i < checked.size(); ++i) {
+    if (checked[i]) selected.push_back(AppIdOf(records[i]));
+  }
+  return selected;
+}
+
+TEST(RunPlanTest, DecidesEveryStepOfEachRun) {
   for (const PlanCase& c : kPlanCases) {
     SCOPED_TRACE(c.what);
-    RunRequest request;
-    request.checkedRows = c.checked;
-    request.allChecked = c.allChecked;
     const bool uninstall = c.mode == RunMode::kUninstall;
-    const RunPlan plan = PlanRun(c.mode, Records(c.records, !uninstall), Record(c.keystone, c.keystoneInSlot), request);
+    const std::vector<_ORVO_SUITE_APP_INFOW> records = Records(c.records, !uninstall);
+    RunRequest request;
+    request.selected = Selected(records, c.checked);
+    request.suiteVersion = "3.00.12";
+    const RunPlan plan = PlanRun(c.mode, records, Record(c.keystone, c.keystoneInSlot), request);
     std::vector<std::string> steps;
     for (const RunStep& step : plan.steps) steps.push_back(Describe(step));
     EXPECT_EQ(c.steps, steps);
     EXPECT_EQ(c.mode, plan.mode);
-    EXPECT_EQ(c.removeSuite, plan.removeSuite);
+    EXPECT_EQ(c.decisions, Decisions(plan));
   }
 }
 
-struct SelectionCase {
-  const char* what;
-  RunMode mode;
-  bool selectAll;
-  std::vector<bool> expected;
-};
-
-TEST(RunPlanTest, TakesTheOutdatedRowsUnlessToldOtherwise) {
-  // Not installed; newer; equal; "1.10" over an installed "1.9" (code units: older); older.
-  const std::vector<RecordSpec> givens = {{L"A", L"1.0", L"", false, false},
-                                          {L"B", L"2.0", L"1.0", false, false},
-                                          {L"C", L"1.0", L"1.0", false, false},
-                                          {L"D", L"1.10", L"1.9", false, false},
-                                          {L"E", L"1.0", L"2.0", false, false}};
-  const SelectionCase cases[] = {
-      {"a silent install without -a: the outdated rows", RunMode::kInstall, false, {true, true, false, false, false}},
-      {"a silent install with -a: every row", RunMode::kInstall, true, {true, true, true, true, true}},
-      {"an uninstall: every row", RunMode::kUninstall, false, {true, true, true, true, true}},
-  };
-  const std::vector<_ORVO_SUITE_APP_INFOW> records = Records(givens, true);
-  for (const SelectionCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.expected, DefaultSelection(c.mode, records, c.selectAll));
-  }
-}
-
-TEST(RunPlanTest, ARequestShorterThanTheListLeavesTheRestUnchecked) {
+// Only records the request names run: a name of no record (a request from elsewhere) adds no step.
+TEST(RunPlanTest, ARequestNamesApplicationsNotRows) {
   RunRequest request;
-  request.checkedRows = {true};
+  request.selected = {AppId{L"Beta"}, AppId{L"Delta"}};
   const RunPlan plan =
       PlanRun(RunMode::kUninstall, Records({kAlpha, kBeta}, false), Record(kEmptySlot, false), request);
   ASSERT_EQ(1u, plan.steps.size());
-  EXPECT_EQ(0, plan.steps[0].row);
+  EXPECT_EQ(L"Beta", plan.steps[0].app.name);
+  EXPECT_FALSE(plan.removeSuite) << "Alpha stays";
+}
+
+TEST(RunPlanTest, TellsEveryDecisionAndStepInTheOrderTheyApply) {
+  const std::vector<_ORVO_SUITE_APP_INFOW> records = Records({kAlpha, kBeta}, true);
+  RunRequest request;
+  request.selected = {AppId{L"Beta"}};
+  request.suiteVersion = "3.00.12";
+  EXPECT_EQ((std::vector<std::wstring>{
+                L"Plan: the install folder must be on a local fixed disk",
+                L"Plan: close the suite's running programs",
+                L"Plan: prepare the install folder",
+                L"Plan: leave the restart marker",
+                L"Plan: record the install folder and the model type",
+                L"Plan: step 1 of 2: install Keystone (the central application) from C:\\p\\Keystone",
+                L"Plan: step 2 of 2: install Beta from C:\\p\\Beta, then its Setup.ini",
+                L"Plan: version key 3.00.12, once no application failed",
+                L"Plan: register the suite (uninstaller copy, shortcuts, installed-programs entry), unless every "
+                L"application failed",
+            }),
+            DescribePlan(PlanRun(RunMode::kInstall, records, Record(kKeystone, true), request)));
+
+  request.selected = {};
+  EXPECT_EQ(
+      (std::vector<std::wstring>{L"Plan: the install folder must be on a local fixed disk", L"Plan: nothing to do"}),
+      DescribePlan(PlanRun(RunMode::kInstall, records, Record(kEmptySlot, false), request)));
+
+  const std::vector<_ORVO_SUITE_APP_INFOW> installed = Records({kAlpha, kBeta}, false);
+  request.selected = Selected(installed, {true, true});
+  EXPECT_EQ((std::vector<std::wstring>{
+                L"Plan: close the suite's running programs",
+                L"Plan: leave the restart marker",
+                L"Plan: step 1 of 3: uninstall Alpha",
+                L"Plan: step 2 of 3: uninstall Beta, with -removeall",
+                L"Plan: step 3 of 3: uninstall Keystone (the central application)",
+                L"Plan: remove the suite (shortcuts, installed-programs entry, suite key, data folder) once no "
+                L"application is registered",
+            }),
+            DescribePlan(PlanRun(RunMode::kUninstall, installed, Record(kKeystone, false), request)));
+  request.selected = {AppId{L"Alpha"}};
+  EXPECT_EQ(L"Plan: the suite stays registered",
+            DescribePlan(PlanRun(RunMode::kUninstall, installed, Record(kKeystone, false), request)).back());
 }
 
 }  // namespace

@@ -27,19 +27,20 @@ namespace {
 class RecordingObserver : public RunObserver {
 public:
   void OnPreparing(int steps) override { m_events.push_back("preparing " + std::to_string(steps)); }
-  void OnRowState(int row, RowState state) override {
+  void OnRowState(const AppId& app, RowState state) override {
     static const char* const kNames[] = {"installing", "installed", "uninstalling", "uninstalled"};
-    m_events.push_back("row " + std::to_string(row) + " " + kNames[static_cast<int>(state)]);
+    m_events.push_back("row " + Narrow(app.name) + " " + kNames[static_cast<int>(state)]);
   }
-  void OnAppStarting(int row, const std::wstring& shownName) override {
-    m_events.push_back("start " + std::to_string(row) + " " + Narrow(shownName));
+  void OnAppStarting(const AppId& app, const std::wstring& shownName) override {
+    m_events.push_back("start " + Narrow(app.name) + " " + Narrow(shownName));
   }
+  // "*" marks the central application, which is never listed.
   void OnAppFinished(const AppResult& result) override {
-    m_events.push_back("done " + std::to_string(result.row) + " " + Narrow(result.name) + " " +
+    m_events.push_back("done " + std::string(result.listed ? "" : "*") + Narrow(result.app.name) + " " +
                        std::to_string(static_cast<int>(result.result)));
     static const char* const kFailures[] = {"", "not started", "refused", "not registered", "uninstall result"};
     if (result.failure != AppFailure::kNone) {
-      m_events.push_back("failed " + Narrow(result.name) + ": " + kFailures[static_cast<int>(result.failure)] +
+      m_events.push_back("failed " + Narrow(result.app.name) + ": " + kFailures[static_cast<int>(result.failure)] +
                          (result.missingValues.empty() ? "" : " " + Narrow(result.missingValues)));
     }
   }
@@ -69,18 +70,16 @@ protected:
     });
   }
 
-  // Row of the listed application with this internal name.
-  static int RowOf(const CSetupManager& engine, const wchar_t* name) {
-    for (uint32_t i = 0; i < engine.GetAppCount(); ++i) {
-      if (std::wstring(engine.GetAppInfo(static_cast<int32_t>(i)).szName) == name) return static_cast<int>(i);
-    }
-    return -1;
+  // Every listed application.
+  static RunRequest All(const CSetupManager& engine) {
+    RunRequest request = Only({});
+    for (const _ORVO_SUITE_APP_INFOW& record : engine.AppRecords()) request.selected.push_back(AppIdOf(record));
+    return request;
   }
-
-  static RunRequest Request(std::vector<bool> checked, bool allChecked) {
+  // Exactly the named applications, in the order given.
+  static RunRequest Only(const std::vector<std::wstring>& names) {
     RunRequest request;
-    request.checkedRows = std::move(checked);
-    request.allChecked = allChecked;
+    for (const std::wstring& name : names) request.selected.push_back(AppId{name});
     request.suiteVersion = "3.00.12";
     return request;
   }
@@ -91,8 +90,7 @@ protected:
     CSetupHelper helper(m_package.Root(), "3.00.12");
     CSetupRun run(engine, helper, nullptr);
     RecordingObserver observer;
-    ASSERT_EQ(RunResult::kCompleted,
-              run.Install(Request(std::vector<bool>(engine.GetAppCount(), true), true), observer));
+    ASSERT_EQ(RunResult::kCompleted, run.Install(All(engine), observer));
   }
 
   QuickClock m_clock;
@@ -117,22 +115,18 @@ TEST_F(SetupRunTest, InstallRunsTheCentralApplicationFirstThenTheCheckedRows) {
     ++modelTypeCalls;
     rootWhenModelType = RegReadString(kSuiteKeyPath, "RootPath");
   });
-  const int alpha = RowOf(engine, L"Alpha");
-  const int beta = RowOf(engine, L"Beta");
   ASSERT_EQ(3u, engine.GetAppCount());
-  std::vector<bool> checked(3, true);
-  checked[static_cast<size_t>(beta)] = false;
 
   RecordingObserver observer;
-  EXPECT_EQ(RunResult::kCompleted, run.Install(Request(checked, false), observer));
+  EXPECT_EQ(RunResult::kCompleted, run.Install(Only({L"Gamma", L"Alpha"}), observer));
 
-  std::vector<std::string> expected = {"preparing 3", "start -1 Keystone", "done -1 Keystone 1"};
-  for (int row = 0; row < 3; ++row) {
-    if (row == beta) continue;
-    const std::string r = std::to_string(row);
-    const std::string name = row == alpha ? "Alpha" : "Gamma";
-    expected.insert(expected.end(), {"row " + r + " installing", "start " + r + " Orvo " + name,
-                                     "done " + r + " " + name + " 1", "row " + r + " installed"});
+  std::vector<std::string> expected = {"preparing 3", "start Keystone Keystone", "done *Keystone 1"};
+  // In the package's order, whatever the order of the names.
+  for (const _ORVO_SUITE_APP_INFOW& record : engine.AppRecords()) {
+    const std::string name = Narrow(record.szName);
+    if (name == "Beta") continue;
+    expected.insert(expected.end(), {"row " + name + " installing", "start " + name + " Orvo " + name,
+                                     "done " + name + " 1", "row " + name + " installed"});
   }
   expected.insert(expected.end(), {"complete", "end completed"});
   EXPECT_EQ(expected, observer.Events());
@@ -154,8 +148,8 @@ TEST_F(SetupRunTest, InstallRunsTheCentralApplicationFirstThenTheCheckedRows) {
 TEST_F(SetupRunTest, TheDataFolderIsHeldWhileTheApplicationsRun) {
   AddApps();
   struct TryRename : RecordingObserver {
-    void OnAppStarting(int row, const std::wstring& shownName) override {
-      RecordingObserver::OnAppStarting(row, shownName);
+    void OnAppStarting(const AppId& app, const std::wstring& shownName) override {
+      RecordingObserver::OnAppStarting(app, shownName);
       std::string folder = SuiteDataFolder();
       folder.pop_back();
       if (::MoveFileExA(folder.c_str(), (folder + ".away").c_str(), 0)) {
@@ -168,7 +162,7 @@ TEST_F(SetupRunTest, TheDataFolderIsHeldWhileTheApplicationsRun) {
   CSetupManager engine(m_package.Root(), false);
   CSetupHelper helper(m_package.Root(), "3.00.12");
   CSetupRun run(engine, helper, nullptr);
-  EXPECT_EQ(RunResult::kCompleted, run.Install(Request(std::vector<bool>(engine.GetAppCount(), true), true), observer));
+  EXPECT_EQ(RunResult::kCompleted, run.Install(All(engine), observer));
   EXPECT_EQ(0, observer.renamed);
   EXPECT_TRUE(FileExists(SuiteDataFolder() + "Setup.exe"));
 }
@@ -188,14 +182,14 @@ TEST_F(SetupRunTest, SuiteProgramsThatWillNotCloseEndTheRunBeforeAnyChange) {
   CSetupRun run(engine, helper, [&] { ++modelTypeCalls; });
   RecordingObserver observer;
 
-  EXPECT_EQ(RunResult::kAppsRunning, run.Install(Request({true, true, true}, true), observer));
+  EXPECT_EQ(RunResult::kAppsRunning, run.Install(All(engine), observer));
   EXPECT_EQ(std::vector<std::string>{"end apps running"}, observer.Events());
   EXPECT_EQ(0, modelTypeCalls);
   EXPECT_EQ(1u, m_log.Starts().size()) << "no setup program ran";
   EXPECT_FALSE(FileExists(SuiteDataFolder() + "lock"));
   EXPECT_EQ("", RegReadString(kSuiteKeyPath, "RootPath"));
 
-  EXPECT_EQ(RunResult::kAppsRunning, run.Uninstall(Request({true, true, true}, true), observer));
+  EXPECT_EQ(RunResult::kAppsRunning, run.Uninstall(All(engine), observer));
   EXPECT_EQ((std::vector<std::string>{"end apps running", "end apps running"}), observer.Events());
 }
 
@@ -208,23 +202,22 @@ TEST_F(SetupRunTest, UninstallOfEverythingReportsEachResultAndRemovesTheSuite) {
   ASSERT_EQ(3u, engine.GetAppCount());
   RecordingObserver observer;
 
-  EXPECT_EQ(RunResult::kAppsFailed, run.Uninstall(Request({true, true, true}, true), observer));
+  EXPECT_EQ(RunResult::kAppsFailed, run.Uninstall(All(engine), observer));
 
   std::vector<std::string> expected = {"preparing 4"};
-  for (int row = 0; row < 3; ++row) {
-    const std::string r = std::to_string(row);
-    const std::string name = Narrow(engine.GetAppInfo(row).szName);
+  for (const _ORVO_SUITE_APP_INFOW& record : engine.AppRecords()) {
+    const std::string name = Narrow(record.szName);
     // Beta leaves its answer file: the uninstall reports kSetupAnswerFileLeft and fails; the row is done
     // anyway and the run goes on.
-    expected.insert(expected.end(), {"row " + r + " uninstalling", "start " + r + " Orvo " + name});
+    expected.insert(expected.end(), {"row " + name + " uninstalling", "start " + name + " Orvo " + name});
     if (name == "Beta") {
-      expected.insert(expected.end(), {"done " + r + " Beta 3", "failed Beta: uninstall result"});
+      expected.insert(expected.end(), {"done Beta 3", "failed Beta: uninstall result"});
     } else {
-      expected.push_back("done " + r + " " + name + " 1");
+      expected.push_back("done " + name + " 1");
     }
-    expected.push_back("row " + r + " uninstalled");
+    expected.push_back("row " + name + " uninstalled");
   }
-  expected.insert(expected.end(), {"start -1 Keystone", "done -1 Keystone 1", "complete", "end apps failed"});
+  expected.insert(expected.end(), {"start Keystone Keystone", "done *Keystone 1", "complete", "end apps failed"});
   EXPECT_EQ(expected, observer.Events());
   EXPECT_FALSE(RegKeyExists(kSuiteKeyPath));
   EXPECT_FALSE(FolderExists(SuiteShortcutFolder()));
@@ -244,7 +237,7 @@ TEST_F(SetupRunTest, InstallFailuresAreJudgedByWhatTheSetupLeftAndTheRunGoesOn) 
   CSetupRun run(engine, helper, nullptr);
   RecordingObserver observer;
 
-  EXPECT_EQ(RunResult::kAppsFailed, run.Install(Request({true, true, true}, true), observer));
+  EXPECT_EQ(RunResult::kAppsFailed, run.Install(All(engine), observer));
 
   std::vector<std::string> failures;
   for (const std::string& event : observer.Events()) {
@@ -279,10 +272,8 @@ TEST_F(SetupRunTest, InstallFailuresAreJudgedByWhatTheSetupLeftAndTheRunGoesOn) 
                                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExA(key, "AppSetup", 0, REG_SZ, reinterpret_cast<const BYTE*>("C:\\x"), 5));
   ::RegCloseKey(key);
-  std::vector<bool> onlyGamma(3, false);
-  onlyGamma[static_cast<size_t>(RowOf(engine, L"Gamma"))] = true;
   RecordingObserver again;
-  EXPECT_EQ(RunResult::kAppsFailed, run.Install(Request(onlyGamma, false), again));
+  EXPECT_EQ(RunResult::kAppsFailed, run.Install(Only({L"Gamma"}), again));
   EXPECT_NE(std::find(again.Events().begin(), again.Events().end(), "failed Gamma: not registered \"Uninstall\""),
             again.Events().end());
 }
@@ -298,7 +289,7 @@ TEST_F(SetupRunTest, AnInstallWithEverythingAtThePackagesVersionsChangesNothing)
   CSetupRun run(engine, helper, [&] { ++modelTypeCalls; });
   RecordingObserver observer;
 
-  EXPECT_EQ(RunResult::kCompleted, run.Install(Request({false, false, false}, false), observer));
+  EXPECT_EQ(RunResult::kCompleted, run.Install(Only({}), observer));
 
   EXPECT_EQ((std::vector<std::string>{"preparing 0", "complete", "end completed"}), observer.Events());
   EXPECT_EQ(starts, m_log.Starts().size()) << "no setup program ran, the central application's neither";
@@ -312,18 +303,13 @@ TEST_F(SetupRunTest, UninstallOfSomeKeepsTheCentralApplicationAndTheSuite) {
   CSetupManager engine(m_package.Root(), true);
   CSetupHelper helper(m_package.Root(), "3.00.12");
   CSetupRun run(engine, helper, nullptr);
-  const int beta = RowOf(engine, L"Beta");
-  std::vector<bool> checked(3, false);
-  checked[static_cast<size_t>(beta)] = true;
   RecordingObserver observer;
 
-  EXPECT_EQ(RunResult::kCompleted, run.Uninstall(Request(checked, false), observer));
+  EXPECT_EQ(RunResult::kCompleted, run.Uninstall(Only({L"Beta"}), observer));
 
-  const std::string r = std::to_string(beta);
-  EXPECT_EQ(
-      (std::vector<std::string>{"preparing 1", "row " + r + " uninstalling", "start " + r + " Orvo Beta",
-                                "done " + r + " Beta 1", "row " + r + " uninstalled", "complete", "end completed"}),
-      observer.Events());
+  EXPECT_EQ((std::vector<std::string>{"preparing 1", "row Beta uninstalling", "start Beta Orvo Beta", "done Beta 1",
+                                      "row Beta uninstalled", "complete", "end completed"}),
+            observer.Events());
   EXPECT_TRUE(RegKeyExists(std::string(kSuiteKeyPath) + "\\Keystone"));
   EXPECT_FALSE(RegKeyExists(std::string(kSuiteKeyPath) + "\\Beta"));
   EXPECT_TRUE(FolderExists(SuiteShortcutFolder()));

@@ -123,6 +123,8 @@ TEST_F(PopupMsgTest, TakesItsBackgroundsSizeAboveTheMainWindow) {
   EXPECT_EQ(TranslateText(L"Close"), WindowText(Button(ctlid::kPopupClose)));
   EXPECT_EQ(L"Title", ControlText(Popup(), ctlid::kPopupTitle));
   EXPECT_EQ(L"Message", ControlText(Popup(), ctlid::kPopupMessage));
+  // 120 px of the 15 px font: the finish popup fits its list of failed applications to it.
+  EXPECT_EQ(8, MsgDlg->MessageLines());
 }
 
 struct Answer {
