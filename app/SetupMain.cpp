@@ -43,6 +43,7 @@ constexpr wchar_t kLogPrefix[] = L"Orvo Suite III Setup_";
 
 // Standard Windows installer exit codes, so deployment tools read the result as they read any setup's.
 constexpr int kExitSuccess = 0;
+constexpr int kExitDiskFull = 112;  // ERROR_DISK_FULL
 constexpr int kExitUserExit = 1602;
 constexpr int kExitFailure = 1603;
 constexpr int kExitUnknownProduct = 1605;
@@ -96,6 +97,11 @@ ExitCode ExitCodeOf(StartOutcome outcome) {
       return {kExitAlreadyRunning,
               "Windows Installer stayed busy with another installation; the run stopped before the next "
               "application's setup"};
+    case StartOutcome::kDiskFull:
+      return {kExitDiskFull,
+              "a drive the run writes to lacks room (the log names it): refused before any change, an "
+              "application's setup failed on a full install folder's drive, or the uninstaller copy ran out of "
+              "space and the previous copy and registration were left as they were"};
     case StartOutcome::kPackageRefused:
       return {kExitFailure,
               "a program or library of the package is not signed as Setup.exe is; it was not used, and no "

@@ -5,6 +5,7 @@
 
 #include "engine/AppCloser.h"
 #include "engine/DataFolder.h"
+#include "engine/DiskSpace.h"
 #include "engine/FolderOperations.h"
 #include "engine/InstallFolder.h"
 #include "engine/InstalledState.h"
@@ -13,6 +14,7 @@
 #include "engine/SetupManager.h"
 #include "engine/SuiteKeys.h"
 #include "system/LogSink.h"
+#include "system/PathRoot.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "system/WinRegistry.h"
@@ -61,6 +63,7 @@ RunResult CSetupRun::Uninstall(const RunRequest& request, RunObserver& observer)
 RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& observer) {
   m_failures = 0;
   m_installerBusy = false;
+  m_shortage.reset();
   const bool install = mode == RunMode::kInstall;
   const RunPlan plan = PlanRun(mode, m_manager.AppRecords(), m_manager.GetKeystoneInfo(), request);
   const bool withKeystone = !plan.steps.empty() && plan.steps[install ? 0 : plan.steps.size() - 1].row < 0;
@@ -88,6 +91,10 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
     observer.OnComplete();
     return End(observer);
   }
+  if (install && RefuseWithoutRoom(request)) {
+    observer.OnEnd(RunResult::kDiskFull);
+    return RunResult::kDiskFull;
+  }
   // The marker, the setups' log and the uninstaller all live there.
   const std::string dataFolderPath = GetCommonDataFolder();
   if (dataFolderPath.empty()) return StopWithoutDataFolder(observer);
@@ -109,7 +116,9 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
   bool resetVersionKey = false;
   for (const RunStep& step : plan.steps) {
     if (step.row >= 0) observer.OnRowState(step.row, install ? RowState::kInstalling : RowState::kUninstalling);
+    const int failuresBefore = m_failures;
     RunStepProgram(mode, step, observer);
+    if (install && m_failures != failuresBefore && !m_shortage) NoteInstallFolderShortage(step);
     if (m_installerBusy) {
       // Its setup never installed anything; before it, when it was the first, nothing of the run has.
       if (&step == &plan.steps.front()) return StopBeforeAnySetup(observer);
@@ -129,6 +138,7 @@ RunResult CSetupRun::Run(RunMode mode, const RunRequest& request, RunObserver& o
   if (install) {
     rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
     const bool registered = m_helper.InstallComplete(m_manager.GetRootPath(), dataFolderPath, m_failures == 0);
+    if (m_helper.CopyShortage()) m_shortage = m_helper.CopyShortage();
     rook::TraceW(L"Complete();");
     return End(observer, registered);
   }
@@ -168,6 +178,7 @@ void CSetupRun::RecordInstallFolder() {
 
 RunResult CSetupRun::End(RunObserver& observer, bool registered) {
   const RunResult result = m_installerBusy   ? RunResult::kInstallerBusy
+                           : m_shortage      ? RunResult::kDiskFull
                            : m_failures != 0 ? RunResult::kAppsFailed
                            : registered      ? RunResult::kCompleted
                                              : RunResult::kNotRegistered;
@@ -181,6 +192,31 @@ RunResult CSetupRun::StopWithoutDataFolder(RunObserver& observer) {
             " could not be made or opened");
   observer.OnEnd(RunResult::kNoDataFolder);
   return RunResult::kNoDataFolder;
+}
+
+void CSetupRun::NoteInstallFolderShortage(const RunStep& step) {
+  // A setup that failed on a drive without room left for its application: the disk, not the setup, is why.
+  const _ORVO_SUITE_APP_INFOW app = step.row >= 0 ? m_manager.GetAppInfo(step.row) : m_manager.GetKeystoneInfo();
+  const std::string root = m_manager.GetRootPath();
+  const std::optional<uint64_t> freeMb = FreeMbOf(root);
+  if (!freeMb || static_cast<double>(*freeMb) >= app.dSize) return;
+  m_shortage = SpaceShortage{rook::PathRoot(root), "the install folder " + root, app.dSize, *freeMb};
+  rook::Log(L"The install folder's drive ran out of space: " + DiskFullMessage(*m_shortage));
+}
+
+bool CSetupRun::RefuseWithoutRoom(const RunRequest& request) {
+  // The window's "Space required": the central application and every checked row.
+  double requiredMb = m_manager.GetKeystoneInfo().dSize;
+  for (size_t i = 0; i < request.checkedRows.size(); ++i) {
+    if (request.checkedRows[i]) requiredMb += m_manager.GetAppInfo(static_cast<int32_t>(i)).dSize;
+  }
+  // Named without making it: the check comes before any change.
+  const std::string dataFolder = GetCommonAppDataBase() + suite::kDataSubFolder;
+  m_shortage = CheckRunSpace(m_manager.GetRootPath(), requiredMb, dataFolder,
+                             FolderBytesOn(m_helper.PackageFolder(), dataFolder));
+  if (!m_shortage) return false;
+  rook::Log(L"Run refused before any change: " + DiskFullMessage(*m_shortage));
+  return true;
 }
 
 RunResult CSetupRun::StopBeforeAnySetup(RunObserver& observer) {

@@ -4,9 +4,11 @@
 // the post-run work. What happens is reported to a RunObserver; the run shows nothing itself.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/AppInfo.h"
+#include "engine/DiskSpace.h"
 #include "engine/RunObserver.h"
 #include "engine/RunPlan.h"
 
@@ -27,6 +29,8 @@ public:
   [[nodiscard]] RunResult Uninstall(const RunRequest& request, RunObserver& observer);
   // Either of them, by mode.
   [[nodiscard]] RunResult Run(RunMode mode, const RunRequest& request, RunObserver& observer);
+  // The drive that lacked room when the last run ended with kDiskFull.
+  [[nodiscard]] const std::optional<SpaceShortage>& Shortage() const { return m_shortage; }
 
 private:
   // Runs the step's setup program and judges its result.
@@ -41,10 +45,16 @@ private:
   RunResult StopWithoutDataFolder(RunObserver& observer);
   // Windows Installer stayed busy before the run's first setup: stops it with nothing pending.
   RunResult StopBeforeAnySetup(RunObserver& observer);
+  // The install's drives lack room for the selection or the uninstaller copy: refused before any change.
+  [[nodiscard]] bool RefuseWithoutRoom(const RunRequest& request);
+  // After a failed install: its drive lacks room for the application, which is then why the run fails.
+  void NoteInstallFolderShortage(const RunStep& step);
 
   CSetupManager& m_manager;
   CSetupHelper& m_helper;
   std::function<void()> m_storeModelType;
   int m_failures = 0;            // applications of the current run whose install or uninstall failed
   bool m_installerBusy = false;  // the current run stopped: Windows Installer stayed busy
+  // The drive the current run lacked room on, or would have.
+  std::optional<SpaceShortage> m_shortage;
 };

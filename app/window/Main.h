@@ -51,6 +51,7 @@ enum class StartOutcome {
   kInvalidCommandLine,  // refused before start-up: the command line is not understood
   kPackageRefused,      // a program or library of the package failed its check: the start stopped before the run
   kInstallerBusy,       // a run stopped before an application's setup: Windows Installer stayed busy
+  kDiskFull,            // a drive the run writes to lacked room (refused before any change, or the copy ran out)
 };
 
 // The main form: start-up, the list (MainList.cpp), the run (MainRun.cpp) and its completion
@@ -139,6 +140,8 @@ private:
   void OnAppsRunning();
   void OnFolderRefused();
   void OnNoDataFolder();
+  // A drive lacked room: says which, then closes the window.
+  void OnDiskFull();
   int Popup(const std::wstring& title, const std::wstring& message, int style);
 
   // Controls the workflow drives, all owned by the form. Only AppListView exists before FormCreate (and

@@ -47,6 +47,8 @@ StartOutcome OutcomeOf(RunResult result, bool restartStarted) {
       return StartOutcome::kNotRegistered;
     case RunResult::kInstallerBusy:
       return StartOutcome::kInstallerBusy;
+    case RunResult::kDiskFull:
+      return StartOutcome::kDiskFull;
   }
   return StartOutcome::kAppsFailed;
 }
