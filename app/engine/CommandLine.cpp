@@ -416,6 +416,12 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
        L"a run did everything asked; Windows must restart before the setup program runs again (its "
        L"pending-restart marker is in place): a silent run, or a window run where the user answered No"},
       {L"1641", L"window: a run did everything asked, and the user chose to restart (the restart was started)"},
+      {L"112",
+       L"a drive lacks room: before the run, the install folder's drive for the window's Space required or "
+       L"the data folder's drive for the uninstaller copy (nothing was changed); or during the run, an "
+       L"application's setup failed on an install folder's drive without room for it, or the uninstaller copy "
+       L"ran out of space (the previous copy, the uninstall entry and the shortcuts stay as they were, no "
+       L"partial copy is left); the log and the window name the drive"},
       {L"1602", L"window: left without a run (Leave, the close button)"},
       {L"1603",
        L"a run ended with at least one application whose install or uninstall failed; or the suite's "

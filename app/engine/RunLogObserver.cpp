@@ -78,9 +78,13 @@ void RunLogObserver::OnEnd(RunResult result) {
     return;
   }
   if (result == RunResult::kNoDataFolder) return;  // the run has said why
+  // Refused before any change: the run has said which drive.
+  if (result == RunResult::kDiskFull && m_handled == 0) return;
   if (m_failed.empty()) {
     rook::Log(L"Run ended: " + std::to_wstring(m_handled) + L" application(s) handled, none failed" +
-              (result == RunResult::kNotRegistered ? L"; the suite was not registered" : L""));
+              (result == RunResult::kNotRegistered ? L"; the suite was not registered"
+               : result == RunResult::kDiskFull    ? L"; the suite was not registered: a drive ran out of space"
+                                                   : L""));
     return;
   }
   std::wstring names;

@@ -22,6 +22,9 @@ enum class RunResult {
                    // suite was not registered (its previous registration stays)
   kInstallerBusy,  // stopped before an application's setup: Windows Installer stayed busy with another
                    // installation (what ran before stays, with the post-run work done; nothing when it was the first)
+  kDiskFull,       // a drive the run writes to lacks room: refused before any change, an application failed on a
+                   // full install folder's drive, or the uninstaller copy ran out of space (the previous copy and
+                   // the registration then stay as they were)
 };
 
 // Why an application's install or uninstall counts as failed. The setup programs' own exit codes are not

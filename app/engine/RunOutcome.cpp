@@ -46,6 +46,11 @@ ExitCode ExitCodeOfOutcome(StartOutcome outcome) {
               "application was installed or uninstalled"};
     case StartOutcome::kAlreadyRunning:
       return {kExitAlreadyRunning, "another instance of the setup program is running"};
+    case StartOutcome::kDiskFull:
+      return {kExitDiskFull,
+              "a drive the run writes to lacks room (the log names it): refused before any change, an "
+              "application's setup failed on a full install folder's drive, or the uninstaller copy ran out of "
+              "space and the previous copy and registration were left as they were"};
     case StartOutcome::kInstallerBusy:
       return {kExitAlreadyRunning,
               "Windows Installer stayed busy with another installation; the run stopped before the next "
@@ -87,6 +92,8 @@ StartOutcome OutcomeOfRun(RunResult result, bool restartStarted) {
       return StartOutcome::kNotRegistered;
     case RunResult::kInstallerBusy:
       return StartOutcome::kInstallerBusy;
+    case RunResult::kDiskFull:
+      return StartOutcome::kDiskFull;
   }
   return StartOutcome::kAppsFailed;
 }

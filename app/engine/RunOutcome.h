@@ -26,10 +26,12 @@ enum class StartOutcome {
   kDataFolderOpenToOthers,  // the uninstaller copy's folder can be changed by others: nothing was run from it
   kNothingOffered,          // unattended: no application /apps= names is offered on this machine: nothing was run
   kInstallerBusy,           // a run stopped before an application's setup: Windows Installer stayed busy
+  kDiskFull,                // a drive the run writes to lacked room (refused before any change, or the copy ran out)
 };
 
 // Standard Windows installer exit codes.
 inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitDiskFull = 112;  // ERROR_DISK_FULL
 inline constexpr int kExitUserExit = 1602;
 inline constexpr int kExitFailure = 1603;
 inline constexpr int kExitUnknownProduct = 1605;

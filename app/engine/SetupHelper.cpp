@@ -17,6 +17,7 @@
 #include "system/FileExists.h"
 #include "system/IniAccess.h"
 #include "system/LogSink.h"
+#include "system/PathRoot.h"
 #include "system/ProgramPath.h"
 #include "system/TextConv.h"
 #include "system/UniqueHandle.h"
@@ -158,6 +159,23 @@ bool HoldsCompleteCopy(const std::wstring& package, const std::wstring& target) 
   return true;
 }
 
+// Whether a failed copy of package into staging (no trailing backslash), the new copy for folder, ran out of
+// space: its drive has less room left than the part of the package not copied yet. The figures are the
+// whole copy's against the room there is once the partial copy has gone.
+std::optional<SpaceShortage> CopyShortageOf(const std::wstring& package, const std::string& staging,
+                                            const std::string& folder) {
+  const std::optional<uint64_t> freeMb = FreeMbOf(staging);
+  if (!freeMb) return std::nullopt;
+  constexpr uint64_t kMb = 0x100000;
+  const uint64_t needed = FolderBytesOn(package, staging);
+  const uint64_t copied = FolderBytesOn(ToWideString(staging) + L"\\", staging);
+  const uint64_t missing = needed > copied ? needed - copied : 0;
+  // Free space is told in whole megabytes: what is missing must fit with one to spare.
+  if (missing == 0 || *freeMb * kMb >= missing + kMb) return std::nullopt;
+  return SpaceShortage{rook::PathRoot(staging), "the uninstaller copy in " + folder + "\\",
+                       static_cast<double>(needed) / static_cast<double>(kMb), *freeMb + copied / kMb};
+}
+
 }  // namespace
 
 CSetupHelper::CSetupHelper(const std::string& packageFolder, std::string suiteVersion)
@@ -226,6 +244,7 @@ void CSetupHelper::UninstallComplete(const std::string& dataFolder, const std::v
 }
 
 bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
+  m_copyShortage.reset();
   std::string folder = dataFolder;
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   const std::string base = GetCommonAppDataBase();
@@ -248,6 +267,9 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
   if (!held.Held() || !CopyFolderContents(m_packageFolder, staging + "\\") ||
       !HoldsCompleteCopy(m_packageFolder, ToWideString(staging) + L"\\") ||
       !CheckPackageTree(ToWideString(staging) + L"\\")) {
+    // Judged before the partial copy goes: the drive lacks room for what the copy still misses.
+    m_copyShortage = CopyShortageOf(m_packageFolder, staging, folder);
+    if (m_copyShortage) rook::Log(DiskFullMessage(*m_copyShortage));
     held.Release();
     (void)DeleteFolder(base, staging);
     rook::Log(L"Uninstaller copy could not be made from " + m_packageFolder + L"; the data folder stays as it was");

@@ -3,8 +3,11 @@
 // entry, or their removal.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/DiskSpace.h"
 
 class CRegUnInstall;
 class CShortCut;
@@ -33,6 +36,11 @@ public:
   // installed descriptions give them.
   static double InstalledSizeMb();
 
+  // What the data folder receives, ending in a backslash.
+  [[nodiscard]] const std::wstring& PackageFolder() const { return m_packageFolder; }
+  // Set when the last InstallComplete's copy ran out of space on the data folder's drive.
+  [[nodiscard]] const std::optional<SpaceShortage>& CopyShortage() const { return m_copyShortage; }
+
 private:
   // True when the data folder holds the complete new copy.
   [[nodiscard]] bool CopySetupFiles(const std::string& dataFolder);
@@ -41,4 +49,5 @@ private:
   std::unique_ptr<CRegUnInstall> m_RegUnInstall;
   std::unique_ptr<CShortCut> m_ShortCut;
   std::wstring m_packageFolder;
+  std::optional<SpaceShortage> m_copyShortage;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/AppCloser.h"
 #include "engine/DataFolder.h"
+#include "engine/DiskSpace.h"
 #include "engine/FolderOperations.h"
 #include "engine/InstallFolder.h"
 #include "engine/InstalledState.h"
@@ -13,6 +14,7 @@
 #include "engine/SetupManager.h"
 #include "engine/SuiteKeys.h"
 #include "system/LogSink.h"
+#include "system/PathRoot.h"
 #include "system/TextConv.h"
 #include "system/Trace.h"
 #include "system/WinRegistry.h"
@@ -78,6 +80,7 @@ RunPlan CSetupRun::Plan(RunMode mode, const RunRequest& request) const {
 RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
   m_failures = 0;
   m_installerBusy = false;
+  m_shortage.reset();
   const bool install = plan.mode == RunMode::kInstall;
 
   // The suite's programs run as administrator from there: never from a share or a removable drive.
@@ -91,6 +94,10 @@ RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
     observer.OnPreparing(0);
     observer.OnComplete();
     return End(observer);
+  }
+  if (install && RefuseWithoutRoom(plan)) {
+    observer.OnEnd(RunResult::kDiskFull);
+    return RunResult::kDiskFull;
   }
   // The marker, the setups' log and the uninstaller all live there.
   const std::string dataFolderPath = GetCommonDataFolder();
@@ -112,7 +119,9 @@ RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
   observer.OnPreparing(static_cast<int>(plan.steps.size()));
   for (const RunStep& step : plan.steps) {
     if (step.listed) observer.OnRowState(step.app, install ? RowState::kInstalling : RowState::kUninstalling);
+    const int failuresBefore = m_failures;
     RunStepProgram(plan.mode, step, observer);
+    if (install && m_failures != failuresBefore && !m_shortage) NoteInstallFolderShortage(step);
     if (m_installerBusy) {
       // Its setup never installed anything; before it, when it was the first, nothing of the run has.
       if (&step == &plan.steps.front()) return StopBeforeAnySetup(observer);
@@ -136,6 +145,7 @@ RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
     }
     rook::TraceW(L"m_SetupHelper->InstallComplete(obj,path);");
     const bool registered = m_helper.InstallComplete(m_manager.GetRootPath(), dataFolderPath, m_failures == 0);
+    if (m_helper.CopyShortage()) m_shortage = m_helper.CopyShortage();
     rook::TraceW(L"Complete();");
     return End(observer, registered);
   }
@@ -180,6 +190,7 @@ void CSetupRun::RecordInstallFolder() {
 
 RunResult CSetupRun::End(RunObserver& observer, bool registered) {
   const RunResult result = m_installerBusy   ? RunResult::kInstallerBusy
+                           : m_shortage      ? RunResult::kDiskFull
                            : m_failures != 0 ? RunResult::kAppsFailed
                            : registered      ? RunResult::kCompleted
                                              : RunResult::kNotRegistered;
@@ -193,6 +204,39 @@ RunResult CSetupRun::StopWithoutDataFolder(RunObserver& observer) {
             " could not be made or opened");
   observer.OnEnd(RunResult::kNoDataFolder);
   return RunResult::kNoDataFolder;
+}
+
+void CSetupRun::NoteInstallFolderShortage(const RunStep& step) {
+  // A setup that failed on a drive without room left for its application: the disk, not the setup, is why.
+  const double sizeMb = SizeOf(step);
+  const std::string root = m_manager.GetRootPath();
+  const std::optional<uint64_t> freeMb = FreeMbOf(root);
+  if (!freeMb || static_cast<double>(*freeMb) >= sizeMb) return;
+  m_shortage = SpaceShortage{rook::PathRoot(root), "the install folder " + root, sizeMb, *freeMb};
+  rook::Log(L"The install folder's drive ran out of space: " + DiskFullMessage(*m_shortage));
+}
+
+double CSetupRun::SizeOf(const RunStep& step) const {
+  if (!step.listed) return m_manager.GetKeystoneInfo().dSize;
+  for (const _ORVO_SUITE_APP_INFOW& record : m_manager.AppRecords()) {
+    if (AppIdOf(record) == step.app) return record.dSize;
+  }
+  return 0.0;
+}
+
+bool CSetupRun::RefuseWithoutRoom(const RunPlan& plan) {
+  // The window's "Space required": the central application and every selected application.
+  double requiredMb = m_manager.GetKeystoneInfo().dSize;
+  for (const RunStep& step : plan.steps) {
+    if (step.listed) requiredMb += SizeOf(step);
+  }
+  // Named without making it: the check comes before any change.
+  const std::string dataFolder = GetCommonAppDataBase() + suite::kDataSubFolder;
+  m_shortage = CheckRunSpace(m_manager.GetRootPath(), requiredMb, dataFolder,
+                             FolderBytesOn(m_helper.PackageFolder(), dataFolder));
+  if (!m_shortage) return false;
+  rook::Log(L"Run refused before any change: " + DiskFullMessage(*m_shortage));
+  return true;
 }
 
 RunResult CSetupRun::StopBeforeAnySetup(RunObserver& observer) {

@@ -5,9 +5,11 @@
 // happens to a RunObserver. The run shows nothing itself.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/AppInfo.h"
+#include "engine/DiskSpace.h"
 #include "engine/RunObserver.h"
 #include "engine/RunPlan.h"
 
@@ -28,6 +30,8 @@ public:
   [[nodiscard]] RunResult Uninstall(const RunRequest& request, RunObserver& observer);
   // Either of them, by mode: Plan, then Apply.
   [[nodiscard]] RunResult Run(RunMode mode, const RunRequest& request, RunObserver& observer);
+  // The drive that lacked room when the last run ended with kDiskFull.
+  [[nodiscard]] const std::optional<SpaceShortage>& Shortage() const { return m_shortage; }
 
   // Every decision of the run, written to the log (one line each) before anything of it happens.
   [[nodiscard]] RunPlan Plan(RunMode mode, const RunRequest& request) const;
@@ -49,10 +53,18 @@ private:
   RunResult StopWithoutDataFolder(RunObserver& observer);
   // Windows Installer stayed busy before the run's first setup: stops it with nothing pending.
   RunResult StopBeforeAnySetup(RunObserver& observer);
+  // The install's drives lack room for the selection or the uninstaller copy: refused before any change.
+  [[nodiscard]] bool RefuseWithoutRoom(const RunPlan& plan);
+  // After a failed install: its drive lacks room for the application, which is then why the run fails.
+  void NoteInstallFolderShortage(const RunStep& step);
+  // The size in MB its record claims for a step's application.
+  [[nodiscard]] double SizeOf(const RunStep& step) const;
 
   CSetupManager& m_manager;
   CSetupHelper& m_helper;
   std::function<void()> m_storeModelType;
   int m_failures = 0;            // applications of the current run whose install or uninstall failed
   bool m_installerBusy = false;  // the current run stopped: Windows Installer stayed busy
+  // The drive the current run lacked room on, or would have.
+  std::optional<SpaceShortage> m_shortage;
 };

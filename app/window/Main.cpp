@@ -338,6 +338,10 @@ void TMainForm::WndProc(vcl::TMessage& msg) {
       OnNoDataFolder();
       msg.Result = 0;
       return;
+    case WM_SETUP_DISKFULL:
+      OnDiskFull();
+      msg.Result = 0;
+      return;
     case WM_SETUP_PASSIVESTART:
       if (m_RunDisplay->State() == RunState::kIdle) BeginRun();
       msg.Result = 0;

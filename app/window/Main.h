@@ -127,6 +127,8 @@ private:
   void OnAppsRunning();
   void OnFolderRefused();
   void OnNoDataFolder();
+  // A drive lacked room: says which, then closes the window.
+  void OnDiskFull();
   int Popup(const std::wstring& title, const std::wstring& message, int style);
 
   // Controls the workflow drives, all owned by the form. Only AppListView exists before FormCreate (and

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/DataFolder.h"
+#include "engine/DiskSpace.h"
 #include "engine/RestartMarker.h"
 #include "engine/SetupManager.h"
 #include "engine/SuiteKeys.h"
@@ -83,6 +84,16 @@ void TMainForm::OnFolderRefused() {
 void TMainForm::OnNoDataFolder() {
   EndRunWork();
   if (m_Switches.MayAsk()) ShowNoDataFolder(Handle(), GetCommonAppDataBase() + suite::kDataSubFolder);
+  m_RunDisplay->SetState(RunState::kClosing);
+  CloseWindow();
+}
+
+void TMainForm::OnDiskFull() {
+  EndRunWork();
+  // Read while the run's thread waits for this handler.
+  if (m_Switches.MayAsk() && m_SetupRun != nullptr && m_SetupRun->Shortage()) {
+    Popup(TranslateText(L"Error"), DiskFullMessage(*m_SetupRun->Shortage()), 0);
+  }
   m_RunDisplay->SetState(RunState::kClosing);
   CloseWindow();
 }

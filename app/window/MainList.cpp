@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/CommandLine.h"
+#include "engine/DiskSpace.h"
 #include "engine/RunPlan.h"
 #include "engine/SetupManager.h"
 #include "engine/InstallFolder.h"
@@ -18,7 +20,6 @@
 #include "gui/widget/MyProgressBar.h"
 #include "system/Assert.h"
 #include "system/LogSink.h"
-#include "system/PathRoot.h"
 #include "system/ShellLibrary.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"
@@ -145,14 +146,9 @@ void TMainForm::UpdateSelectionInfo() {
   std::swprintf(text, 400, L"%.1f MB", required);
   m_RequirementValue->SetCaption(text);
 
-  // The folder itself may not be made yet: its drive or share is what holds the space.
-  const std::string drive = rook::PathRoot(root);
-  ULARGE_INTEGER totalFree = {};
-  int freeMb = 0;
-  if (!drive.empty() && ::GetDiskFreeSpaceExA(drive.c_str(), nullptr, nullptr, &totalFree)) {
-    freeMb = static_cast<int>(totalFree.QuadPart / 0x100000);
-  }
-  std::swprintf(text, 400, L"%d MB", freeMb);
+  // The figure a run is checked against before it starts (CheckRunSpace).
+  const std::optional<uint64_t> freeMb = FreeMbOf(root);
+  std::swprintf(text, 400, L"%d MB", static_cast<int>(freeMb.value_or(0)));
   m_AvailableValue->SetCaption(text);
 
   for (vcl::TControl* button : buttons) button->SetEnabled(true);

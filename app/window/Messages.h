@@ -12,5 +12,7 @@ constexpr UINT WM_SETUP_APPRUNNING = WM_USER + 30;
 constexpr UINT WM_SETUP_FOLDERREFUSED = WM_USER + 31;
 // The worker to the window: the common data folder could not be made or opened; nothing was changed.
 constexpr UINT WM_SETUP_NODATAFOLDER = WM_USER + 32;
+// The worker to the window: a drive the run writes to lacks room (CSetupRun::Shortage says which).
+constexpr UINT WM_SETUP_DISKFULL = WM_USER + 33;
 // Posted once when the window is built in passive mode: the run starts as the Install button starts it.
 constexpr UINT WM_SETUP_PASSIVESTART = WM_USER + 40;

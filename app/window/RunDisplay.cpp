@@ -125,6 +125,8 @@ void RunDisplay::OnEnd(RunResult result) {
     ::SendMessageW(m_form.Handle(), WM_SETUP_FOLDERREFUSED, 0, 0);
   } else if (result == RunResult::kNoDataFolder) {
     ::SendMessageW(m_form.Handle(), WM_SETUP_NODATAFOLDER, 0, 0);
+  } else if (result == RunResult::kDiskFull) {
+    ::SendMessageW(m_form.Handle(), WM_SETUP_DISKFULL, 0, 0);
   } else if (result != RunResult::kAppsRunning) {
     Complete();
   } else {

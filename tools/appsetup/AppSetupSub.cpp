@@ -11,6 +11,9 @@
 //   KeepAnswerFile=1 (uninstall leaves setup.iss)  NoRegistration=1 (install writes neither registry value)
 //   BusyRuns=<n> (its first n installs or uninstalls end at once with 1618, doing nothing, as a setup does
 //   while another installation keeps Windows Installer busy; counted in %TEMP%\OrvoBusy_<Name>.count)
+//   FillFile=<path> FillKeepKb=<n> (once installed, writes the file until its drive has at most n KB free, as
+//   another program filling the disk during the run)
+// An install whose copy of itself finds the install folder's disk full registers nothing and ends with 1603.
 // Other command lines are recorded and end with exit code 87.
 #include <windows.h>
 // windows.h first
@@ -25,6 +28,7 @@ namespace {
 
 constexpr wchar_t kSuiteKey[] = L"SOFTWARE\\VINTRAL\\ORVO-SUITE_II\\";
 constexpr int kBadCommandLine = 87;
+constexpr int kInstallFailure = 1603;
 
 struct Knobs {
   std::wstring name;
@@ -35,6 +39,8 @@ struct Knobs {
   bool keepAnswerFile = false;
   bool noRegistration = false;
   int busyRuns = 0;
+  std::wstring fillFile;
+  DWORD fillKeepKb = 0;
 };
 
 std::wstring IniString(const std::wstring& ini, const wchar_t* section, const wchar_t* key) {
@@ -53,6 +59,8 @@ Knobs ReadKnobs(const std::wstring& ini) {
   k.keepAnswerFile = ::GetPrivateProfileIntW(L"Substitute", L"KeepAnswerFile", 0, ini.c_str()) == 1;
   k.noRegistration = ::GetPrivateProfileIntW(L"Substitute", L"NoRegistration", 0, ini.c_str()) == 1;
   k.busyRuns = static_cast<int>(::GetPrivateProfileIntW(L"Substitute", L"BusyRuns", 0, ini.c_str()));
+  k.fillFile = IniString(ini, L"Substitute", L"FillFile");
+  k.fillKeepKb = ::GetPrivateProfileIntW(L"Substitute", L"FillKeepKb", 0, ini.c_str());
   return k;
 }
 
@@ -186,6 +194,22 @@ void StartLingeringCopy(DWORD ms) {
   }
 }
 
+// Writes path until its drive has at most keepKb free (or no more can be written).
+void FillDisk(const std::wstring& path, DWORD keepKb) {
+  HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  static char block[4096];
+  for (;;) {
+    ULARGE_INTEGER free = {};
+    if (!::GetDiskFreeSpaceExW(path.substr(0, 3).c_str(), nullptr, nullptr, &free) || free.QuadPart <= keepKb * 1024ull)
+      break;
+    const DWORD chunk = free.QuadPart - keepKb * 1024ull >= sizeof block ? sizeof block : 512;
+    DWORD written = 0;
+    if (!::WriteFile(file, block, chunk, &written, nullptr) || written == 0) break;
+  }
+  ::CloseHandle(file);
+}
+
 int Install(const std::wstring& logPath) {
   const std::wstring own = toollog::ModuleFolder();
   const Knobs k = ReadKnobs(own + L"AppSetup.ini");
@@ -200,7 +224,12 @@ int Install(const std::wstring& logPath) {
   const std::wstring appSetup = installDir + L"AppSetup";
   ::SHCreateDirectoryExW(nullptr, appSetup.c_str(), nullptr);
   CopyFolderFiles(own, appSetup + L"\\");
-  ::CopyFileW(toollog::ModulePath().c_str(), (installDir + L"Uninstall.exe").c_str(), FALSE);
+  if (!::CopyFileW(toollog::ModulePath().c_str(), (installDir + L"Uninstall.exe").c_str(), FALSE) &&
+      (::GetLastError() == ERROR_DISK_FULL || ::GetLastError() == ERROR_HANDLE_DISK_FULL)) {
+    // As a real setup does on a full disk: it fails and registers nothing.
+    toollog::RecordNote(L"install folder full: " + installDir);
+    return kInstallFailure;
+  }
   WriteFileBytes(installDir + L"setup.iss", "[InstallShield Silent]\r\nVersion=v7.00\r\nFile=Response File\r\n", false);
 
   HKEY key = nullptr;
@@ -214,6 +243,7 @@ int Install(const std::wstring& logPath) {
     ::RegCloseKey(key);
   }
   WriteFileBytes(logPath, Utf8(k.name + L" " + k.version + L" installed into " + installDir) + "\r\n", true);
+  if (!k.fillFile.empty()) FillDisk(k.fillFile, k.fillKeepKb);
   return k.exitCode;
 }
 
