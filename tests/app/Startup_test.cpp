@@ -160,6 +160,32 @@ TEST_F(Startup, HelperProbeRunsTheServiceThreeTimesThenGoesOn) {
   RemoveHelperServiceRegistration();
 }
 
+// Installers tell every window of the system that a setting changed and wait for each answer. The
+// start-up waits for its installers once its hidden main window is made: it answers meanwhile, so the
+// installer ends and the start goes on, with the window or silently.
+class AnsweredInstaller : public Startup, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnsweredInstaller, StartGoesOnWhileAnInstallerWaitsForTheWindowsAnswer) {
+  MakePackage().AddStandardApps();
+  ASSERT_TRUE(Package().Fixture().WriteFile("DrvResource\\VNIO2\\InstDrv.notify", ""));
+  const std::string args = GetParam();
+  if (args.empty()) {
+    SetupRun& run = StartWindow();
+    EXPECT_NE(run.Main(), nullptr);
+  } else {
+    SetupRun& run = NewRun();
+    ASSERT_TRUE(run.Start(Package().SetupExe(), args));
+    EXPECT_EQ(run.WaitForExit(60000), 3010);
+  }
+  const std::vector<std::string> expected = {"notify answered", "install", "install"};
+  EXPECT_EQ(m_log.Notes("InstDrv.exe"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AnsweredInstaller, ::testing::Values("", "-s -a"),
+                         [](const ::testing::TestParamInfo<const char*>& mode) {
+                           return std::string(*mode.param == '\0' ? "Window" : "Silent");
+                         });
+
 TEST_F(Startup, SilentInstallShowsNoWindow) {
   MakePackage().AddStandardApps();
   SetupRun& run = NewRun();
