@@ -175,6 +175,9 @@ private:
   };
   std::vector<HeldImageMessage> m_HeldImageMessages;
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
+  // Until FormCreate has built the window (for good in a silent run): the program's own messages are not
+  // acted on.
+  bool m_bStarting = true;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
   bool m_bRestartStarted = false;
   rook::ScopedHandle m_hDriverThread;

@@ -1,12 +1,14 @@
 // Stand-in for the driver installer "InstDrv.exe": "-i" installs (here: records that it would).
 // Knob, a file "InstDrv.notify" beside it: once the program that started it has a main window (hidden or
-// not), the installer tells every top-level window of that program that a setting changed and waits for
-// each answer, as installers broadcast their changes; it records "notify answered" or "notify unanswered".
+// not), the installer sends every top-level window of that program a message and waits for each answer, as
+// installers broadcast their changes; it records "notify answered" or "notify unanswered". The message is
+// WM_SETTINGCHANGE ("Environment"), or the message number the file holds (then with no parameters).
 
 #include <windows.h>
 // windows.h first
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "CommandTail.h"
@@ -54,8 +56,18 @@ bool HasMainWindow(const std::vector<HWND>& windows) {
   return false;
 }
 
-// Every top-level window of the parent, once it has its main window; each told of a changed setting.
-void NotifyParentWindows() {
+// The message number the knob file holds; WM_SETTINGCHANGE when it holds none.
+UINT KnobMessage(const std::wstring& knob) {
+  unsigned message = 0;
+  if (FILE* file = _wfopen(knob.c_str(), L"r")) {
+    if (fscanf(file, "%u", &message) != 1) message = 0;
+    fclose(file);
+  }
+  return message != 0 ? message : WM_SETTINGCHANGE;
+}
+
+// Every top-level window of the parent, once it has its main window, sent the message.
+void NotifyParentWindows(UINT message) {
   TopWindows windows{ParentProcessId(), {}};
   const DWORD start = ::GetTickCount();
   for (;;) {
@@ -67,8 +79,8 @@ void NotifyParentWindows() {
   bool answered = HasMainWindow(windows.found);
   for (HWND wnd : windows.found) {
     DWORD_PTR result = 0;
-    if (::SendMessageTimeoutW(wnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"), SMTO_NORMAL,
-                              kAnswerWaitMs, &result) == 0) {
+    const LPARAM text = message == WM_SETTINGCHANGE ? reinterpret_cast<LPARAM>(L"Environment") : 0;
+    if (::SendMessageTimeoutW(wnd, message, 0, text, SMTO_NORMAL, kAnswerWaitMs, &result) == 0) {
       answered = false;
     }
   }
@@ -83,9 +95,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     toollog::RecordNote(L"usage");
     return 2;
   }
-  if (::GetFileAttributesW((toollog::ModuleFolder() + L"InstDrv.notify").c_str()) != INVALID_FILE_ATTRIBUTES) {
-    NotifyParentWindows();
-  }
+  const std::wstring knob = toollog::ModuleFolder() + L"InstDrv.notify";
+  if (::GetFileAttributesW(knob.c_str()) != INVALID_FILE_ATTRIBUTES) NotifyParentWindows(KnobMessage(knob));
   toollog::RecordNote(L"install");
   return 0;
 }
