@@ -11,8 +11,8 @@
 #   REGEX  which ctest tests to run (default: the whole-program tests of app/ and app/window/); also
 #          ORVO_STRESS_REGEX
 #
-# Each iteration is one ctest run in build/x86 and one in build/x64 (a build folder whose ctest holds no
-# such test is skipped with one line saying so); ctest's harness fixture makes the Wine prefix and the
+# Each iteration is one ctest run in build/x86 and one in build/x64 (ORVO_STRESS_BUILDS names other folders
+# of build/; a build folder whose ctest holds no such test is skipped with one line saying so); ctest's harness fixture makes the Wine prefix and the
 # display of each run, and ORVO_TEST_JOBS (default 2) tests run at once. Do not run other tests in the same
 # build folder meanwhile: they share its harness folder. The ctest output of every iteration is kept in
 # build/stress/, and a failed run is named as it happens.
@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
   -n) [ $# -ge 2 ] || usage; count=$2; shift 2 ;;
   -c) [ $# -ge 2 ] || usage; cores=$2; shift 2 ;;
   -R) [ $# -ge 2 ] || usage; regex=$2; exclude='^$'; shift 2 ;;
-  -h | --help) sed -n '2,19s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  -h | --help) sed -n '2,20s/^# \{0,1\}//p' "$0"; exit 0 ;;
   [0-9]*) count=$1; shift ;;
   *) usage ;;
   esac
@@ -58,7 +58,7 @@ for _ in 1 2; do
 done
 
 builds=()
-for build in x86 x64; do
+for build in ${ORVO_STRESS_BUILDS:-x86 x64}; do
   dir=$root/build/$build
   n=0
   if [ -f "$dir/CTestTestfile.cmake" ]; then
