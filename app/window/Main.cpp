@@ -289,6 +289,7 @@ void TMainForm::FormCreate(vcl::TObject*) {
     m_StatusLabel->SetCaption(L"Not offered on this machine: " + names);
   }
   BringToFront();
+  m_bStarting = false;
   // Once the window shows: a run nobody may be asked about is watched, not started by anyone.
   if (!m_Switches.MayAsk()) ::PostMessageW(Handle(), WM_SETUP_PASSIVESTART, 0, 0);
 }
@@ -311,6 +312,13 @@ bool TMainForm::DialogKey(WORD key, vcl::TShiftState shift, bool repeat) {
 }
 
 void TMainForm::WndProc(vcl::TMessage& msg) {
+  // The start-up answers what is sent to the form while it waits for its installers, and any program may
+  // send this program's own messages: none of them acts on a form whose start has not ended (a silent
+  // run's never does).
+  if (m_bStarting && IsSetupMessage(msg.Msg)) {
+    msg.Result = 0;
+    return;
+  }
   // From the start of a run until a completion handler closes the window, close requests are refused;
   // while its work goes on, the end of the session is too.
   const RunState state = m_RunDisplay->State();

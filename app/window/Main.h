@@ -169,6 +169,9 @@ private:
   StartOutcome m_Outcome = StartOutcome::kShowWindow;
   // What the start-up found, the start's selection resolved against the engine's records.
   Detection m_Detected;
+  // Until FormCreate has built the window (for good in a silent run): the program's own messages are not
+  // acted on.
+  bool m_bStarting = true;
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
   bool m_bRestartStarted = false;
   rook::ScopedHandle m_hDriverThread;

@@ -16,3 +16,9 @@ constexpr UINT WM_SETUP_NODATAFOLDER = WM_USER + 32;
 constexpr UINT WM_SETUP_DISKFULL = WM_USER + 33;
 // Posted once when the window is built in passive mode: the run starts as the Install button starts it.
 constexpr UINT WM_SETUP_PASSIVESTART = WM_USER + 40;
+
+// One of the messages above.
+constexpr bool IsSetupMessage(UINT msg) {
+  return msg == WM_SETUP_CLOSE || msg == WM_SETUP_COMPELETE || msg == WM_SETUP_APPRUNNING ||
+         msg == WM_SETUP_FOLDERREFUSED || msg == WM_SETUP_NODATAFOLDER || msg == WM_SETUP_PASSIVESTART;
+}

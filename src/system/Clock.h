@@ -18,4 +18,10 @@ Clock& GetClock();
 // Installs a clock (not owned) and returns the previous one; null restores the system clock.
 Clock* SetClock(Clock* clock);
 
+// WaitForSingleObject with the same results, for every clock: meanwhile the calling thread answers the
+// messages other threads and programs send to its windows (posted ones stay queued for its message loop),
+// so that a sender that waits for the answer, such as an installer broadcasting a change to every window,
+// is never kept waiting by the thread that waits for it.
+DWORD WaitAnswering(HANDLE handle, DWORD ms);
+
 }  // namespace rook

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "support/SuiteAppProcess.h"
 #include "support/WindowProbe.h"
 #include "window/ControlIds.h"
+#include "window/Messages.h"
 
 using namespace orvotest;
 
@@ -159,6 +161,48 @@ TEST_F(Startup, HelperProbeRunsTheServiceThreeTimesThenGoesOn) {
   EXPECT_EQ(events, expected);
   RemoveHelperServiceRegistration();
 }
+
+// Installers tell every window of the system that a setting changed and wait for each answer. The
+// start-up waits for its installers once its hidden main window is made: it answers meanwhile, so the
+// installer ends and the start goes on, with the window or silently. The program's own messages, which any
+// program may send, are not acted on before the start is over: the window that comes is whole.
+struct SentDuringStart {
+  const char* name;
+  const char* args;
+  UINT message;  // sent by the installer; 0: a changed setting
+};
+void PrintTo(const SentDuringStart& sent, std::ostream* os) { *os << sent.name; }
+
+class AnsweredInstaller : public Startup, public ::testing::WithParamInterface<SentDuringStart> {};
+
+TEST_P(AnsweredInstaller, StartGoesOnWhileAnInstallerWaitsForTheWindowsAnswer) {
+  MakePackage().AddStandardApps();
+  const UINT message = GetParam().message;
+  ASSERT_TRUE(Package().Fixture().WriteFile("DrvResource\\VNIO2\\InstDrv.notify",
+                                            message != 0 ? std::to_string(message) : std::string()));
+  const std::string args = GetParam().args;
+  if (args.empty()) {
+    SetupRun& run = StartWindow();
+    ASSERT_NE(run.Main(), nullptr);
+    // Whole: a close request handled during the start would have taken the list with it.
+    EXPECT_NE(run.Control(ctlid::kAppList), nullptr);
+    EXPECT_TRUE(::IsWindowEnabled(run.Control(ctlid::kInstall)));
+  } else {
+    SetupRun& run = NewRun();
+    ASSERT_TRUE(run.Start(Package().SetupExe(), args));
+    EXPECT_EQ(run.WaitForExit(60000), 3010);
+  }
+  const std::vector<std::string> expected = {"notify answered", "install", "install"};
+  EXPECT_EQ(m_log.Notes("InstDrv.exe"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sent, AnsweredInstaller,
+                         ::testing::Values(SentDuringStart{"SettingToWindow", "", 0},
+                                           SentDuringStart{"SettingToSilentRun", "-s -a", 0},
+                                           SentDuringStart{"CloseRequestToWindow", "", WM_SETUP_CLOSE}),
+                         [](const ::testing::TestParamInfo<SentDuringStart>& sent) {
+                           return std::string(sent.param.name);
+                         });
 
 TEST_F(Startup, SilentInstallShowsNoWindow) {
   MakePackage().AddStandardApps();

@@ -11,7 +11,8 @@ void QuickClock::Sleep(DWORD ms) {
 
 DWORD QuickClock::Wait(HANDLE handle, DWORD ms) {
   Record(true, ms);
-  return ::WaitForSingleObject(handle, ms == INFINITE ? INFINITE : ms / m_divisor);
+  // As the system clock waits: a window thread answers what is sent to it meanwhile.
+  return rook::WaitAnswering(handle, ms == INFINITE ? INFINITE : ms / m_divisor);
 }
 
 std::vector<QuickClock::Request> QuickClock::Requests() const {

@@ -84,6 +84,41 @@ HWND SetupRun::WaitForMainWindow(DWORD timeoutMs) {
   return m_main;
 }
 
+namespace {
+
+struct ShownSearch {
+  DWORD pid;
+  std::string shown;
+};
+
+// Each visible top-level window of the process as its class and title; a system box with its text. The
+// title is asked with a time limit: the window's thread may be the one that hangs.
+BOOL CALLBACK AddShownWindow(HWND wnd, LPARAM lParam) {
+  auto* search = reinterpret_cast<ShownSearch*>(lParam);
+  if (WindowProcessId(wnd) != search->pid || !::IsWindowVisible(wnd)) return TRUE;
+  wchar_t name[64] = {};
+  ::GetClassNameW(wnd, name, 64);
+  wchar_t title[256] = {};
+  DWORD_PTR length = 0;
+  (void)::SendMessageTimeoutW(wnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 1000, &length);
+  search->shown += " " + Narrow(name) + " \"" + Narrow(title) + "\"";
+  if (::lstrcmpW(name, L"#32770") == 0) search->shown += ": " + Narrow(DialogStaticText(wnd));
+  return TRUE;
+}
+
+}  // namespace
+
+std::string SetupRun::Describe() const {
+  if (!IsRunning()) {
+    DWORD code = 0;
+    ::GetExitCodeProcess(m_process.Handle(), &code);
+    return "the program ended with " + std::to_string(code);
+  }
+  ShownSearch search{m_pid, {}};
+  ::EnumWindows(AddShownWindow, reinterpret_cast<LPARAM>(&search));
+  return "the program still runs, showing" + (search.shown.empty() ? std::string(" nothing") : search.shown);
+}
+
 HWND SetupRun::Control(int id) const { return m_main != nullptr ? FindChildById(m_main, id) : nullptr; }
 
 HWND SetupRun::WaitForPopup(const std::wstring& message, DWORD timeoutMs) const {
@@ -175,7 +210,7 @@ SetupRun& SetupProgramTest::NewRun(SetupRun::SystemBoxes boxes) {
 SetupRun& SetupProgramTest::StartWindowOf(const std::string& exe, const std::string& args) {
   SetupRun& run = NewRun();
   EXPECT_TRUE(run.Start(exe, args)) << exe;
-  EXPECT_NE(run.WaitForMainWindow(), nullptr) << "no main window for " << exe << " " << args;
+  EXPECT_NE(run.WaitForMainWindow(), nullptr) << "no main window for " << exe << " " << args << ": " << run.Describe();
   return run;
 }
 

@@ -65,6 +65,8 @@ public:
   // process ends first. Main() keeps the answer.
   HWND WaitForMainWindow(DWORD timeoutMs = 30000);
   HWND Main() const { return m_main; }
+  // For a failure's message: how the program ended, or the windows it shows (a box with its text).
+  std::string Describe() const;
   // A control of the main window by its id; null when absent.
   HWND Control(int id) const;
   // The popup ("TMsgDlg") of this process once it is visible with this message text; null when not

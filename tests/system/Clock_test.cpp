@@ -43,3 +43,28 @@ TEST(Clock, QuickClockKeepsRequestsFromSeveralThreadsAtOnce) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(static_cast<size_t>(kThreads * kEach), quick.Requests().size());
 }
+
+// A window thread waits for a worker that sends to its window and waits for the answer (as an installer's
+// broadcast does): the wait answers it, with either clock; a message posted meanwhile stays queued.
+TEST(Clock, WaitAnswersWhatIsSentToTheWaitingThreadsWindows) {
+  QuickClock quick(1);  // recorded, not shortened: the worker gets its time
+  for (rook::Clock* clock : {&rook::GetClock(), static_cast<rook::Clock*>(&quick)}) {
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool answered = false;
+    std::thread worker([&] {
+      ::PostMessageW(window, WM_USER, 0, 0);
+      DWORD_PTR result = 0;
+      answered = ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+      ::SetEvent(done);
+    });
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), clock->Wait(done, 20000));
+    worker.join();
+    EXPECT_TRUE(answered);
+    MSG msg{};
+    EXPECT_TRUE(::PeekMessageW(&msg, window, WM_USER, WM_USER, PM_REMOVE)) << "the posted message was taken";
+    ::CloseHandle(done);
+    ::DestroyWindow(window);
+  }
+}

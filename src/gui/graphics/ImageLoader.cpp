@@ -4,11 +4,12 @@
 
 #include <cwchar>
 #include <map>
-#include <thread>
 #include <utility>
 
 #include "gui/graphics/ImageDecoder.h"
+#include "system/Clock.h"
 #include "system/ComApartment.h"
+#include "system/UniqueHandle.h"
 
 namespace gs {
 
@@ -28,19 +29,17 @@ struct NoCaseLess {
   bool operator()(const std::wstring& a, const std::wstring& b) const { return _wcsicmp(a.c_str(), b.c_str()) < 0; }
 };
 
-// What PreloadPngs decoded. Only its thread touches the map until that thread is joined.
+// What PreloadPngs decoded. Only its thread touches the map until that thread has ended.
 class Preloaded {
 public:
   ~Preloaded() { Drop(); }
 
   void Start(std::vector<std::wstring> fileNames) {
     Drop();
-    m_worker = std::thread([this, fileNames = std::move(fileNames)] {
-      const rook::ComApartment apartment;  // once for the whole batch
-      for (const std::wstring& file : fileNames) {
-        if (HBITMAP handle = Decode(file)) m_decoded.emplace(file, handle);
-      }
-    });
+    m_files = std::move(fileNames);
+    m_worker.Reset(::CreateThread(nullptr, 0, &Preloaded::Work, this, 0, nullptr));
+    // Without a thread nothing is decoded ahead: LoadPng decodes each file itself.
+    if (!m_worker) m_files.clear();
   }
 
   // The file's decoded image, now owned by the caller, or null.
@@ -60,11 +59,29 @@ public:
   }
 
 private:
-  void Join() {
-    if (m_worker.joinable()) m_worker.join();
+  static DWORD WINAPI Work(LPVOID self) {
+    auto* preloaded = static_cast<Preloaded*>(self);
+    try {
+      const rook::ComApartment apartment;  // once for the whole batch
+      for (const std::wstring& file : preloaded->m_files) {
+        if (HBITMAP handle = Decode(file)) preloaded->m_decoded.emplace(file, handle);
+      }
+    } catch (...) {
+      // Out of memory: what is missing is decoded by LoadPng.
+    }
+    return 0;
   }
 
-  std::thread m_worker;
+  // The window thread waits here while its hidden window exists: what others send to it is answered.
+  void Join() {
+    if (!m_worker) return;
+    (void)rook::WaitAnswering(m_worker.Get(), INFINITE);
+    m_worker.Reset();
+    m_files.clear();
+  }
+
+  rook::ScopedHandle m_worker;
+  std::vector<std::wstring> m_files;
   std::map<std::wstring, HBITMAP, NoCaseLess> m_decoded;
 };
 
