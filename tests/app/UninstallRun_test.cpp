@@ -24,6 +24,13 @@ const std::wstring kRebootQuestion =
 
 class UninstallRun : public SetupProgramTest {
 protected:
+  // Every application's sub-key of the suite key gone, the suite's own registration left.
+  void ForgetRegisteredApps() {
+    for (const char* app : {"Keystone", "Alpha", "Beta", "Gamma"}) {
+      ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + app).c_str()))
+          << app;
+    }
+  }
   // The whole suite installed silently, then the restart that the install asks for.
   void InstallSuite(const std::string& keepAnswerFile = "", int runMs = 0) {
     MakeSuitePackage(runMs, keepAnswerFile);
@@ -174,10 +181,7 @@ TEST_F(UninstallRun, ASilentUninstallFromThePackageLeavesNoDataFolder) {
 // with "not installed" for ever.
 TEST_F(UninstallRun, ASuiteRegisteredWithoutApplicationsLosesItsRegistration) {
   InstallSuite();
-  for (const char* app : {"Keystone", "Alpha", "Beta", "Gamma"}) {
-    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + app).c_str()))
-        << app;
-  }
+  ASSERT_NO_FATAL_FAILURE(ForgetRegisteredApps());
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u -s"));
@@ -199,9 +203,7 @@ TEST_F(UninstallRun, ASuiteRegisteredWithoutApplicationsLosesItsRegistration) {
 // The same in the window: an empty list whose Uninstall button still removes the suite's registration.
 TEST_F(UninstallRun, AWindowUninstallOfASuiteRegisteredWithoutApplicationsRemovesItsRegistration) {
   InstallSuite();
-  for (const char* app : {"Keystone", "Alpha", "Beta", "Gamma"}) {
-    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, (std::string(suite::kSuiteKey) + app).c_str()));
-  }
+  ASSERT_NO_FATAL_FAILURE(ForgetRegisteredApps());
   {
     SetupRun run;
     ASSERT_TRUE(run.Start(SuiteDataFolder() + "Setup.exe", "-u"));
