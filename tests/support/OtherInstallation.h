@@ -13,7 +13,7 @@ public:
   ~OtherInstallation() { End(); }
   OtherInstallation(const OtherInstallation&) = delete;
   OtherInstallation& operator=(const OtherInstallation&) = delete;
-  // Whether the mutex exists within a few seconds (made owned, so it is held from then on).
+  // Whether the mutex exists while the holder runs, within 30 s (made owned, so it is held from then on).
   bool Holds() const;
   // Ends the holder, which lets the mutex go.
   void End();
