@@ -22,8 +22,8 @@
 #include "system/ShellLibrary.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"
-#include "window/ListColumns.h"
 #include "vcl/VclMessages.h"
+#include "window/ListColumns.h"
 #include "window/Main.h"
 
 namespace {

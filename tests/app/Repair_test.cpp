@@ -75,6 +75,31 @@ TEST_F(Repair, PutsBackTheDeletedFilesAndRenewsTheRegistration) {
       << log.All();
 }
 
+// The entry's Change button starts the uninstaller copy with /repair: the copy is the package then, and it
+// stays where it is (its folder holds the running program) while everything else is renewed.
+TEST_F(Repair, FromTheUninstallerCopyKeepsTheCopyAndRenewsTheRest) {
+  MakeSuitePackage();
+  InstallSilently();
+  EndProcessesBelow(Package().Root(), 5000);
+  const std::string data = SuiteDataFolder();
+  ASSERT_TRUE(::DeleteFileA((SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk").c_str()));
+
+  SetupRun& run = NewRun(SetupRun::SystemBoxes::kAnswer);
+  ASSERT_TRUE(run.Start(data + "Setup.exe", "/repair /quiet"));
+  const int code = run.WaitForExit(kRunMs);
+  EXPECT_TRUE(code == 0 || code == 3010) << code;
+  EXPECT_TRUE(run.Boxes().empty());
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Alpha", "Beta", "Gamma"}),
+            SetupsRun());
+  const RunLogFile log = FindRunLog(run.Pid());
+  EXPECT_TRUE(log.Has("Uninstaller copy kept: the package runs from it: " + data)) << log.All();
+  EXPECT_TRUE(log.Has("Installed-programs entry registered")) << log.All();
+  EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+  EXPECT_TRUE(FileExists(data + "Setup.exe"));
+  EXPECT_FALSE(FolderExists(data.substr(0, data.size() - 1) + ".old"));
+  EXPECT_EQ("3.00.12", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayVersion"));
+}
+
 // Nothing registered is nothing to repair, told as an uninstall of nothing is; contradicting switches
 // refuse the command line. Nothing runs either way.
 TEST_F(Repair, OfNoSuiteOrWithContradictingSwitchesChangesNothing) {
