@@ -63,8 +63,8 @@ TEXTS = {
                                 "When all applications are selected, the whole suite is removed. "
                                 "Click Uninstall to start.",
         "Repair": "Repair",
-        "RepairDescription": "Setup will install the checked Orvo Suite III applications again, as this package "
-                             "holds them, and renew the suite's shortcuts and uninstall entry. Click Repair to start.",
+        "RepairDescription": "Setup will install the checked Orvo Suite III applications again from this package "
+                             "and renew the suite's shortcuts and uninstall entry. Click Repair to start.",
         "RepairFinish": "The installed applications have been repaired.",
         "Destination folder:": "Destination folder:",
         "Requirement space:": "Space required:",
@@ -123,8 +123,7 @@ TEXTS = {
                                 "Klicken Sie auf Entfernen, um zu beginnen.",
         "Repair": "Reparieren",
         "RepairDescription": "Das Setup installiert die markierten Anwendungen der Orvo Suite III erneut aus diesem "
-                             "Paket und erneuert die Verknüpfungen und den Deinstallationseintrag der Suite. "
-                             "Klicken Sie auf Reparieren.",
+                             "Paket und erneuert Verknüpfungen und Deinstallationseintrag. Klicken Sie auf Reparieren.",
         "RepairFinish": "Die installierten Anwendungen wurden repariert.",
         "Destination folder:": "Zielordner:",
         "Requirement space:": "Benötigter Speicherplatz:",
@@ -182,7 +181,7 @@ TEXTS = {
                                 "Нажмите «Удалить», чтобы начать.",
         "Repair": "Восстановить",
         "RepairDescription": "Программа установки заново установит отмеченные приложения Orvo Suite III из этого "
-                             "пакета и обновит ярлыки и запись удаления пакета. Нажмите «Восстановить».",
+                             "пакета и обновит ярлыки и запись удаления. Нажмите «Восстановить».",
         "RepairFinish": "Установленные приложения восстановлены.",
         "Destination folder:": "Папка установки:",
         "Requirement space:": "Требуется места:",
