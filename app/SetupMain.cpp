@@ -87,14 +87,15 @@ void LogProgramStart(const StartSwitches& switches) {
             UserName());
   rook::Log(std::wstring(L"Command line: ") + ::GetCommandLineW());
   std::wstring mode = !switches.MayShow() ? L"silent " : !switches.MayAsk() ? L"passive, " : L"window, ";
-  mode += switches.uninstall ? L"uninstall" : L"install";
+  mode += switches.uninstall ? L"uninstall" : switches.repair ? L"repair of everything installed" : L"install";
   if (!switches.apps.empty()) {
     mode += L" of the named applications";
-  } else if (!switches.MayAsk() && !switches.uninstall) {
+  } else if (!switches.MayAsk() && !switches.uninstall && !switches.repair) {
     mode += switches.selectAll ? L" of every application" : L" of what is outdated";
   }
   std::wstring given;
   if (switches.uninstall) given += L" -u";
+  if (switches.repair) given += L" /repair";
   if (!switches.MayShow()) given += L" -s";
   if (switches.selectAll) given += L" -a";
   if (switches.MayShow() && !switches.MayAsk()) given += L" /passive";

@@ -209,6 +209,8 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
       passive = true;
     } else if (!hasValue && (name == L"uninstall" || name == L"x")) {
       switches.uninstall = true;
+    } else if (!hasValue && name == L"repair") {
+      switches.repair = true;
     } else if (!hasValue && name == L"norestart") {
       switches.noRestart = true;
     } else if (name == L"log") {
@@ -267,6 +269,14 @@ StartSwitches ParseStartSwitches(const std::wstring& commandLine) {
   if (switches.selectAll && appsGiven) Refuse(switches, L"-a and /apps= cannot be combined");
   if (switches.uninstall && (!switches.dir.empty() || !switches.saveInf.empty() || !switches.loadInf.empty())) {
     Refuse(switches, L"/dir=, /saveinf= and /loadinf= apply to an install, not to /uninstall");
+  }
+  // A repair takes what is installed, where it is installed: a choice of its own would be another install.
+  if (switches.repair && switches.uninstall) Refuse(switches, L"/repair and /uninstall cannot be combined");
+  if (switches.repair && (switches.selectAll || appsGiven || !switches.dir.empty() || !switches.saveInf.empty() ||
+                          !switches.loadInf.empty())) {
+    Refuse(switches,
+           L"/repair takes every installed application where it is installed: -a, /apps=, /dir=, /saveinf= and "
+           L"/loadinf= cannot be combined with it");
   }
   return switches;
 }
@@ -346,6 +356,8 @@ void CheckAppNames(StartSwitches& switches, const std::vector<std::wstring>& kno
 
 std::vector<bool> StartSelection(const StartSwitches& switches, const std::vector<AppRow>& rows) {
   std::vector<bool> checked(rows.size(), false);
+  // A repair's marks are its plan's, which knows the registered applications (ResolveSelection).
+  if (switches.repair) return checked;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (!switches.apps.empty()) {
       for (const std::wstring& name : switches.apps) checked[i] = checked[i] || SameAppName(name, rows[i].name);
@@ -386,6 +398,9 @@ const std::vector<HelpRow>& SwitchHelpRows() {
       {L"/uninstall, /x, -u",
        L"uninstall: with /quiet or /passive everything installed (or the /apps= names), in the window what the user "
        L"checks"},
+      {L"/repair",
+       L"install the central application and every installed application again at the package's version and "
+       L"renew the suite's registration, shortcuts and uninstaller copy; the suite must be installed"},
       {L"-a", L"with /quiet or /passive: install every application of the package"},
       {L"/norestart", L"never restart; in the window the restart question is not asked"},
       {L"/log <file>", L"the run log goes to this file (missing folders are made) instead of the temporary folder"},
@@ -434,7 +449,8 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
        L"machine by its support library (nothing was changed then)"},
       {L"1605",
        L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
-       L"key, and no installed-programs entry of the suite; an entry alone is removed by the uninstall)"},
+       L"key, and no installed-programs entry of the suite; an entry alone is removed by the uninstall); or "
+       L"/repair, and no application is registered in the suite key"},
       {L"1618",
        L"another instance of the setup program is running; or another installation kept Windows Installer busy "
        L"past /msiwait= before an application's setup, or an application's setup still ended with 1618 after two "
@@ -472,6 +488,7 @@ std::wstring StartSwitchesHelp() {
       L"C:\\Windows\\Temp), or the /log file.\r\n\r\nExamples:\r\n"
       L"  Setup.exe /quiet /log C:\\Logs\\orvo-install.log\r\n"
       L"  Setup.exe /passive /apps=FanTuner,HwMonitor \"/dir=D:\\Tools\\Orvo Suite III\"\r\n"
-      L"  \"C:\\ProgramData\\VINTRAL\\Orvo Suite III\\Setup.exe\" /uninstall /quiet\r\n";
+      L"  \"C:\\ProgramData\\VINTRAL\\Orvo Suite III\\Setup.exe\" /uninstall /quiet\r\n"
+      L"  Setup.exe /repair /quiet /log C:\\Logs\\orvo-repair.log\r\n";
   return text;
 }

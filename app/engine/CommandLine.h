@@ -23,6 +23,8 @@ enum class DisplayLevel { kFull, kPassive, kSilent };
 
 struct StartSwitches {
   bool uninstall = false;                      // -u, /uninstall, /x
+  bool repair = false;                         // /repair: every installed application again, and the suite's
+                                               // registration
   DisplayLevel display = DisplayLevel::kFull;  // -s, /quiet, /q: silent; /passive: passive
   bool selectAll = false;                      // -a
   bool help = false;                           // /?, /help, -h: print the switches, do nothing else
@@ -86,7 +88,8 @@ struct AppRow {
 
 // Which rows start checked: /apps= names exactly those; otherwise an unattended uninstall and -a in an
 // unattended install check all, a window uninstall none, and an install every row that is not installed
-// or whose package version is greater (by code units, as the suite has always compared them).
+// or whose package version is greater (by code units, as the suite has always compared them). None for a
+// repair, whose marks its plan decides.
 std::vector<bool> StartSelection(const StartSwitches& switches, const std::vector<AppRow>& rows);
 // The /apps= names no row shows: the package has them (CheckAppNames let them pass), but a support library
 // hides them on this machine. Told, and when they are all that was asked, the run is no success.

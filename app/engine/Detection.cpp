@@ -1,5 +1,7 @@
 #include "engine/Detection.h"
 
+#include "engine/RunPlan.h"
+
 void ResolveSelection(const StartSwitches& switches, const std::vector<_ORVO_SUITE_APP_INFOW>& records,
                       Detection& found) {
   std::vector<AppRow> rows;
@@ -9,7 +11,8 @@ void ResolveSelection(const StartSwitches& switches, const std::vector<_ORVO_SUI
   const std::vector<bool> checked = StartSelection(switches, rows);
   found.selection.clear();
   for (size_t i = 0; i < records.size(); ++i) {
-    if (checked[i]) found.selection.push_back(AppIdOf(records[i]));
+    if (switches.repair ? IsRepaired(records[i], found.registered) : checked[i])
+      found.selection.push_back(AppIdOf(records[i]));
   }
   found.notOffered = NamesNotOffered(switches, rows);
 }

@@ -15,6 +15,8 @@ struct Detection {
   bool boardSupported = false;   // the model check's answer (false also when a package file was refused)
   int registeredApps = 0;        // uninstall: the applications the suite key holds as installed
   bool suiteRegistered = false;  // uninstall: the suite's installed-programs entry is there
+  // Repair: the applications the suite key holds as installed, the central one included.
+  std::vector<AppId> registered;
   // The start's selection (/apps=, /loadinf=, -a or the default marks), each a record's identity, in the
   // records' order.
   std::vector<AppId> selection;
@@ -28,5 +30,6 @@ struct Detection {
 };
 
 // Fills found's selection and notOffered from the switches and the records, with the one name comparison.
+// A repair's selection is what its plan repairs (IsRepaired, with found.registered).
 void ResolveSelection(const StartSwitches& switches, const std::vector<_ORVO_SUITE_APP_INFOW>& records,
                       Detection& found);

@@ -46,6 +46,10 @@ std::string CRegUnInstall::QuietUninstallString(const std::string& dataFolder) {
   return "\"" + dataFolder + "Setup.exe\" -u -s";
 }
 
+std::string CRegUnInstall::ModifyPath(const std::string& dataFolder) {
+  return "\"" + dataFolder + "Setup.exe\" /repair";
+}
+
 std::string CRegUnInstall::InstallDateOf(const SYSTEMTIME& date) {
   // YYYYMMDD; a part too long for its digits keeps its last ones.
   unsigned rest = date.wYear % 10000u * 10000u + date.wMonth % 100u * 100u + date.wDay % 100u;
@@ -110,7 +114,8 @@ bool CRegUnInstall::Register(const EntryDetails& details) {
                        (details.installFolder.empty() || entry.WriteString("InstallLocation", details.installFolder)) &&
                        entry.WriteDword("EstimatedSize", kb < 4294967295.0 ? static_cast<DWORD>(kb) : 0xFFFFFFFFu) &&
                        (details.installDate.empty() || entry.WriteString("InstallDate", details.installDate)) &&
-                       entry.WriteDword("NoModify", 1) && entry.WriteDword("NoRepair", 1) &&
+                       entry.WriteString("ModifyPath", ModifyPath(dataFolder)) && entry.WriteDword("NoModify", 0) &&
+                       entry.WriteDword("NoRepair", 0) &&
                        (details.urlInfoAbout.empty() || entry.WriteString("URLInfoAbout", details.urlInfoAbout));
   if (!written) return cutShort();
   entry.Flush();

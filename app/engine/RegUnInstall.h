@@ -38,6 +38,9 @@ public:
 
   // The command that removes everything with no window: the uninstaller, quoted, and its silent switches.
   static std::string QuietUninstallString(const std::string& dataFolder);
+  // The command the entry's Change (Modify) starts: the uninstaller in its repair window. winget's repair
+  // refuses an entry with NoModify or NoRepair set, so both are 0 beside it.
+  static std::string ModifyPath(const std::string& dataFolder);
   // yyyyMMdd of a date.
   static std::string InstallDateOf(const SYSTEMTIME& date);
 

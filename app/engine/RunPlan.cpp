@@ -18,6 +18,18 @@ bool IsSelected(const RunRequest& request, const _ORVO_SUITE_APP_INFOW& record) 
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
+bool IsRegistered(const std::vector<AppId>& registered, const _ORVO_SUITE_APP_INFOW& record) {
+  const AppId app = AppIdOf(record);
+  for (const AppId& one : registered) {
+    if (one == app) return true;
+  }
+  return false;
+}
+
+bool IsNewerInstalled(const _ORVO_SUITE_APP_INFOW& record) {
+  return std::wstring(record.szInstalledVersion) > std::wstring(record.szVersion);
+}
+
 }  // namespace
 
 bool IsOutdated(const _ORVO_SUITE_APP_INFOW& record) {
@@ -28,6 +40,11 @@ bool IsOutdated(const _ORVO_SUITE_APP_INFOW& record) {
 bool IsKeystoneToInstall(const _ORVO_SUITE_APP_INFOW& keystone) {
   return keystone.szSetupPath[0] != L'\0' &&
          std::wstring(keystone.szVersion) >= std::wstring(keystone.szInstalledVersion);
+}
+
+bool IsRepaired(const _ORVO_SUITE_APP_INFOW& record, const std::vector<AppId>& registered) {
+  const bool installed = record.szInstalledVersion[0] != L'\0' || IsRegistered(registered, record);
+  return installed && !IsNewerInstalled(record);
 }
 
 RunPlan PlanRun(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records, const _ORVO_SUITE_APP_INFOW& keystone,
@@ -45,8 +62,21 @@ RunPlan PlanRun(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records,
       step.shownName = keystone.szName;
       plan.steps.push_back(step);
     }
+    plan.repair = request.repair;
     for (const _ORVO_SUITE_APP_INFOW& record : records) {
-      if (!IsSelected(request, record) || std::wstring(record.szName) == kKeystoneName) continue;
+      if (std::wstring(record.szName) == kKeystoneName) continue;
+      if (plan.repair) {
+        if (!IsRepaired(record, request.registered)) {
+          if (record.szInstalledVersion[0] != L'\0') {
+            plan.leftOut.push_back({AppIdOf(record), L"its installed version " +
+                                                         std::wstring(record.szInstalledVersion) +
+                                                         L" is newer than the package's " + record.szVersion});
+          }
+          continue;
+        }
+      } else if (!IsSelected(request, record)) {
+        continue;
+      }
       RunStep step;
       step.app = AppIdOf(record);
       step.setupPath = record.szSetupPath;
@@ -56,7 +86,7 @@ RunPlan PlanRun(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records,
     }
     // Only the central application at the version that is there: nothing would change.
     const bool keystoneCurrent = !withKeystone || std::wstring(keystone.szVersion) == keystone.szInstalledVersion;
-    if (plan.steps.size() == (withKeystone ? 1u : 0u) && keystoneCurrent) {
+    if (!plan.repair && plan.steps.size() == (withKeystone ? 1u : 0u) && keystoneCurrent) {
       plan.nothingToDo = true;
       plan.steps.clear();
       return plan;
@@ -99,6 +129,11 @@ RunPlan PlanRun(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records,
 std::vector<std::wstring> DescribePlan(const RunPlan& plan) {
   const bool install = plan.mode == RunMode::kInstall;
   std::vector<std::wstring> lines;
+  if (plan.repair) {
+    lines.push_back(
+        L"Plan: repair: the central application and every installed application again at the package's version");
+  }
+  for (const LeftOut& left : plan.leftOut) lines.push_back(L"Plan: " + left.app.name + L" left alone: " + left.why);
   if (plan.checkInstallFolder) lines.push_back(L"Plan: the install folder must be on a local fixed disk");
   if (plan.nothingToDo) {
     lines.push_back(L"Plan: nothing to do");

@@ -14,6 +14,11 @@ enum class RunMode { kInstall, kUninstall };
 struct RunRequest {
   std::vector<AppId> selected;  // the applications to install or uninstall, each a record's
   std::string suiteVersion;     // version.ini's "version": the suite key's version sub-key
+  // Install: a repair (/repair), which takes every installed application instead of the selection.
+  bool repair = false;
+  // Repair: the applications the suite key holds as installed ("AppSetup" and "Uninstall"), whether or not
+  // their files are still there to give an installed version.
+  std::vector<AppId> registered;
 };
 
 // One application's setup program in the run.
@@ -26,8 +31,18 @@ struct RunStep {
   bool copySetupIni = false;  // after the install: the package's Setup.ini over the suite's (a "UUID" is set)
 };
 
+// A record a repair leaves alone, and why.
+struct LeftOut {
+  AppId app;
+  std::wstring why;
+};
+
 struct RunPlan {
   RunMode mode = RunMode::kInstall;
+  // Install asked as a repair: the central application and every installed application run again at the
+  // package's version, and the suite is registered anew, even when every version is the installed one.
+  bool repair = false;
+  std::vector<LeftOut> leftOut;  // repair: installed applications that do not run, in list order
   // Install: nothing selected and the central application at the installed version; a run would only
   // repeat what is there (and leave a restart pending for it). Nothing below happens then.
   bool nothingToDo = false;
@@ -55,8 +70,13 @@ struct RunPlan {
 // The central application is installed again unless the installed one is newer (equal versions: again).
 [[nodiscard]] bool IsKeystoneToInstall(const _ORVO_SUITE_APP_INFOW& keystone);
 
+// Whether a repair runs the record's setup: it is installed (registered, or an installed version is there)
+// and the installed version is not newer than the package's (a repair never downgrades).
+[[nodiscard]] bool IsRepaired(const _ORVO_SUITE_APP_INFOW& record, const std::vector<AppId>& registered);
+
 // Install: the central application first when its slot holds one to install (then the version key), then
-// every selected record in list order but one named as the central application. Uninstall: every selected
+// every selected record in list order but one named as the central application; a repair takes every
+// record IsRepaired says instead of the selection, and always has something to do. Uninstall: every selected
 // record in list order, then the central application when every record was selected (also for an empty
 // list) and it is registered (its slot names it).
 [[nodiscard]] RunPlan PlanRun(RunMode mode, const std::vector<_ORVO_SUITE_APP_INFOW>& records,

@@ -252,6 +252,14 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     rook::Log("Uninstaller copy not made: there is no data folder");
     return false;
   }
+  // Run from the uninstaller copy itself (the entry's repair): it is the copy, checked as the program
+  // started, and a folder holding the running program cannot be moved aside.
+  const std::wstring wideFolder = ToWideString(folder) + L"\\";
+  if (::CompareStringOrdinal(m_packageFolder.c_str(), static_cast<int>(m_packageFolder.size()), wideFolder.c_str(),
+                             static_cast<int>(wideFolder.size()), TRUE) == CSTR_EQUAL) {
+    rook::Log(L"Uninstaller copy kept: the package runs from it: " + wideFolder);
+    return true;
+  }
   // Built apart with the data folder's rules and put in place whole: a copy cut short never stands where
   // the uninstall entry points, and nothing anyone else left in the old folder survives.
   const std::string staging = folder + ".new";

@@ -65,7 +65,12 @@ RunPlan CSetupRun::Plan(RunMode mode, const RunRequest& request) const {
   const bool install = mode == RunMode::kInstall;
   RunPlan plan = PlanRun(mode, m_manager.AppRecords(), m_manager.GetKeystoneInfo(), request);
   const bool withKeystone = !plan.steps.empty() && !plan.steps[install ? 0 : plan.steps.size() - 1].listed;
-  if (install) {
+  if (install && request.repair) {
+    RunRequest registered;
+    registered.selected = request.registered;
+    rook::Log(L"Repair run: central application " + std::wstring(withKeystone ? L"included" : L"not included") +
+              L"; registered: " + SelectedNames(registered));
+  } else if (install) {
     rook::Log(L"Install run: central application " + std::wstring(withKeystone ? L"included" : L"not included") +
               L"; selected: " + SelectedNames(request));
   } else {

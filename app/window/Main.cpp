@@ -8,9 +8,11 @@
 #include <cwchar>
 
 #include "board/ModelSupport.h"
+#include "engine/AppNames.h"
 #include "engine/DataFolder.h"
 #include "engine/DriverInstallers.h"
 #include "engine/HelperService.h"
+#include "engine/InstalledState.h"
 #include "engine/PackageFile.h"
 #include "engine/ProgramRunner.h"
 #include "engine/RegUnInstall.h"
@@ -151,6 +153,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
     m_Outcome = StartOutcome::kSuiteNotInstalled;
     return;
   }
+  if (m_Switches.repair && StopForRepairOfNothing()) return;
   if (!m_Switches.dir.empty()) {
     m_SetupManager->SetRootPath(ToAnsiString(m_Switches.dir));
     rook::Log(L"Install folder from the command line: " + m_Switches.dir);
@@ -215,6 +218,24 @@ bool TMainForm::StopForRefusedFiles() {
       "Start stopped: a program or library of the package was refused; no application was installed or "
       "uninstalled");
   m_Outcome = StartOutcome::kPackageRefused;
+  return true;
+}
+
+bool TMainForm::StopForRepairOfNothing() {
+  // Told by the records' own names: the plan compares identities exactly, the registry does not.
+  const std::vector<std::wstring> names = RegisteredAppNames();
+  for (const _ORVO_SUITE_APP_INFOW& record : m_SetupManager->AppRecords()) {
+    for (const std::wstring& name : names) {
+      if (SameAppName(name, record.szName)) m_Detected.registered.push_back(AppIdOf(record));
+    }
+  }
+  // The central application alone is still a suite to repair.
+  if (IsAnyAppInstalled()) return false;
+  // Nothing registered is nothing to repair: a repair would be a first install nobody asked for.
+  rook::Log("The suite is not installed: no application is registered under HKEY_LOCAL_MACHINE\\" +
+            std::string(suite::kSuiteKey) + "; nothing to repair");
+  if (m_Switches.MayAsk()) ::MessageBoxA(nullptr, "Orvo Suite III is not installed yet...", "Repair Failed", MB_OK);
+  m_Outcome = StartOutcome::kSuiteNotInstalled;
   return true;
 }
 

@@ -70,6 +70,8 @@ private:
   // Resolves the start's selection and tells the /apps= names no record has; true when they were all that
   // was asked and nobody may be asked instead: the start ends then (kNothingOffered).
   [[nodiscard]] bool StopForNamesNotOffered();
+  // Repair: keeps the registered applications for the plan; stops the start when none is (1605).
+  [[nodiscard]] bool StopForRepairOfNothing();
   void EnsureHelperService();
   void FormCreate(vcl::TObject* sender);
 

@@ -23,8 +23,10 @@ namespace {
 
 // The finish popup's message: the run's success, or the applications that failed, one name a line, as
 // many as the popup shows.
-std::wstring FinishMessage(bool uninstall, const std::vector<std::wstring>& failedNames) {
-  if (failedNames.empty()) return TranslateText(uninstall ? L"UninstallFinish" : L"InstallFinish");
+std::wstring FinishMessage(bool uninstall, bool repair, const std::vector<std::wstring>& failedNames) {
+  if (failedNames.empty()) {
+    return TranslateText(uninstall ? L"UninstallFinish" : repair ? L"RepairFinish" : L"InstallFinish");
+  }
   return FinishFailedMessage(TranslateText(uninstall ? L"UninstallFinishFailed" : L"InstallFinishFailed"), failedNames,
                              MsgDlg->MessageLines(), TranslateText(L"FinishFailedMore"));
 }
@@ -47,7 +49,8 @@ void TMainForm::OnSetupComplete() {
     ::SendMessageW(Handle(), WM_SETUP_CLOSE, 0, 0);
     return;
   }
-  Popup(TranslateText(L"MissionComplete"), FinishMessage(m_Switches.uninstall, m_RunDisplay->FailedNames()), 0);
+  Popup(TranslateText(L"MissionComplete"),
+        FinishMessage(m_Switches.uninstall, m_Switches.repair, m_RunDisplay->FailedNames()), 0);
   const std::wstring question = TranslateText(L"RebootTips1") + L"\n" + TranslateText(L"RebootTips2");
   if (m_Switches.noRestart) {
     rook::Log("Restart: not asked (/norestart)");

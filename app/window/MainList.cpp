@@ -23,6 +23,7 @@
 #include "system/ShellLibrary.h"
 #include "system/TextConv.h"
 #include "text/VnMultiLang.h"
+#include "vcl/VclMessages.h"
 #include "window/ListColumns.h"
 #include "window/Main.h"
 
@@ -79,6 +80,11 @@ void TMainForm::FillAppList() {
 
   AppListView->OnChange = [this](vcl::TObject*, vcl::TListItem*) { UpdateSelectionInfo(); };
 
+  if (m_Switches.repair) {
+    // What a repair takes is decided by what is installed: its marks show that and stay.
+    m_OldListWndProc = AppListView->WindowProc;
+    AppListView->WindowProc = [this](vcl::TMessage& msg) { ListWndProc(msg); };
+  }
   if (m_Switches.uninstall) {
     m_OldListWndProc = AppListView->WindowProc;
     AppListView->WindowProc = [this](vcl::TMessage& msg) { ListWndProc(msg); };
@@ -155,6 +161,14 @@ void TMainForm::UpdateSelectionInfo() {
   if (m_SetupManager->IsRootPathFixed()) m_BrowseButton->SetEnabled(false);
   if (checked == 0) m_InstallButton->SetEnabled(false);
 
+  if (m_Switches.repair) {
+    // The marks are the installed applications, the folder the recorded one; the central application alone
+    // is still a repair.
+    m_ClearAllButton->SetEnabled(false);
+    m_SelectAllButton->SetEnabled(false);
+    m_BrowseButton->SetEnabled(false);
+    m_InstallButton->SetEnabled(true);
+  }
   if (m_Switches.uninstall) {
     m_BrowseButton->SetEnabled(false);
     // An uninstall with an empty list still removes the central application.
@@ -193,7 +207,15 @@ void TMainForm::BrowseDestFolder() {
 }
 
 void TMainForm::ListWndProc(vcl::TMessage& msg) {
-  if (msg.Msg == WM_NOTIFY) {
+  if (m_Switches.repair && msg.Msg == vcl::CN_BASE + WM_NOTIFY && msg.LParam != 0 &&
+      reinterpret_cast<const NMHDR*>(msg.LParam)->code == LVN_ITEMCHANGING) {
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(msg.LParam);
+    if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_STATEIMAGEMASK)) {
+      msg.Result = TRUE;  // the check mark stays as the repair's plan set it
+      return;
+    }
+  }
+  if (m_Switches.uninstall && msg.Msg == WM_NOTIFY) {
     const auto* header = reinterpret_cast<const NMHDR*>(msg.LParam);
     switch (header->code) {
       case HDN_BEGINTRACKA:

@@ -39,6 +39,8 @@ void TMainForm::StartRun(const RunRequest& request) {
   SaveSelection(request.selected);
   m_RunRequest = request;
   m_RunRequest.suiteVersion = SuiteVersion();
+  m_RunRequest.repair = m_Switches.repair;
+  m_RunRequest.registered = m_Detected.registered;
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   // What the system shows when the session is asked to end meanwhile.
   ::ShutdownBlockReasonCreate(Handle(),
@@ -111,6 +113,8 @@ void TMainForm::RunSilent() {
   RunRequest request;
   request.selected = m_Detected.selection;
   request.suiteVersion = SuiteVersion();
+  request.repair = m_Switches.repair;
+  request.registered = m_Detected.registered;
   SaveSelection(request.selected);
   m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
   // Nobody watches a silent run: the log alone tells it, failures included.

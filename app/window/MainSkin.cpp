@@ -165,7 +165,9 @@ void TMainForm::BuildButtons() {
     UpdateSelectionInfo();
   };
 
-  const std::wstring start = TranslateText(m_Switches.uninstall ? L"Uninstall" : L"Install");
+  const std::wstring start = TranslateText(m_Switches.uninstall ? L"Uninstall"
+                                           : m_Switches.repair  ? L"Repair"
+                                                                : L"Install");
   CreateSkinButton(this, background, m_InstallButton, 473, 506, action, start, start);
   m_InstallButton->SetControlId(ctlid::kInstall);
   m_InstallButton->OnClick = [this](vcl::TObject*) { BeginRun(); };
@@ -196,8 +198,9 @@ void TMainForm::BuildLabels() {
   m_SelectAppLabel->SetLeft(27);
   m_SelectAppLabel->SetTop(41);
 
-  m_DescriptionLabel =
-      CreateSkinLabel(this, TranslateText(m_Switches.uninstall ? L"UninstallDescription" : L"InstallDescription"));
+  m_DescriptionLabel = CreateSkinLabel(this, TranslateText(m_Switches.uninstall ? L"UninstallDescription"
+                                                           : m_Switches.repair  ? L"RepairDescription"
+                                                                                : L"InstallDescription"));
   m_DescriptionLabel->SetControlId(ctlid::kDescription);
   m_DescriptionLabel->SetLeft(m_SelectAppLabel->Left());
   // 18, not 20, below the heading: two lines of the 15-pixel font then end 3 pixels above the list

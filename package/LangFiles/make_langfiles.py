@@ -26,6 +26,7 @@ KEYS = [
     "Application", "State", "Size", "Package Version", "Installed Version",
     "Close", "Minimize", "Clear All", "Select All", "Install", "Uninstall", "Leave", "DestFolder",
     "Select the application:", "InstallDescription", "UninstallDescription",
+    "Repair", "RepairDescription", "RepairFinish",
     "Destination folder:", "Requirement space:", "Available space:",
     "Installed", "none", "Installing...", "Installing", "Uninstalling", "Uninstalled", "Uninstalling...",
     "Preparing...", "Complete",
@@ -61,6 +62,10 @@ TEXTS = {
         "UninstallDescription": "Setup will remove the selected Orvo Suite III applications from this computer. "
                                 "When all applications are selected, the whole suite is removed. "
                                 "Click Uninstall to start.",
+        "Repair": "Repair",
+        "RepairDescription": "Setup will install the checked Orvo Suite III applications again from this package "
+                             "and renew the suite's shortcuts and uninstall entry. Click Repair to start.",
+        "RepairFinish": "The installed applications have been repaired.",
         "Destination folder:": "Destination folder:",
         "Requirement space:": "Space required:",
         "Available space:": "Space available:",
@@ -116,6 +121,10 @@ TEXTS = {
         "UninstallDescription": "Das Setup entfernt die ausgewählten Anwendungen der Orvo Suite III von diesem "
                                 "Computer. Sind alle Anwendungen ausgewählt, wird die gesamte Suite entfernt. "
                                 "Klicken Sie auf Entfernen, um zu beginnen.",
+        "Repair": "Reparieren",
+        "RepairDescription": "Das Setup installiert die markierten Anwendungen der Orvo Suite III erneut aus diesem "
+                             "Paket und erneuert Verknüpfungen und Deinstallationseintrag. Klicken Sie auf Reparieren.",
+        "RepairFinish": "Die installierten Anwendungen wurden repariert.",
         "Destination folder:": "Zielordner:",
         "Requirement space:": "Benötigter Speicherplatz:",
         "Available space:": "Verfügbarer Speicherplatz:",
@@ -170,6 +179,10 @@ TEXTS = {
         "UninstallDescription": "Программа удалит выбранные приложения Orvo Suite III с этого компьютера. "
                                 "Если выбраны все приложения, пакет будет удалён полностью. "
                                 "Нажмите «Удалить», чтобы начать.",
+        "Repair": "Восстановить",
+        "RepairDescription": "Программа установки заново установит отмеченные приложения Orvo Suite III из этого "
+                             "пакета и обновит ярлыки и запись удаления. Нажмите «Восстановить».",
+        "RepairFinish": "Установленные приложения восстановлены.",
         "Destination folder:": "Папка установки:",
         "Requirement space:": "Требуется места:",
         "Available space:": "Доступно места:",

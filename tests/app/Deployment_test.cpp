@@ -216,10 +216,13 @@ TEST_F(Deployment, TheEntrysQuietUninstallStringRemovesEverythingWithNoWindow) {
   DWORD value = 0;
   ASSERT_TRUE(RegReadDword(key, "EstimatedSize", value));
   EXPECT_EQ(static_cast<DWORD>((40 + 10 + 12.5 + 7) * 1024), value) << "KB of Keystone, Alpha, Beta and Gamma";
+  // Change (Modify) starts the uninstaller's repair window; winget's repair needs both flags clear.
+  const std::string uninstaller = RegReadString(key, "QuietUninstallString");
+  EXPECT_EQ(uninstaller.substr(0, uninstaller.rfind(" -u -s")) + " /repair", RegReadString(key, "ModifyPath"));
   for (const char* flag : {"NoModify", "NoRepair"}) {
-    value = 0;
+    value = 1;
     EXPECT_TRUE(RegReadDword(key, flag, value)) << flag;
-    EXPECT_EQ(1u, value) << flag;
+    EXPECT_EQ(0u, value) << flag;
   }
   SYSTEMTIME today;
   ::GetLocalTime(&today);

@@ -84,6 +84,11 @@ const Row kTable[] = {
     {L"Setup.exe -u -s", "silent uninstall", "xxx", L"", 0, L""},
     {L"Setup.exe /passive -X", "passive uninstall", "xxx", L"", 0, L""},
     {L"Setup.exe /norestart", "window install", "x.x", L"", 0, L""},
+    // A repair's marks are its plan's (what is registered), none here.
+    {L"Setup.exe /repair", "window repair", "...", L"", 0, L""},
+    {L"Setup.exe /REPAIR /quiet /norestart", "silent repair", "...", L"", 0, L""},
+    {L"Setup.exe -s -repair", "silent repair", "...", L"", 0, L""},
+    {L"Setup.exe /passive /repair /repair", "passive repair", "...", L"", 0, L""},
     {L"Setup.exe /?", "help", "x.x", L"", 0, L""},
     {L"Setup.exe -h", "help", "x.x", L"", 0, L""},
     {L"Setup.exe /HELP -s", "help", "x.x", L"", 0, L""},
@@ -122,6 +127,14 @@ const Row kTable[] = {
     {L"Setup.exe /quiet /passive", "silent install", "", L"", 1639, L"/quiet and /passive cannot be combined"},
     {L"Setup.exe -s -a /apps=Beta", "silent install", "", L"", 1639, L"-a and /apps= cannot be combined"},
     {L"Setup.exe /x /dir=C:\\Orvo", "window uninstall", "", L"", 1639, L"/dir=, /saveinf= and /loadinf= apply to"},
+    {L"Setup.exe /repair /uninstall", "window uninstall", "", L"", 1639, L"/repair and /uninstall cannot be combined"},
+    {L"Setup.exe -u -s /repair", "silent uninstall", "", L"", 1639, L"/repair and /uninstall cannot be combined"},
+    {L"Setup.exe /repair /quiet -a", "silent repair", "", L"", 1639, L"/repair takes every installed application"},
+    {L"Setup.exe /repair /apps=Beta", "window repair", "", L"", 1639, L"/repair takes every installed application"},
+    {L"Setup.exe /repair /dir=D:\\Orvo", "window repair", "", L"", 1639, L"/repair takes every installed"},
+    {L"Setup.exe /repair /saveinf=C:\\s.ini", "window repair", "", L"", 1639, L"/repair takes every installed"},
+    {L"Setup.exe /loadinf=C:\\s.ini /repair", "window repair", "", L"", 1639, L"/repair takes every installed"},
+    {L"Setup.exe /repair=1", "window install", "", L"", 1639, L"Unknown switch: /repair=1"},
     // The first fault is told.
     {L"Setup.exe /one /two", "window install", "", L"", 1639, L"Unknown switch: /one"},
 };
@@ -158,7 +171,7 @@ std::string Mode(const StartSwitches& s) {
   const std::string how = s.display == DisplayLevel::kSilent    ? "silent "
                           : s.display == DisplayLevel::kPassive ? "passive "
                                                                 : "window ";
-  return how + (s.uninstall ? "uninstall" : "install");
+  return how + (s.uninstall ? "uninstall" : s.repair ? "repair" : "install");
 }
 
 TEST(CommandLine, EverySwitchItsCombinationsAndRefusals) {

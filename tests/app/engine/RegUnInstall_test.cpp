@@ -113,6 +113,11 @@ TEST_F(RegUnInstallTest, TheEntryTellsDeploymentToolsWhatTheyRead) {
     Clean();
     CRegUnInstall earlier("2.00.1");
     ASSERT_TRUE(earlier.Register());
+    // An earlier version's entry refused every change: winget's repair and the system's Change button.
+    for (const char* flag : {"NoModify", "NoRepair"}) {
+      const DWORD one = 1;
+      ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), flag, REG_DWORD, &one, sizeof one));
+    }
     EntryDetails details;
     details.installFolder = "D:\\Tools\\Orvo Suite III\\";
     details.sizeMb = c.sizeMb;
@@ -121,6 +126,7 @@ TEST_F(RegUnInstallTest, TheEntryTellsDeploymentToolsWhatTheyRead) {
     details.runSucceeded = c.succeeded;
     ASSERT_TRUE(CRegUnInstall("3.00.12").Register(details));
     EXPECT_EQ("\"" + data + "Setup.exe\" -u -s", RegReadString(key, "QuietUninstallString"));
+    EXPECT_EQ("\"" + data + "Setup.exe\" /repair", RegReadString(key, "ModifyPath"));
     EXPECT_EQ("D:\\Tools\\Orvo Suite III\\", RegReadString(key, "InstallLocation"));
     EXPECT_EQ("20261214", RegReadString(key, "InstallDate"));
     EXPECT_EQ(c.url, RegReadString(key, "URLInfoAbout"));
@@ -129,9 +135,9 @@ TEST_F(RegUnInstallTest, TheEntryTellsDeploymentToolsWhatTheyRead) {
     EXPECT_TRUE(RegReadDword(key, "EstimatedSize", value));
     EXPECT_EQ(c.expectedKb, value);
     for (const char* flag : {"NoModify", "NoRepair"}) {
-      value = 0;
+      value = 1;
       EXPECT_TRUE(RegReadDword(key, flag, value)) << flag;
-      EXPECT_EQ(1u, value) << flag;
+      EXPECT_EQ(0u, value) << flag << ": the entry offers its repair";
     }
   }
 }

@@ -1,7 +1,7 @@
 // Every decision of a run as the plan makes it, from records and request alone: closing the suite's
 // programs, the marker, the install folder, the central application's place, the remove-all switch, the
-// INI copy, which applications run, the version key, registering or removing the suite, nothing to do; and
-// the plan as the log tells it.
+// INI copy, which applications run, the version key, registering or removing the suite, nothing to do,
+// a repair's applications; and the plan as the log tells it.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +57,8 @@ std::string Decisions(const RunPlan& plan) {
   const auto add = [&text](bool on, const std::string& word) {
     if (on) text += (text.empty() ? "" : " ") + word;
   };
+  add(plan.repair, "repair");
+  for (const LeftOut& left : plan.leftOut) add(true, "alone=" + Narrow(left.app.name));
   add(plan.checkInstallFolder, "folder");
   add(plan.nothingToDo, "nothing");
   add(plan.closeRunningApps, "close");
@@ -83,6 +85,8 @@ struct PlanCase {
   std::vector<bool> checked;  // one mark per record: selected
   std::vector<std::string> steps;
   const char* decisions;
+  bool repair = false;
+  std::vector<const wchar_t*> registered = {};  // repair: what the suite key holds as installed
 };
 
 const RecordSpec kEmptySlot = {L"", L"", L"", false, false};
@@ -153,6 +157,46 @@ const PlanCase kPlanCases[] = {
      {false, false},
      {},
      "folder nothing"},
+    {"repair: the central application at its version, then every installed record whatever is checked",
+     RunMode::kInstall,
+     {kAlpha, {L"Beta", L"2.0", L"2.0", true, true}, {L"Gamma", L"1.0", L"0.9", false, false}},
+     {L"Keystone", L"3.0", L"3.0", false, false},
+     true,
+     {true, false, false},
+     {"* Keystone -> C:\\p\\Keystone as Keystone", "Beta -> C:\\p\\Beta as Orvo Beta ini",
+      "Gamma -> C:\\p\\Gamma as Orvo Gamma"},
+     "repair folder close prepare marker record versionkey=3.00.12 register",
+     true},
+    {"repair: registered records whose files are gone (no installed version) run; unregistered ones do not",
+     RunMode::kInstall,
+     {kAlpha, kGamma, kBeta},
+     {L"Keystone", L"3.0", L"3.0", false, false},
+     true,
+     {false, false, false},
+     {"* Keystone -> C:\\p\\Keystone as Keystone", "Gamma -> C:\\p\\Gamma as Orvo Gamma ini",
+      "Beta -> C:\\p\\Beta as Orvo Beta ini"},
+     "repair folder close prepare marker record versionkey=3.00.12 register",
+     true,
+     {L"Gamma"}},
+    {"repair: an installed version newer than the package's is left alone, never downgraded",
+     RunMode::kInstall,
+     {{L"Alpha", L"1.0", L"1.1", false, false}, kBeta},
+     kKeystone,
+     true,
+     {true, true},
+     {"* Keystone -> C:\\p\\Keystone as Keystone", "Beta -> C:\\p\\Beta as Orvo Beta ini"},
+     "repair alone=Alpha folder close prepare marker record versionkey=3.00.12 register",
+     true,
+     {L"Alpha", L"Beta"}},
+    {"repair: with only the central application installed, and none in the slot, the suite is still renewed",
+     RunMode::kInstall,
+     {kAlpha},
+     kEmptySlot,
+     false,
+     {false},
+     {},
+     "repair folder close prepare marker record register",
+     true},
     {"uninstall of every record: by name, remove-all for DowngradeNotify, the central application last",
      RunMode::kUninstall,
      {kAlpha, kBeta, kGamma},
@@ -212,6 +256,8 @@ TEST(RunPlanTest, DecidesEveryStepOfEachRun) {
     RunRequest request;
     request.selected = Selected(records, c.checked);
     request.suiteVersion = "3.00.12";
+    request.repair = c.repair;
+    for (const wchar_t* name : c.registered) request.registered.push_back(AppId{name});
     const RunPlan plan = PlanRun(c.mode, records, Record(c.keystone, c.keystoneInSlot), request);
     std::vector<std::string> steps;
     for (const RunStep& step : plan.steps) steps.push_back(Describe(step));
@@ -250,6 +296,27 @@ TEST(RunPlanTest, TellsEveryDecisionAndStepInTheOrderTheyApply) {
                 L"application failed",
             }),
             DescribePlan(PlanRun(RunMode::kInstall, records, Record(kKeystone, true), request)));
+
+  // A repair at the installed versions: told first, with what it leaves alone; never nothing to do.
+  std::vector<_ORVO_SUITE_APP_INFOW> current = Records({{L"Alpha", L"1.0", L"1.0", false, false}, kBeta}, true);
+  std::wcsncpy(current[1].szInstalledVersion, L"9.0", kAppInfoChars - 1);
+  RunRequest repair;
+  repair.repair = true;
+  repair.suiteVersion = "3.00.12";
+  EXPECT_EQ((std::vector<std::wstring>{
+                L"Plan: repair: the central application and every installed application again at the package's "
+                L"version",
+                L"Plan: Beta left alone: its installed version 9.0 is newer than the package's 2.0",
+                L"Plan: the install folder must be on a local fixed disk",
+                L"Plan: close the suite's running programs",
+                L"Plan: prepare the install folder",
+                L"Plan: leave the restart marker",
+                L"Plan: record the install folder and the model type",
+                L"Plan: step 1 of 1: install Alpha from C:\\p\\Alpha",
+                L"Plan: register the suite (uninstaller copy, shortcuts, installed-programs entry), unless every "
+                L"application failed",
+            }),
+            DescribePlan(PlanRun(RunMode::kInstall, current, Record(kEmptySlot, false), repair)));
 
   request.selected = {};
   EXPECT_EQ(
