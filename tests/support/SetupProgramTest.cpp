@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+
 #include "support/RunLogFile.h"
 #include "support/TestUtil.h"
 #include "support/WindowDriver.h"
@@ -200,6 +202,19 @@ SuitePackage& SetupProgramTest::MakeSuitePackage(int runMs, const std::string& k
     return lines;
   });
   return *m_package;
+}
+
+int SetupRun::WaitForExit(DWORD timeoutMs) {
+  const int code = m_process.WaitForExit(timeoutMs);
+  if (code != -1) return code;
+  const RunLogFile log = FindRunLog(Pid());
+  std::string tail;
+  const size_t from = log.lines.size() > 12 ? log.lines.size() - 12 : 0;
+  for (size_t i = from; i < log.lines.size(); ++i) tail += "  " + log.stamps[i] + " " + log.lines[i] + "\n";
+  std::printf("The setup program (process %lu) did not end within %lu ms; its log %s ends:\n%s",
+              static_cast<unsigned long>(Pid()), static_cast<unsigned long>(timeoutMs),
+              log.path.empty() ? "(none)" : log.path.c_str(), tail.c_str());
+  return code;
 }
 
 SetupRun& SetupProgramTest::NewRun(SetupRun::SystemBoxes boxes) {

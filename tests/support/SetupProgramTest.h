@@ -51,7 +51,9 @@ public:
   DWORD Pid() const { return m_pid; }
   bool IsRunning() const { return m_process.IsRunning(); }
   // Exit code, or -1 when it did not end within timeoutMs.
-  int WaitForExit(DWORD timeoutMs = 30000) { return m_process.WaitForExit(timeoutMs); }
+  // The exit code, or -1 when the program did not end in time: then the run log's last lines are printed,
+  // which say where it stopped.
+  int WaitForExit(DWORD timeoutMs = 30000);
   void End() { m_process.Terminate(); }
 
   // The boxes seen so far, in order.

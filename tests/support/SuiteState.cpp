@@ -85,7 +85,8 @@ void RemoveSuiteTraces(const std::string& installFolder) {
 bool SimulateRestart() {
   char system[MAX_PATH] = {};
   ::GetSystemDirectoryA(system, MAX_PATH);
-  return RunAndWait(std::string(system) + "\\wineboot.exe", "-r", 30000) != -1;
+  // Wine's services stop and start again: on a loaded machine that took more than 30 s once.
+  return RunAndWait(std::string(system) + "\\wineboot.exe", "-r", 120000) != -1;
 }
 
 bool IsProcessRunning(const wchar_t* exeName) {
