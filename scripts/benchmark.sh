@@ -68,10 +68,12 @@ bench_signature() {
     osslsigncode sign -certs "$run/keys/cert.pem" -key "$run/keys/key.pem" -in "$f" -out "$f.signed" >/dev/null
     mv -f "$f.signed" "$f"
   done < <(find "$run/pkg" "$run/large.exe" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0)
+  python3 "$root/scripts/package_list.py" "$run/pkg" --sign "$run/keys/cert.pem" "$run/keys/key.pem" >/dev/null
   export XDG_DATA_HOME=$run/xdg XDG_CONFIG_HOME=$run/xdgcfg
   [ -f "$run/pfx/system.reg" ] || make_prefix "$run/pfx" >/dev/null
   trap "WINEPREFIX='$run/pfx' '$WINESERVER' -k 2>/dev/null" EXIT
-  WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/SignatureBench.exe" "Z:${run//\//\\}\\pkg\\Setup.exe" \
+  WINEPREFIX=$run/pfx "$W" "$root/build/x64/bin/SignatureBench.exe" \
+    "$(python3 "$root/scripts/package_signer.py" thumbprint "$run/keys/cert.pem")" \
     "Z:${run//\//\\}\\pkg\\" "Z:${run//\//\\}\\large.exe" 2>/dev/null | tr -d '\r'
 }
 

@@ -9,6 +9,10 @@ ImageResource\\ (the skin images that the build renders beside the programs: the
 paths at 125, 150 and 200 % under ImageResource\\125\\, \\150\\ and \\200\\) and one folder per
 package/apps/<App>: <App>\\AppSetup\\ with its AppSetup.ini (and Setup.ini), the application setup substitute
 as Setup.exe, and the libraries its substitutes.txt names.
+With --sign-cert and --sign-key, every program and library is signed with that certificate (osslsigncode), then
+the package's list of files (PackageList.dll, scripts/package_list.py) is made and signed with it: a Setup.exe
+built with that certificate (the build setting ORVO_PACKAGE_SIGNER) runs only such a package. Without them the
+list is made unsigned, which only an unsigned build accepts (it checks nothing).
 With --winget, the package's archive and its winget manifest are written there too (winget_manifest.py).
 """
 import argparse
@@ -16,6 +20,7 @@ import pathlib
 import shutil
 import sys
 
+import package_list
 import winget_manifest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
@@ -46,6 +51,8 @@ def main() -> None:
     ap.add_argument("--out", required=True, type=pathlib.Path)
     ap.add_argument("--quick", action="store_true", help="use SetupQuick.exe (shortened waits) as Setup.exe")
     ap.add_argument("--langid", default="", help="hexadecimal language identifier for version.ini")
+    ap.add_argument("--sign-cert", type=pathlib.Path, help="the package signer's certificate (PEM)")
+    ap.add_argument("--sign-key", type=pathlib.Path, help="its private key (PEM)")
     ap.add_argument("--winget", type=pathlib.Path, help="write the package's archive and winget manifest here")
     ap.add_argument("--winget-url", default="", help="where the archive is published (the manifest's InstallerUrl)")
     args = ap.parse_args()
@@ -88,6 +95,14 @@ def main() -> None:
                 if line and not line.startswith("#"):
                     product, name = line.split()
                     copy(args.bin / product, setup / name)
+    if bool(args.sign_cert) != bool(args.sign_key):
+        sys.exit("make_package: --sign-cert and --sign-key go together")
+    if args.sign_cert:
+        for program in sorted(p for p in out.rglob("*") if p.suffix.lower() in (".exe", ".dll")):
+            package_list.sign(program, args.sign_cert, args.sign_key)
+    listed = package_list.write(out)
+    if args.sign_cert:
+        package_list.sign(listed, args.sign_cert, args.sign_key)
     print(f"package assembled in {out}")
     if args.winget:
         for path in winget_manifest.write(out, args.winget, args.winget_url):

@@ -28,51 +28,119 @@ bool IsProgramOrLibrary(const std::wstring& name) {
   return extension == L".exe" || extension == L".dll";
 }
 
+// The part of path below folder (ending in a backslash); false when path does not lie below it.
+bool RelativeTo(const std::wstring& folder, const std::wstring& path, std::wstring& relative) {
+  if (folder.empty() || path.size() <= folder.size()) return false;
+  if (::CompareStringOrdinal(folder.c_str(), static_cast<int>(folder.size()), path.c_str(),
+                             static_cast<int>(folder.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  relative = path.substr(folder.size());
+  return true;
+}
+
+bool IsListFile(const std::wstring& relative) {
+  return ::CompareStringOrdinal(relative.c_str(), -1, PackageList::kFileName, -1, TRUE) == CSTR_EQUAL;
+}
+
+// The file's own check passed: the other files of its folder, which it may load or read before any other
+// (and below it, but not below the root: those are other parts of the package, checked when they are used).
+std::wstring CheckNeighbours(const PackageTrust& trust, const std::wstring& path, const std::wstring& relative) {
+  const size_t slash = relative.find_last_of(L'\\');
+  const bool atRoot = slash == std::wstring::npos;
+  const std::wstring folder = trust.Root() + (atRoot ? std::wstring() : relative.substr(0, slash + 1));
+  std::wstring refusal;
+  const bool listed = VisitFiles(folder, [&](const std::wstring& other) {
+    std::wstring otherRelative;
+    if (!RelativeTo(trust.Root(), other, otherRelative)) return true;
+    if (atRoot && otherRelative.find(L'\\') != std::wstring::npos) return true;
+    if (IsListFile(otherRelative) || ::CompareStringOrdinal(other.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      return true;
+    }
+    const rook::ScopedHandle file(OpenHeld(other));
+    const ListedFile answer = file ? trust.CheckListed(otherRelative, file.Get()) : ListedFile::kNotListed;
+    if (!file) {
+      refusal = L"beside it, " + otherRelative + L" could not be read for its check (system error " +
+                std::to_wstring(::GetLastError()) + L")";
+      return false;
+    }
+    if (answer == ListedFile::kNotListed || answer == ListedFile::kDiffers) {
+      refusal = L"beside it, " + otherRelative +
+                (answer == ListedFile::kNotListed ? L" is not on the package's list"
+                                                  : L" differs from the package's list (SHA-256)");
+      return false;
+    }
+    return true;
+  });
+  if (refusal.empty() && !listed) refusal = L"its folder could not be listed to its end for its check";
+  return refusal;
+}
+
 }  // namespace
+
+std::wstring ListedFileRefusal(ListedFile listed) {
+  switch (listed) {
+    case ListedFile::kNotListed:
+      return L"it is not on the package's list";
+    case ListedFile::kDiffers:
+      return L"it differs from the package's list (SHA-256)";
+    case ListedFile::kUnchecked:
+    case ListedFile::kListed:
+      break;
+  }
+  return {};
+}
 
 const PackageTrust& PackageTrust::OfThisProgram() {
   static const PackageTrust trust = [] {
-    PackageTrust own(GetModulePathW());
+    PackageTrust own(kBuiltInPackageSigner, GetProgramFolderW());
     rook::Log(own.Description());
     return own;
   }();
   return trust;
 }
 
-PackageTrust::PackageTrust(const std::wstring& referencePath) {
-  const rook::ScopedHandle file(OpenHeld(referencePath));
-  if (!file) {
-    // A program that cannot read its own file cannot tell what it was signed with: it trusts nothing.
-    m_signed = true;
-    m_description = L"The signature of " + referencePath + L" could not be read (system error " +
-                    std::to_wstring(::GetLastError()) + L"): no program or library of the package is used";
+PackageTrust::PackageTrust(const std::string& signer, const std::wstring& root) : m_root(root) {
+  if (signer.empty()) {
+    m_description =
+        L"This build names no package signer: the package's programs and libraries are held while they are "
+        L"used, but neither their signatures nor a list of the package's files are checked; whoever can change "
+        L"the package folder decides what runs as administrator";
     return;
   }
-  const rook::FileSignature signature = rook::CheckFileSignature(file.Get(), referencePath);
-  switch (signature.state) {
-    case rook::SignatureState::kUnsigned:
-      m_description = referencePath +
-                      L" carries no signature: the package's programs and libraries are held while they are used, "
-                      L"but their signatures are not checked";
-      return;
-    case rook::SignatureState::kValid:
-    case rook::SignatureState::kUntrustedRoot:
-      m_signed = true;
-      m_certificate = signature.signerCertificate;
-      m_description = referencePath + L" is signed (" + rook::SignatureStatusText(signature.status) +
-                      L"): only programs and libraries validly signed with its certificate are used";
-      return;
-    case rook::SignatureState::kInvalid:
-      m_signed = true;
-      m_description = referencePath + L" carries a signature that is not valid (" +
-                      rook::SignatureStatusText(signature.status) + L"): no program or library of the package is used";
-      return;
+  m_signed = true;
+  const std::wstring list = m_root + PackageList::kFileName;
+  if (!rook::ParseSha256(signer, m_signer)) {
+    // A build with a malformed signer trusts nothing rather than everything.
+    m_description = L"The built-in package signer is not a SHA-256: no program or library of the package is used";
+    return;
+  }
+  std::wstring why;
+  m_listValid = ReadList(why);
+  if (m_listValid) {
+    m_description = L"The package must be signed with certificate " + rook::HexOf(m_signer) + L": its list " + list +
+                    L" is, and names " + std::to_wstring(m_list.Size()) +
+                    L" files; only files on it, unchanged, are used, and only programs and libraries signed with it";
+  } else {
+    m_description = L"The package must be signed with certificate " + rook::HexOf(m_signer) + L", but its list " +
+                    list + L" is not valid (" + why + L"): no program or library of the package is used";
   }
 }
 
-std::wstring PackageTrust::Check(HANDLE file, const std::wstring& path) const {
+bool PackageTrust::ReadList(std::wstring& why) {
+  const std::wstring path = m_root + PackageList::kFileName;
+  // Held while it is checked and read: what is believed is what was checked.
+  const rook::ScopedHandle file(OpenHeld(path));
+  if (!file) {
+    why = L"it could not be opened (system error " + std::to_wstring(::GetLastError()) + L")";
+    return false;
+  }
+  why = CheckSignature(file.Get(), path);
+  return why.empty() && m_list.Read(file.Get(), why);
+}
+
+std::wstring PackageTrust::CheckSignature(HANDLE file, const std::wstring& path) const {
   if (!m_signed) return {};
-  if (m_certificate.empty()) return L"Setup.exe's own signature is not valid";
   const rook::FileSignature signature = rook::CheckFileSignature(file, path);
   switch (signature.state) {
     case rook::SignatureState::kUnsigned:
@@ -83,10 +151,36 @@ std::wstring PackageTrust::Check(HANDLE file, const std::wstring& path) const {
     case rook::SignatureState::kUntrustedRoot:
       break;
   }
-  // A certificate no root vouches for is trusted only as the one Setup.exe itself was signed with: the
-  // file's digest has been checked all the same.
-  if (signature.signerCertificate != m_certificate) return L"it is signed with another certificate than Setup.exe";
+  // The certificate is the one built in or none: a certificate no root vouches for counts only as that one,
+  // the file's digest having been checked all the same.
+  rook::Sha256Digest certificate{};
+  if (!rook::Sha256Of(signature.signerCertificate.data(), signature.signerCertificate.size(), certificate)) {
+    return L"its certificate could not be compared (no SHA-256 from the system)";
+  }
+  if (certificate != m_signer) return L"it is signed with another certificate than the package's signer";
   return {};
+}
+
+ListedFile PackageTrust::CheckListed(const std::wstring& relativePath, HANDLE file) const {
+  if (!m_signed) return ListedFile::kUnchecked;
+  const rook::Sha256Digest* listed = m_listValid ? m_list.Find(relativePath) : nullptr;
+  if (listed == nullptr) return ListedFile::kNotListed;
+  rook::Sha256Digest digest{};
+  // A file that cannot be read whole cannot be shown to be the one listed.
+  if (!rook::Sha256OfFile(file, digest) || digest != *listed) return ListedFile::kDiffers;
+  return ListedFile::kListed;
+}
+
+std::wstring PackageTrust::Check(HANDLE file, const std::wstring& path) const {
+  if (!m_signed) return {};
+  if (!m_listValid) return L"the package's list is not valid";
+  // Outside the package root (a copy checked when it was made) the signature alone decides.
+  std::wstring relative;
+  if (RelativeTo(m_root, path, relative)) {
+    const std::wstring refusal = ListedFileRefusal(CheckListed(relative, file));
+    if (!refusal.empty()) return refusal;
+  }
+  return CheckSignature(file, path);
 }
 
 PackageRefusalHandler SetPackageRefusalHandler(PackageRefusalHandler handler) {
@@ -101,7 +195,11 @@ HeldPackageFile::HeldPackageFile(const std::wstring& path, const PackageTrust& t
     m_error = ::GetLastError();
     return;
   }
-  const std::wstring refusal = trust.Check(m_handle.Get(), path);
+  std::wstring refusal = trust.Check(m_handle.Get(), path);
+  std::wstring relative;
+  if (refusal.empty() && trust.Signed() && RelativeTo(trust.Root(), path, relative)) {
+    refusal = CheckNeighbours(trust, path, relative);
+  }
   if (refusal.empty()) return;
   m_refused = true;
   m_error = ERROR_ACCESS_DENIED;
@@ -118,15 +216,19 @@ bool CheckPackageTree(const std::wstring& folder, const PackageTrust& trust) {
   const DWORD start = ::GetTickCount();
   int checked = 0;
   const bool passed = VisitFiles(folder, [&](const std::wstring& path) {
-    if (!IsProgramOrLibrary(path)) return true;
+    std::wstring relative;
+    if (!RelativeTo(folder, path, relative)) return false;
+    const bool list = IsListFile(relative);
     const rook::ScopedHandle file(OpenHeld(path));
     if (!file) {
       rook::Log(L"Could not be opened for its check (system error " + std::to_wstring(::GetLastError()) + L"): " +
                 path);
       return false;
     }
+    // The copy's own list is the one its uninstaller will believe: it must carry the signature too.
+    std::wstring refusal = list ? std::wstring() : ListedFileRefusal(trust.CheckListed(relative, file.Get()));
+    if (refusal.empty() && (list || IsProgramOrLibrary(path))) refusal = trust.CheckSignature(file.Get(), path);
     // Logged, not told: nothing was to run, and a file the run refused has been told of already.
-    const std::wstring refusal = trust.Check(file.Get(), path);
     if (!refusal.empty()) {
       g_anyRefused = true;
       rook::Log(L"Refused for the uninstaller: " + path + L": " + refusal);
@@ -136,10 +238,10 @@ bool CheckPackageTree(const std::wstring& folder, const PackageTrust& trust) {
     return true;
   });
   if (passed) {
-    rook::Log(L"Signatures checked: " + std::to_wstring(checked) + L" programs and libraries below " + folder +
-              L" in " + std::to_wstring(::GetTickCount() - start) + L" ms");
+    rook::Log(L"Package files checked: " + std::to_wstring(checked) + L" files below " + folder + L" in " +
+              std::to_wstring(::GetTickCount() - start) + L" ms");
   } else {
-    rook::Log(L"Signatures not all checked and valid below " + folder);
+    rook::Log(L"Package files not all listed, unchanged and signed below " + folder);
   }
   return passed;
 }

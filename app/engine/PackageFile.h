@@ -1,36 +1,68 @@
 #pragma once
 // The package's programs and libraries as this elevated program uses them. Each is held open without write
 // or delete sharing from its check until it has been started or loaded, so nobody can change, replace or
-// delete it in between; and when Setup.exe itself carries a signature, only a file validly signed with the
-// same certificate is used at all. An unsigned Setup.exe (a test or demo build) checks no signatures.
+// delete it in between. A build that names a package signer (fixed when it is built, never read from a file)
+// uses a file of the package only when the package's list, signed with that signer's certificate, names it
+// with the SHA-256 it has, and a program or library only when it is validly signed with that certificate
+// too. A build that names none checks neither.
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/PackageList.h"
+#include "system/Sha256.h"
 #include "system/UniqueHandle.h"
 
-// The rule a file of the package is held to, taken from a reference program's own signature.
+// The SHA-256 of the certificate (its DER encoding) that the package must be signed with, as 64 hexadecimal
+// digits; empty in a build that names no signer. Fixed when the program is built (the build setting
+// ORVO_PACKAGE_SIGNER): every program that links the engine is given its definition by the build.
+extern const char kBuiltInPackageSigner[];
+
+// What the signed list says of one package file.
+enum class ListedFile { kUnchecked, kListed, kNotListed, kDiffers };
+
+// The rule the files of a package are held to.
 class PackageTrust {
 public:
-  // The running program's rule, read from its own file once; the first call logs which rule holds.
+  // The running program's rule: its built-in signer, and the list at the root of its own package (the
+  // folder of the program), read once; the first call logs which rule holds.
   static const PackageTrust& OfThisProgram();
-  // The rule of the program at referencePath (tests give a signed file of their own).
-  explicit PackageTrust(const std::wstring& referencePath);
+  // The rule for a signer (64 hexadecimal digits; empty: none, nothing is checked) and the package at root
+  // (ending in a backslash), whose list is read and checked now when there is a signer.
+  PackageTrust(const std::string& signer, const std::wstring& root);
 
-  // Whether the reference carries a signature, valid or not: then every file must match it.
+  // Whether a signer is built in: then every file must be listed and every program and library signed.
   [[nodiscard]] bool Signed() const { return m_signed; }
-  // Empty when the open file passes; otherwise why it is refused, for the log and the user.
+  // Empty when the open file passes (at path: below the root, it must be listed too); otherwise why it is
+  // refused, for the log and the user.
   [[nodiscard]] std::wstring Check(HANDLE file, const std::wstring& path) const;
+  // What the signed list says of one package file (path relative to the package root, as
+  // "Apps\\X\\Setup.exe"), read through the given open handle: kUnchecked under a build that names no signer.
+  // An invalid or missing list lists nothing.
+  [[nodiscard]] ListedFile CheckListed(const std::wstring& relativePath, HANDLE file) const;
+  // Empty when the open file at path is validly signed with the built-in signer's certificate, or when no
+  // signer is built in; otherwise why not.
+  [[nodiscard]] std::wstring CheckSignature(HANDLE file, const std::wstring& path) const;
   // One line for the log: which rule holds and why.
   [[nodiscard]] const std::wstring& Description() const { return m_description; }
+  // The package root the list speaks of, ending in a backslash.
+  [[nodiscard]] const std::wstring& Root() const { return m_root; }
 
 private:
+  [[nodiscard]] bool ReadList(std::wstring& why);
+
   bool m_signed = false;
-  std::vector<BYTE> m_certificate;  // the reference's signer; empty when its signature is not valid
+  rook::Sha256Digest m_signer{};
+  std::wstring m_root;
+  bool m_listValid = false;
+  PackageList m_list;
   std::wstring m_description;
 };
+
+// Why a result of CheckListed refuses a file ("it is not on the package's list"); empty when it does not.
+[[nodiscard]] std::wstring ListedFileRefusal(ListedFile listed);
 
 // Told when a program or library of the package is refused: its path and why. The engine shows nothing
 // itself; the program installs the handler that tells the user.
@@ -42,6 +74,9 @@ PackageRefusalHandler SetPackageRefusalHandler(PackageRefusalHandler handler);
 [[nodiscard]] bool AnyPackageFileRefused();
 
 // A program or library of the package, opened and checked; start or load it by its path while this holds it.
+// Under a built-in signer the other files of its folder (and of the folders below it, unless it lies at the
+// package root) must be on the list with the digests they have as well: a program loads libraries and reads
+// settings from its own folder before any other.
 class HeldPackageFile {
 public:
   explicit HeldPackageFile(const std::wstring& path, const PackageTrust& trust = PackageTrust::OfThisProgram());
@@ -63,9 +98,9 @@ private:
   DWORD m_error = ERROR_SUCCESS;
 };
 
-// Checks every program and library (".exe", ".dll") below folder (ending in a backslash) as HeldPackageFile
-// does, one after another; false at the first refused one, which is logged and counts as a refusal but is
-// not told to the refusal handler (nothing was to run). Nothing is checked, and true is returned, when the
-// trust asks for no signatures.
+// Checks every file below folder (ending in a backslash), a copy of the package: each must be on the list
+// with the digest it has, each program and library (".exe", ".dll") signed as HeldPackageFile checks it;
+// false at the first refused one, which is logged and counts as a refusal but is not told to the refusal
+// handler (nothing was to run). Nothing is checked, and true is returned, when no signer is built in.
 [[nodiscard]] bool CheckPackageTree(const std::wstring& folder,
                                     const PackageTrust& trust = PackageTrust::OfThisProgram());

@@ -60,10 +60,22 @@ bool CodeSigner::Available() {
          ::GetFileAttributesW(kShell) != INVALID_FILE_ATTRIBUTES;
 }
 
+CodeSigner::CodeSigner() {
+  if (!Available()) return;
+  m_folder = ClaimUnixScratchFolder("orvo-signer");
+  if (m_folder.empty()) return;
+  m_key = std::string(ORVO_TEST_SIGNER_DIR) + "/key.pem";
+  m_cert = std::string(ORVO_TEST_SIGNER_DIR) + "/cert.pem";
+  m_ready = ::GetFileAttributesW(DosName(m_key).c_str()) != INVALID_FILE_ATTRIBUTES &&
+            ::GetFileAttributesW(DosName(m_cert).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 CodeSigner::CodeSigner(const std::string& name) {
   if (!Available()) return;
   m_folder = ClaimUnixScratchFolder("orvo-signer");
   if (m_folder.empty()) return;  // none free: nothing of another's is ever cleaned up by this one
+  m_key = m_folder + "/key.pem";
+  m_cert = m_folder + "/cert.pem";
   m_ready = RunShell(m_folder, "cd " + Quoted(m_folder) +
                                    " && /usr/bin/openssl req -x509 -newkey rsa:2048 -nodes -days 2 -keyout key.pem "
                                    "-out cert.pem -subj " +
@@ -84,11 +96,27 @@ bool CodeSigner::Sign(const std::vector<std::string>& paths) const {
   for (const std::string& path : paths) {
     const std::string file = UnixName(path);
     if (file.empty()) return false;
-    command += " && /usr/bin/osslsigncode sign -certs " + Quoted(m_folder + "/cert.pem") + " -key " +
-               Quoted(m_folder + "/key.pem") + " -in " + Quoted(file) + " -out " + signedFile + " && mv -f " +
-               signedFile + " " + Quoted(file);
+    command += " && /usr/bin/osslsigncode sign -certs " + Quoted(m_cert) + " -key " + Quoted(m_key) + " -in " +
+               Quoted(file) + " -out " + signedFile + " && mv -f " + signedFile + " " + Quoted(file);
   }
   return RunShell(m_folder, command) == 0;
+}
+
+bool CodeSigner::MakeList(const std::string& root, bool sign) const {
+  if (m_folder.empty()) return false;
+  const std::string folder = UnixName(root);
+  if (folder.empty()) return false;
+  if (RunShell(m_folder,
+               std::string(ORVO_HOST_PYTHON3) + " " + Quoted(ORVO_PACKAGE_LIST_SCRIPT) + " " + Quoted(folder)) != 0) {
+    return false;
+  }
+  return !sign || Sign(root + "PackageList.dll");
+}
+
+std::string CodeSigner::BuiltInThumbprint() {
+  std::string text = ReadTextFile(Narrow(DosName(std::string(ORVO_TEST_SIGNER_DIR) + "/thumbprint.txt")));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
 }
 
 bool FlipByte(const std::string& path, long offset) {

@@ -1,7 +1,9 @@
 #pragma once
-// Authenticode signatures made in the test: a self-signed code-signing certificate of its own, made with
-// the host's openssl, and files signed with it by the host's osslsigncode (Wine runs Unix programs given by
-// their path). Nothing of it outlives the object.
+// Authenticode signatures made in the test: with the tests' package signer, whose certificate the build made
+// and compiled into SetupQuickSigned.exe, or with a self-signed code-signing certificate of the test's own,
+// made with the host's openssl; files are signed by the host's osslsigncode (Wine runs Unix programs given by
+// their path), and a package's list is made by the packaging script. Nothing of it outlives the object but
+// the build's signer.
 
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@ public:
   // Both host tools are there (Debian's openssl and osslsigncode).
   static bool Available();
 
+  // The tests' package signer, the one SetupQuickSigned.exe is built with.
+  CodeSigner();
   // A new key and certificate whose subject is "CN=<name>"; Ready() says whether they were made.
   explicit CodeSigner(const std::string& name);
   ~CodeSigner();
@@ -24,9 +28,17 @@ public:
   bool Sign(const std::string& path) const { return Sign(std::vector<std::string>{path}); }
   // Signs each of them, in one start of the host's shell.
   bool Sign(const std::vector<std::string>& paths) const;
+  // Makes the list of every file below root (a Windows path ending in a backslash), PackageList.dll, as the
+  // packaging script does, and signs it unless told not to; false when either failed.
+  bool MakeList(const std::string& root, bool sign = true) const;
+
+  // The SHA-256 of the tests' package signer's certificate, as built into SetupQuickSigned.exe.
+  static std::string BuiltInThumbprint();
 
 private:
-  std::string m_folder;  // Unix path of the scratch folder holding the key and certificate
+  std::string m_folder;  // Unix path of the scratch folder
+  std::string m_key;     // Unix paths of the key and the certificate
+  std::string m_cert;
   bool m_ready = false;
 };
 

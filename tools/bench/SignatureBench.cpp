@@ -1,11 +1,13 @@
 // Cost of the package's signature checks: the whole uninstaller-copy check of a signed package folder, and
 // the check of one large signed file, each the median of several runs. Prints
 //   signature.tree_files N       programs and libraries below the folder
-//   signature.tree_ms X          CheckPackageTree over the folder
+//   signature.tree_ms X          CheckPackageTree over the folder (every file against the package's list,
+//                                every program and library's signature)
 //   signature.large_file_mb Y    size of the large file
 //   signature.large_file_ms Z    HeldPackageFile over it (open, check, hold)
 //   signature.mb_per_s R         Y / Z
-// Arguments: the signed reference program (as Setup.exe), the package folder, the large signed file.
+// Arguments: the signer's certificate thumbprint (SHA-256, hexadecimal), the package folder (with its signed
+// list), the large signed file (outside the package: its signature alone is checked).
 
 #include <windows.h>
 
@@ -45,10 +47,11 @@ bool IsProgramOrLibrary(const std::wstring& path) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: SignatureBench <signed Setup.exe> <package folder\\> <large signed file>\n");
+    std::fprintf(stderr, "usage: SignatureBench <signer thumbprint> <package folder\\> <large signed file>\n");
     return 2;
   }
-  const PackageTrust trust(argv[1]);
+  const std::wstring signer = argv[1];
+  const PackageTrust trust(std::string(signer.begin(), signer.end()), argv[2]);
   if (!trust.Signed()) {
     std::fprintf(stderr, "%ls\n", trust.Description().c_str());
     return 1;
