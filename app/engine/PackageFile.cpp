@@ -28,6 +28,21 @@ bool IsProgramOrLibrary(const std::wstring& name) {
   return extension == L".exe" || extension == L".dll";
 }
 
+// A file a program runs, loads or takes its orders from: one such file not on the list refuses its
+// neighbours and the copy it lies in. Other files the list does not name (a log a program of the package
+// wrote beside itself) are passed over here; they are not used as part of the package.
+bool IsCodeOrSettings(const std::wstring& name) {
+  static const wchar_t* const kExtensions[] = {L"exe", L"dll", L"sys", L"ocx", L"cpl", L"drv", L"scr", L"com",
+                                               L"msi", L"msp", L"mst", L"inf", L"cat", L"iss", L"ini"};
+  const size_t dot = name.find_last_of(L'.');
+  if (dot == std::wstring::npos || name.find(L'\\', dot) != std::wstring::npos) return false;
+  const std::wstring extension = name.substr(dot + 1);
+  for (const wchar_t* known : kExtensions) {
+    if (::CompareStringOrdinal(extension.c_str(), -1, known, -1, TRUE) == CSTR_EQUAL) return true;
+  }
+  return false;
+}
+
 // The part of path below folder (ending in a backslash); false when path does not lie below it.
 bool RelativeTo(const std::wstring& folder, const std::wstring& path, std::wstring& relative) {
   if (folder.empty() || path.size() <= folder.size()) return false;
@@ -64,7 +79,7 @@ std::wstring CheckNeighbours(const PackageTrust& trust, const std::wstring& path
                 std::to_wstring(::GetLastError()) + L")";
       return false;
     }
-    if (answer == ListedFile::kNotListed || answer == ListedFile::kDiffers) {
+    if ((answer == ListedFile::kNotListed && IsCodeOrSettings(otherRelative)) || answer == ListedFile::kDiffers) {
       refusal = L"beside it, " + otherRelative +
                 (answer == ListedFile::kNotListed ? L" is not on the package's list"
                                                   : L" differs from the package's list (SHA-256)");
@@ -226,7 +241,9 @@ bool CheckPackageTree(const std::wstring& folder, const PackageTrust& trust) {
       return false;
     }
     // The copy's own list is the one its uninstaller will believe: it must carry the signature too.
-    std::wstring refusal = list ? std::wstring() : ListedFileRefusal(trust.CheckListed(relative, file.Get()));
+    const ListedFile listed = list ? ListedFile::kListed : trust.CheckListed(relative, file.Get());
+    if (listed == ListedFile::kNotListed && !IsCodeOrSettings(relative)) return true;
+    std::wstring refusal = ListedFileRefusal(listed);
     if (refusal.empty() && (list || IsProgramOrLibrary(path))) refusal = trust.CheckSignature(file.Get(), path);
     // Logged, not told: nothing was to run, and a file the run refused has been told of already.
     if (!refusal.empty()) {

@@ -75,7 +75,8 @@ PackageRefusalHandler SetPackageRefusalHandler(PackageRefusalHandler handler);
 
 // A program or library of the package, opened and checked; start or load it by its path while this holds it.
 // Under a built-in signer the other files of its folder (and of the folders below it, unless it lies at the
-// package root) must be on the list with the digests they have as well: a program loads libraries and reads
+// package root) must match the list as well, and none of them that a program runs, loads or reads settings
+// from (".dll", ".inf", ".ini" and the like) may be missing from it: a program loads libraries and reads
 // settings from its own folder before any other.
 class HeldPackageFile {
 public:
@@ -99,7 +100,8 @@ private:
 };
 
 // Checks every file below folder (ending in a backslash), a copy of the package: each must be on the list
-// with the digest it has, each program and library (".exe", ".dll") signed as HeldPackageFile checks it;
+// with the digest it has (but for files no program runs, loads or reads settings from, such as a log a
+// program wrote beside itself), each program and library (".exe", ".dll") signed as HeldPackageFile checks it;
 // false at the first refused one, which is logged and counts as a refusal but is not told to the refusal
 // handler (nothing was to run). Nothing is checked, and true is returned, when no signer is built in.
 [[nodiscard]] bool CheckPackageTree(const std::wstring& folder,

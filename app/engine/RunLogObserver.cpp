@@ -33,7 +33,8 @@ std::wstring AppFailureReason(const AppResult& result) {
     case AppFailure::kNotStarted:
       return L"its setup program could not be started (system error " + std::to_wstring(result.lastError) + L")";
     case AppFailure::kRefused:
-      return L"its setup program was refused: it is not validly signed with the certificate of Setup.exe";
+      return L"its setup program was refused: it, or a file beside it, is not on the package's signed list as it is, "
+             L"or it is not validly signed with the package signer's certificate";
     case AppFailure::kNotRegistered:
       return L"its setup program ended, but HKEY_LOCAL_MACHINE\\" + ToWideString(suite::kSuiteKey) + result.app.name +
              L" lacks " + result.missingValues;

@@ -31,8 +31,8 @@ enum class RunResult {
 // reliable enough to judge by; what they leave behind is.
 enum class AppFailure {
   kNone,
-  kNotStarted,       // install: its setup program could not be started
-  kRefused,          // install: its setup program failed its check (not signed as Setup.exe is) and never ran
+  kNotStarted,  // install: its setup program could not be started
+  kRefused,  // install: its setup program failed its check (not listed or signed as the package must be) and never ran
   kNotRegistered,    // install: its setup ended, but its sub-key of the suite key lacks "AppSetup" or "Uninstall"
   kUninstallResult,  // uninstall: the operation's result was not kSetupDone
   kInstallerBusy,    // Windows Installer stayed busy with another installation (result kSetupInstallerBusy)

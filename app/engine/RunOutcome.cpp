@@ -42,8 +42,8 @@ ExitCode ExitCodeOfOutcome(StartOutcome outcome) {
       return {kExitInvalidCommandLine, "the command line is refused; nothing was done"};
     case StartOutcome::kPackageRefused:
       return {kExitFailure,
-              "a program or library of the package is not signed as Setup.exe is; it was not used, and no "
-              "application was installed or uninstalled"};
+              "a program or library of the package is not listed or signed as the package must be; it was not "
+              "used, and no application was installed or uninstalled"};
     case StartOutcome::kAlreadyRunning:
       return {kExitAlreadyRunning, "another instance of the setup program is running"};
     case StartOutcome::kDiskFull:
@@ -70,7 +70,8 @@ ExitCode ExitCodeOfOutcome(StartOutcome outcome) {
 ExitCode ExitCodeOf(StartOutcome outcome, bool anyFileRefused) {
   const ExitCode exit = ExitCodeOfOutcome(outcome);
   if (anyFileRefused && exit.code != kExitFailure) {
-    return {kExitFailure, "a program or library of the package is not signed as Setup.exe is; it was not used"};
+    return {kExitFailure,
+            "a program or library of the package is not listed or signed as the package must be; it was not used"};
   }
   return exit;
 }

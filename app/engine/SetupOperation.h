@@ -13,9 +13,9 @@ enum SetupResult : int32_t {
   kSetupAnswerFileLeft = 3,      // "setup.iss" still there after 300 pauses of 1 s
   kSetupUninstallerUnknown = 4,  // no application sub-key or no "Uninstall" value
   kSetupNotStarted = 5,          // the setup program could not be started
-  kSetupRefused = 6,             // the setup program was refused: not signed as Setup.exe is; never started
-  kSetupInstallerBusy = 7,       // Windows Installer stayed busy with another installation: not started past
-                                 // /msiwait=, or its setup ended with 1618 after every retry
+  kSetupRefused = 6,  // the setup program was refused (not listed or signed as the package must be); never started
+  kSetupInstallerBusy = 7,  // Windows Installer stayed busy with another installation: not started past
+                            // /msiwait=, or its setup ended with 1618 after every retry
 };
 
 class BasicSetupOperation {

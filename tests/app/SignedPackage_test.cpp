@@ -1,6 +1,8 @@
-// A signed setup program runs and loads only what is signed with its own certificate: a package whose
-// files were all signed by the vendor installs; a setup changed by one byte, signed by someone else or not
-// signed at all never starts. An unsigned setup program (the test and demo builds) checks nothing.
+// A setup program built with a package signer runs and loads only what the package's list, signed with that
+// signer's certificate, names as it is, and only programs and libraries signed with that certificate: a
+// package the vendor signed whole installs; a setup changed by one byte, signed by someone else, not signed,
+// not listed or with a library planted beside it never starts. What Setup.exe's own file says does not
+// matter: the signer is built in. A build that names no signer (the test and demo builds) checks nothing.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,6 +15,7 @@
 #include "support/CodeSigner.h"
 #include "support/RunLogFile.h"
 #include "support/SetupProgramTest.h"
+#include "support/SuiteState.h"
 #include "support/WindowProbe.h"
 #include "window/ControlIds.h"
 
@@ -21,17 +24,23 @@ using namespace orvotest;
 namespace {
 
 constexpr DWORD kRunMs = 120000;
+constexpr char kBeta[] = "Beta\\AppSetup\\Setup.exe";
+constexpr char kKpIns[] = "DrvResource\\KPRT\\kpIns.exe";
 
-// What differs from a package the vendor signed whole.
+// What differs from a package the vendor signed whole, with its list, for a build with the vendor's signer.
 enum class Change {
   kNone,
-  kSetupUnsigned,            // Setup.exe itself is left unsigned, Beta's setup is signed by someone else
-  kBetaOneByte,              // one byte of Beta's setup changed after signing
+  kUnsignedBuild,            // an unsigned build; Beta's setup signed by someone else, no list at all
+  kBetaOneByte,              // one byte of Beta's setup changed after signing and listing
   kBetaOtherCertificate,     // Beta's setup signed by another certificate
   kBetaUnsigned,             // Beta's setup not signed
+  kLibraryBesideBeta,        // an unsigned library, not listed, beside Beta's signed setup, which loads it
   kKpInsUnsigned,            // a driver installer of the start-up not signed
+  kKpInsNotListed,           // a driver installer of the start-up signed, but missing from the list
   kVnAcpiOtherCertificate,   // the board library signed by another certificate
   kServiceOtherCertificate,  // the helper service's program, which COM starts, signed by another certificate
+  kListOtherCertificate,     // the list signed by another certificate
+  kSetupReplaced,            // Setup.exe renamed away and an unsigned build put in its place as it starts
 };
 
 struct Case {
@@ -53,43 +62,52 @@ const std::vector<std::string> kAllButBeta = {"Keystone", "Alpha", "Gamma"};
 const std::vector<std::string> kNone = {};
 
 const Case kCases[] = {
-    {"AllSigned", Change::kNone, "-s -a", 3010, kAll,
-     "Setup.exe is signed (0x00000000: valid): only programs and libraries validly signed with its certificate "
-     "are used",
-     nullptr, nullptr, false},
-    {"UnsignedSetupChecksNothing", Change::kSetupUnsigned, "-s -a", 3010, kAll,
-     "Setup.exe carries no signature: the package's programs and libraries are held while they are used, but "
-     "their signatures are not checked",
+    {"AllSigned", Change::kNone, "-s -a", 3010, kAll, "PackageList.dll is, and names ", nullptr, nullptr, false},
+    {"UnsignedBuildChecksNothing", Change::kUnsignedBuild, "-s -a", 3010, kAll,
+     "This build names no package signer: the package's programs and libraries are held while they are used, but "
+     "neither their signatures nor a list of the package's files are checked; whoever can change the package "
+     "folder decides what runs as administrator",
      nullptr, nullptr, false},
     {"OneByteChanged", Change::kBetaOneByte, "-s -a", 1603, kAllButBeta,
-     "Beta\\AppSetup\\Setup.exe: its signature is not valid (0x80096010: the file was changed after it was signed)",
-     nullptr, nullptr, false},
+     "Beta\\AppSetup\\Setup.exe: it differs from the package's list (SHA-256)", nullptr, nullptr, false},
     {"OtherCertificate", Change::kBetaOtherCertificate, "-s -a", 1603, kAllButBeta,
-     "Beta\\AppSetup\\Setup.exe: it is signed with another certificate than Setup.exe", nullptr, nullptr, false},
+     "Beta\\AppSetup\\Setup.exe: it is signed with another certificate than the package's signer", nullptr, nullptr,
+     false},
     {"NotSigned", Change::kBetaUnsigned, "-s -a", 1603, kAllButBeta,
-     "Beta: install failed: its setup program was refused: it is not validly signed with the certificate of "
-     "Setup.exe",
+     "Beta: install failed: its setup program was refused: it, or a file beside it, is not on the package's signed "
+     "list as it is, or it is not validly signed with the package signer's certificate",
      nullptr, nullptr, false},
+    {"LibraryBesideASignedSetup", Change::kLibraryBesideBeta, "-s -a", 1603, kAllButBeta,
+     "Beta\\AppSetup\\Setup.exe: beside it, Beta\\AppSetup\\OrvoCanary.dll is not on the package's list", nullptr,
+     nullptr, false},
     {"DriverInstallerNotSigned", Change::kKpInsUnsigned, "-s -a", 1603, kNone,
-     "Exit code 1603: a program or library of the package is not signed as Setup.exe is; it was not used, and no "
-     "application was installed or uninstalled",
+     "Exit code 1603: a program or library of the package is not listed or signed as the package must be; it was "
+     "not used, and no application was installed or uninstalled",
      nullptr, nullptr, false},
+    {"DriverInstallerNotListed", Change::kKpInsNotListed, "-s -a", 1603, kNone,
+     "DrvResource\\KPRT\\kpIns.exe: it is not on the package's list", nullptr, nullptr, false},
     {"BoardLibraryOtherCertificate", Change::kVnAcpiOtherCertificate, "-s -a", 1603, kNone,
-     "VnAcpi.dll: it is signed with another certificate than Setup.exe", nullptr, nullptr, false},
+     "VnAcpi.dll: it is signed with another certificate than the package's signer", nullptr, nullptr, false},
     {"HelperServiceOtherCertificate", Change::kServiceOtherCertificate, "-s -a", 1603, kNone,
-     "KprtSvc.exe: it is signed with another certificate than Setup.exe", nullptr, nullptr, false},
+     "KprtSvc.exe: it is signed with another certificate than the package's signer", nullptr, nullptr, false},
+    {"ListOtherCertificate", Change::kListOtherCertificate, "-s -a", 1603, kNone,
+     "PackageList.dll is not valid (it is signed with another certificate than the package's signer): no program "
+     "or library of the package is used",
+     nullptr, nullptr, false},
+    {"SetupReplacedAsItStarts", Change::kSetupReplaced, "-s -a", 1603, kNone,
+     "SetupHelper.exe: beside it, Setup.exe differs from the package's list (SHA-256)", nullptr, nullptr, false},
     {"WindowDriverInstallerNotSigned", Change::kKpInsUnsigned, "", 1603, kNone,
-     "Refused, never started or loaded: ", "DrvResource\\KPRT\\kpIns.exe", L"it carries no signature", false},
+     "Refused, never started or loaded: ", kKpIns, L"it carries no signature", false},
     {"WindowOneByteChanged", Change::kBetaOneByte, "", 1603, kAllButBeta,
-     "Beta: install failed: its setup program was refused", "Beta\\AppSetup\\Setup.exe",
-     L"its signature is not valid (0x80096010: the file was changed after it was signed)", true},
+     "Beta: install failed: its setup program was refused", kBeta, L"it differs from the package's list (SHA-256)",
+     true},
 };
 
 class SignedPackage : public SetupProgramTest, public ::testing::WithParamInterface<Case> {
 protected:
   static void SetUpTestSuite() {
     if (!CodeSigner::Available()) return;
-    s_vendor = std::make_unique<CodeSigner>("Vintral Test Signing");
+    s_vendor = std::make_unique<CodeSigner>();
     s_other = std::make_unique<CodeSigner>("Someone Else");
   }
   static void TearDownTestSuite() {
@@ -123,25 +141,32 @@ std::vector<std::string> ProgramsAndLibraries(const std::string& root, const std
   return files;
 }
 
-TEST_P(SignedPackage, RunsOnlyWhatIsSignedAsSetupIs) {
+TEST_P(SignedPackage, RunsOnlyWhatTheSignedListNamesAsItIs) {
   const Case& c = GetParam();
   if (!CodeSigner::Available()) GTEST_SKIP() << "openssl or osslsigncode missing on the host";
   ASSERT_TRUE(s_vendor->Ready() && s_other->Ready());
-  MakePackage().AddStandardApps();
+  MakePackage().AddStandardApps([&](const std::string& name) {
+    return c.change == Change::kLibraryBesideBeta && name == "Beta" ? std::string("LoadLibrary=OrvoCanary.dll\r\n")
+                                                                    : std::string();
+  });
   const std::string root = Package().Root();
-  const std::string beta = "Beta\\AppSetup\\Setup.exe";
+  if (c.change != Change::kUnsignedBuild) {
+    ASSERT_TRUE(Package().Fixture().CopyProduct("SetupQuickSigned.exe", "Setup.exe"));
+  }
 
   std::vector<std::string> leftOut;
-  if (c.change == Change::kSetupUnsigned) leftOut = {"Setup.exe", beta};
-  if (c.change == Change::kBetaOtherCertificate || c.change == Change::kBetaUnsigned) leftOut = {beta};
-  if (c.change == Change::kKpInsUnsigned) leftOut = {"DrvResource\\KPRT\\kpIns.exe"};
+  if (c.change == Change::kUnsignedBuild || c.change == Change::kBetaOtherCertificate ||
+      c.change == Change::kBetaUnsigned) {
+    leftOut = {kBeta};
+  }
+  if (c.change == Change::kKpInsUnsigned) leftOut = {kKpIns};
   if (c.change == Change::kVnAcpiOtherCertificate) leftOut = {"VnAcpi.dll"};
   if (c.change == Change::kServiceOtherCertificate) leftOut = {"DrvResource\\KPRT\\KprtSvc.exe"};
   const std::vector<std::string> files = ProgramsAndLibraries(root, leftOut);
   ASSERT_GE(files.size(), 10u);
   ASSERT_TRUE(s_vendor->Sign(files));
-  if (c.change == Change::kSetupUnsigned || c.change == Change::kBetaOtherCertificate) {
-    ASSERT_TRUE(s_other->Sign(root + beta));
+  if (c.change == Change::kUnsignedBuild || c.change == Change::kBetaOtherCertificate) {
+    ASSERT_TRUE(s_other->Sign(root + kBeta));
   }
   if (c.change == Change::kVnAcpiOtherCertificate) {
     ASSERT_TRUE(s_other->Sign(root + "VnAcpi.dll"));
@@ -149,14 +174,41 @@ TEST_P(SignedPackage, RunsOnlyWhatIsSignedAsSetupIs) {
   if (c.change == Change::kServiceOtherCertificate) {
     ASSERT_TRUE(s_other->Sign(root + "DrvResource\\KPRT\\KprtSvc.exe"));
   }
+  // The vendor's list, made as the packaging script makes it, once everything is signed.
+  const TempDir aside;
+  const std::string away = aside.Path() + "kpIns.exe";
+  if (c.change == Change::kKpInsNotListed) {
+    ASSERT_TRUE(::MoveFileA((root + kKpIns).c_str(), away.c_str()));
+  }
+  if (c.change != Change::kUnsignedBuild) {
+    ASSERT_TRUE(s_vendor->MakeList(root, c.change != Change::kListOtherCertificate));
+  }
+  if (c.change == Change::kListOtherCertificate) {
+    ASSERT_TRUE(s_other->Sign(root + "PackageList.dll"));
+  }
+  if (c.change == Change::kKpInsNotListed) {
+    ASSERT_TRUE(::MoveFileA(away.c_str(), (root + kKpIns).c_str()));
+  }
   // Past the headers: a byte of the code.
   if (c.change == Change::kBetaOneByte) {
-    ASSERT_TRUE(FlipByte(root + beta, 0x2000));
+    ASSERT_TRUE(FlipByte(root + kBeta, 0x2000));
+  }
+  if (c.change == Change::kLibraryBesideBeta) {
+    ASSERT_TRUE(Package().Fixture().CopyProduct("OrvoCanary.dll", "Beta\\AppSetup\\OrvoCanary.dll"));
   }
 
   const bool window = std::string(c.args).empty();
   SetupRun& run = NewRun(window ? SetupRun::SystemBoxes::kAnswer : SetupRun::SystemBoxes::kLeave);
-  ASSERT_TRUE(run.Start(Package().SetupExe(), c.args));
+  if (c.change == Change::kSetupReplaced) {
+    // Before any of its code runs: a running program's file can be renamed, and what now lies at its path is
+    // another program, which carries no signature.
+    ASSERT_TRUE(run.StartSuspended(Package().SetupExe(), c.args));
+    ASSERT_TRUE(::MoveFileA(Package().SetupExe().c_str(), (root + "Setup.old").c_str()));
+    ASSERT_TRUE(CopyFileTo(BinDir() + "SetupQuick.exe", Package().SetupExe()));
+    ASSERT_TRUE(run.Resume());
+  } else {
+    ASSERT_TRUE(run.Start(Package().SetupExe(), c.args));
+  }
   if (c.install) {
     HWND form = run.WaitForMainWindow(kRunMs);
     ASSERT_NE(nullptr, form) << "no main window";
@@ -173,16 +225,27 @@ TEST_P(SignedPackage, RunsOnlyWhatIsSignedAsSetupIs) {
   EXPECT_EQ(c.setupsRun, SetupsRun());
   const RunLogFile log = FindRunLog(run.Pid());
   EXPECT_TRUE(log.Has(c.logLine)) << log.All();
-  // Which rule holds is told once.
+  // Which rule holds is told once: the built-in one, whatever lies at Setup.exe's path.
   int rules = 0;
+  int builtIn = 0;
   for (const std::string& line : log.lines) {
-    if (line.find("Setup.exe is signed (") != std::string::npos ||
-        line.find("Setup.exe carries no signature") != std::string::npos)
+    if (line.find("The package must be signed with certificate " + CodeSigner::BuiltInThumbprint()) !=
+        std::string::npos) {
+      ++builtIn;
       ++rules;
+    }
+    if (line.find("This build names no package signer") != std::string::npos) ++rules;
   }
   EXPECT_EQ(1, rules) << log.All();
-  if (c.change != Change::kNone && c.change != Change::kSetupUnsigned) {
+  EXPECT_EQ(c.change == Change::kUnsignedBuild ? 0 : 1, builtIn) << log.All();
+  if (c.change != Change::kNone && c.change != Change::kUnsignedBuild) {
     EXPECT_EQ(std::string::npos, log.All().find("Run ended: 4 application(s) handled, none failed")) << log.All();
+    // Nothing refused, nor anything beside it, is carried into the uninstaller copy.
+    EXPECT_FALSE(FileExists(SuiteDataFolder() + "\\Setup.exe")) << log.All();
+  }
+  if (c.change == Change::kLibraryBesideBeta) {
+    EXPECT_TRUE(m_log.Notes("OrvoCanary.dll").empty()) << "the planted library was loaded";
+    EXPECT_FALSE(FileExists(SuiteDataFolder() + "\\Beta\\AppSetup\\OrvoCanary.dll"));
   }
   const std::vector<SeenBox> boxes = run.Boxes();
   if (c.boxFile != nullptr) {

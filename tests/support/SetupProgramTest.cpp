@@ -39,6 +39,18 @@ bool SetupRun::Start(const std::string& exe, const std::string& args) {
   return true;
 }
 
+bool SetupRun::StartSuspended(const std::string& exe, const std::string& args) {
+  if (!m_process.StartSuspended(exe, args)) return false;
+  m_pid = ::GetProcessId(m_process.Handle());
+  return true;
+}
+
+bool SetupRun::Resume() {
+  if (!m_process.Resume()) return false;
+  if (m_answerBoxes) m_watcher = std::thread([this] { Watch(); });
+  return true;
+}
+
 void SetupRun::Watch() {
   while (!m_stop) {
     if (HWND box = FindVisibleWindowOf(m_pid, L"#32770")) {

@@ -48,6 +48,9 @@ public:
   SetupRun& operator=(const SetupRun&) = delete;
 
   bool Start(const std::string& exe, const std::string& args);
+  // Started with its first thread suspended: nothing of it has run until Resume.
+  bool StartSuspended(const std::string& exe, const std::string& args);
+  bool Resume();
   DWORD Pid() const { return m_pid; }
   bool IsRunning() const { return m_process.IsRunning(); }
   // Exit code, or -1 when it did not end within timeoutMs.

@@ -12,6 +12,27 @@ bool SuiteAppProcess::Start(const std::string& exe, const std::string& args) {
   return static_cast<bool>(m_process);
 }
 
+bool SuiteAppProcess::StartSuspended(const std::string& exe, const std::string& args) {
+  std::string cmd = "\"" + exe + "\" " + args;
+  const std::string folder = exe.substr(0, exe.find_last_of('\\') + 1);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!::CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
+    return false;
+  }
+  m_process.Reset(pi.hProcess);
+  m_thread.Reset(pi.hThread);
+  return true;
+}
+
+bool SuiteAppProcess::Resume() {
+  const bool resumed = m_thread && ::ResumeThread(m_thread.Get()) != static_cast<DWORD>(-1);
+  m_thread.Reset();
+  return resumed;
+}
+
 bool SuiteAppProcess::IsRunning() const {
   return m_process && ::WaitForSingleObject(m_process.Get(), 0) == WAIT_TIMEOUT;
 }

@@ -19,6 +19,9 @@ public:
 
   // Starts exe (its folder as the working folder) with args; false when it could not start.
   bool Start(const std::string& exe, const std::string& args);
+  // The same with its first thread suspended, before any of its code ran; Resume lets it run.
+  bool StartSuspended(const std::string& exe, const std::string& args);
+  bool Resume();
   HANDLE Handle() const { return m_process.Get(); }
   bool IsRunning() const;
   // Waits up to timeoutMs for the end; the exit code, or -1 while it still runs.
@@ -27,6 +30,7 @@ public:
 
 private:
   rook::ScopedHandle m_process;
+  rook::ScopedHandle m_thread;  // while suspended
 };
 
 // Polls for a top-level window up to timeoutMs; true once it exists.

@@ -13,6 +13,8 @@
 //   while another installation keeps Windows Installer busy; counted in %TEMP%\OrvoBusy_<Name>.count)
 //   FillFile=<path> FillKeepKb=<n> (once installed, writes the file until its drive has at most n KB free, as
 //   another program filling the disk during the run)
+//   LoadLibrary=<bare name> (an install first loads that library by its bare name, which finds one beside the
+//   program before the system's, as a setup's imports do, and notes whether one was found)
 // An install whose copy of itself finds the install folder's disk full registers nothing and ends with 1603.
 // Other command lines are recorded and end with exit code 87.
 #include <windows.h>
@@ -41,6 +43,7 @@ struct Knobs {
   int busyRuns = 0;
   std::wstring fillFile;
   DWORD fillKeepKb = 0;
+  std::wstring loadLibrary;
 };
 
 std::wstring IniString(const std::wstring& ini, const wchar_t* section, const wchar_t* key) {
@@ -61,6 +64,7 @@ Knobs ReadKnobs(const std::wstring& ini) {
   k.busyRuns = static_cast<int>(::GetPrivateProfileIntW(L"Substitute", L"BusyRuns", 0, ini.c_str()));
   k.fillFile = IniString(ini, L"Substitute", L"FillFile");
   k.fillKeepKb = ::GetPrivateProfileIntW(L"Substitute", L"FillKeepKb", 0, ini.c_str());
+  k.loadLibrary = IniString(ini, L"Substitute", L"LoadLibrary");
   return k;
 }
 
@@ -214,6 +218,11 @@ int Install(const std::wstring& logPath) {
   const std::wstring own = toollog::ModuleFolder();
   const Knobs k = ReadKnobs(own + L"AppSetup.ini");
   if (EndsBusy(k)) return kInstallInProgress;
+  if (!k.loadLibrary.empty()) {
+    const HMODULE library = ::LoadLibraryW(k.loadLibrary.c_str());
+    toollog::RecordNote(k.loadLibrary + (library != nullptr ? L" found" : L" not found"));
+    if (library != nullptr) ::FreeLibrary(library);
+  }
   if (k.lingerMs > 0) StartLingeringCopy(k.lingerMs);
   ::Sleep(k.runMs);
   if (k.name.empty()) {
