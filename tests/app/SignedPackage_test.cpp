@@ -41,6 +41,7 @@ enum class Change {
   kServiceOtherCertificate,  // the helper service's program, which COM starts, signed by another certificate
   kListOtherCertificate,     // the list signed by another certificate
   kSetupReplaced,            // Setup.exe renamed away and an unsigned build put in its place as it starts
+  kSetupReplacedMidRun,      // the same while Keystone's setup runs; Beta's setup signed by another certificate
 };
 
 struct Case {
@@ -96,6 +97,9 @@ const Case kCases[] = {
      nullptr, nullptr, false},
     {"SetupReplacedAsItStarts", Change::kSetupReplaced, "-s -a", 1603, kNone,
      "SetupHelper.exe: beside it, Setup.exe differs from the package's list (SHA-256)", nullptr, nullptr, false},
+    {"SetupReplacedMidRun", Change::kSetupReplacedMidRun, "-s -a", 1603, kAllButBeta,
+     "Beta\\AppSetup\\Setup.exe: it is signed with another certificate than the package's signer", nullptr, nullptr,
+     false},
     {"WindowDriverInstallerNotSigned", Change::kKpInsUnsigned, "", 1603, kNone,
      "Refused, never started or loaded: ", kKpIns, L"it carries no signature", false},
     {"WindowOneByteChanged", Change::kBetaOneByte, "", 1603, kAllButBeta,
@@ -146,8 +150,10 @@ TEST_P(SignedPackage, RunsOnlyWhatTheSignedListNamesAsItIs) {
   if (!CodeSigner::Available()) GTEST_SKIP() << "openssl or osslsigncode missing on the host";
   ASSERT_TRUE(s_vendor->Ready() && s_other->Ready());
   MakePackage().AddStandardApps([&](const std::string& name) {
-    return c.change == Change::kLibraryBesideBeta && name == "Beta" ? std::string("LoadLibrary=OrvoCanary.dll\r\n")
-                                                                    : std::string();
+    if (c.change == Change::kLibraryBesideBeta && name == "Beta") return std::string("LoadLibrary=OrvoCanary.dll\r\n");
+    // Long enough to swap Setup.exe while it runs.
+    if (c.change == Change::kSetupReplacedMidRun && name == "Keystone") return std::string("RunMs=2000\r\n");
+    return std::string();
   });
   const std::string root = Package().Root();
   if (c.change != Change::kUnsignedBuild) {
@@ -155,8 +161,9 @@ TEST_P(SignedPackage, RunsOnlyWhatTheSignedListNamesAsItIs) {
   }
 
   std::vector<std::string> leftOut;
-  if (c.change == Change::kUnsignedBuild || c.change == Change::kBetaOtherCertificate ||
-      c.change == Change::kBetaUnsigned) {
+  const bool betaOther = c.change == Change::kUnsignedBuild || c.change == Change::kBetaOtherCertificate ||
+                         c.change == Change::kSetupReplacedMidRun;
+  if (betaOther || c.change == Change::kBetaUnsigned) {
     leftOut = {kBeta};
   }
   if (c.change == Change::kKpInsUnsigned) leftOut = {kKpIns};
@@ -165,7 +172,7 @@ TEST_P(SignedPackage, RunsOnlyWhatTheSignedListNamesAsItIs) {
   const std::vector<std::string> files = ProgramsAndLibraries(root, leftOut);
   ASSERT_GE(files.size(), 10u);
   ASSERT_TRUE(s_vendor->Sign(files));
-  if (c.change == Change::kUnsignedBuild || c.change == Change::kBetaOtherCertificate) {
+  if (betaOther) {
     ASSERT_TRUE(s_other->Sign(root + kBeta));
   }
   if (c.change == Change::kVnAcpiOtherCertificate) {
@@ -208,6 +215,11 @@ TEST_P(SignedPackage, RunsOnlyWhatTheSignedListNamesAsItIs) {
     ASSERT_TRUE(run.Resume());
   } else {
     ASSERT_TRUE(run.Start(Package().SetupExe(), c.args));
+  }
+  if (c.change == Change::kSetupReplacedMidRun) {
+    ASSERT_TRUE(WaitUntil([&] { return !SetupsRun().empty(); }, kRunMs)) << "Keystone's setup did not start";
+    ASSERT_TRUE(::MoveFileA(Package().SetupExe().c_str(), (root + "Setup.old").c_str()));
+    ASSERT_TRUE(CopyFileTo(BinDir() + "SetupQuick.exe", Package().SetupExe()));
   }
   if (c.install) {
     HWND form = run.WaitForMainWindow(kRunMs);
