@@ -72,7 +72,9 @@ std::wstring CheckNeighbours(const PackageTrust& trust, const std::wstring& path
     if (IsListFile(otherRelative) || ::CompareStringOrdinal(other.c_str(), -1, path.c_str(), -1, TRUE) == CSTR_EQUAL) {
       return true;
     }
-    const rook::ScopedHandle file(OpenHeld(other));
+    // Read, not held, and beside a writer: a program of the package may still be writing its log there.
+    const rook::ScopedHandle file(::CreateFileW(other.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     const ListedFile answer = file ? trust.CheckListed(otherRelative, file.Get()) : ListedFile::kNotListed;
     if (!file) {
       refusal = L"beside it, " + otherRelative + L" could not be read for its check (system error " +
@@ -192,7 +194,7 @@ std::wstring PackageTrust::Check(HANDLE file, const std::wstring& path) const {
   // Outside the package root (a copy checked when it was made) the signature alone decides.
   std::wstring relative;
   if (RelativeTo(m_root, path, relative)) {
-    const std::wstring refusal = ListedFileRefusal(CheckListed(relative, file));
+    std::wstring refusal = ListedFileRefusal(CheckListed(relative, file));
     if (!refusal.empty()) return refusal;
   }
   return CheckSignature(file, path);
