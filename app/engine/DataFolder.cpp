@@ -459,6 +459,11 @@ bool ResetFolderRules(const std::string& path) {
   return security.JudgeRules(path) == FolderRules::kAdministratorsOnly;
 }
 
+bool CreateAdministratorsFolder(const std::string& path) {
+  DataFolderSecurity security(GetCommonAppDataBase());
+  return security.Create(path);
+}
+
 bool IsAdministratorsOnlyPath(const std::string& folder) {
   const std::string base = GetCommonAppDataBase();
   std::string path = folder;

@@ -68,3 +68,6 @@ enum class FolderRules {
 // down is kAdministratorsOnly: only then may the system be handed a path below it to delete at the next
 // restart (it deletes by path, as SYSTEM: a level renamed or filled meanwhile would lead elsewhere).
 [[nodiscard]] bool IsAdministratorsOnlyPath(const std::string& folder);
+// Makes the folder at path (its parent there) with the data folder's rules, owned by Administrators where the
+// token allows; false when anything is at path already (the last error says ERROR_ALREADY_EXISTS then).
+[[nodiscard]] bool CreateAdministratorsFolder(const std::string& path);
