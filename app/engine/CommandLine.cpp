@@ -442,11 +442,12 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
        L"a run ended with at least one application whose install or uninstall failed; or the suite's "
        L"uninstaller could not be copied whole into the data folder (the uninstall entry and the shortcuts "
        L"are then left as they were); or the suite's running programs could not be closed, the common data "
-       L"folder could not be made or opened, or the install folder is not on a local fixed disk (nothing was "
-       L"changed then); or Setup.exe is signed and a program or library of the package is not validly signed "
-       L"with its certificate (that file never runs; before the run nothing was changed, during the run its "
-       L"application failed); or, with /quiet or /passive, every application /apps= names is hidden on this "
-       L"machine by its support library (nothing was changed then)"},
+       L"folder could not be made or opened, or the install folder is not on a local fixed disk or lies in a "
+       L"folder others than administrators can change (nothing was changed then); or Setup.exe is signed and "
+       L"a program or library of the package is not validly signed with its certificate (that file never runs; "
+       L"before the run nothing was changed, during the run its application failed); or, with /quiet or "
+       L"/passive, every application /apps= names is hidden on this machine by its support library (nothing was "
+       L"changed then)"},
       {L"1605",
        L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
        L"key, and no installed-programs entry of the suite; an entry alone is removed by the uninstall); or "
