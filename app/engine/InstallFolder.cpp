@@ -61,15 +61,17 @@ InstallFolderState PrepareLevel(const std::wstring& level, bool last) {
     }
   }
   FolderRules rules = JudgeFolderRules(name);
-  if (LevelFault(rules, last) != nullptr && IsVendorFolder(level) && rules != FolderRules::kNotOurs) {
-    // The vendor's own folder, made by an administrator: kept with what it holds, its own rules reset.
-    rules = ResetFolderRules(name) ? FolderRules::kAdministratorsOnly : JudgeFolderRules(name);
-    rook::Log(rules == FolderRules::kAdministratorsOnly ? "Vendor folder let others than administrators change it: its "
-                                                          "own rules reset: " +
-                                                              name
-                                                        : "Vendor folder's rules could not be reset: " + name);
+  // The vendor's folder is where the suite's is made: nobody else may add an entry there either.
+  const bool vendor = IsVendorFolder(level);
+  if (vendor && LevelFault(rules, true) != nullptr && rules != FolderRules::kNotOurs) {
+    // Made by an administrator: kept with what it holds (other products' folders), its own rules reset.
+    const bool reset = ResetFolderRules(name);
+    rules = JudgeFolderRules(name);
+    const char* what = reset ? "Vendor folder let others than administrators change it: its own rules reset: "
+                             : "Vendor folder's rules could not be reset: ";
+    rook::Log(what + name);
   }
-  const char* fault = LevelFault(rules, last);
+  const char* fault = LevelFault(rules, last || vendor);
   if (fault == nullptr) return InstallFolderState::kReady;
   rook::Log("Install folder refused: " + name + " " + fault +
             ", so the suite's programs, which administrators and services run, could be replaced there. Choose a "

@@ -340,8 +340,8 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
 bool CSetupHelper::RestoreUninstaller(const std::string& dataFolder) {
   if (dataFolder.empty() || !CRegUnInstall::IsRegistered() || rook::FileExists(dataFolder + "Setup.exe")) return false;
   rook::Log("The installed-programs entry and the uninstall shortcut start " + dataFolder +
-            "Setup.exe, which is not there (an earlier data folder was moved aside): this package's copy takes its "
-            "place");
+            "Setup.exe, which is not there (a data folder others could change was moved aside with it): this "
+            "package's copy takes its place");
   return CopySetupFiles(dataFolder);
 }
 

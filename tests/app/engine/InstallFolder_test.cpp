@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "engine/DataFolder.h"
 #include "support/FolderLink.h"
 #include "support/TestUtil.h"
 
@@ -200,6 +201,15 @@ TEST(InstallFolder, LevelsAreJudgedByTheirOwnerAndWhatOthersMayDo) {
       EXPECT_EQ(c.owner, OwnerOf(level)) << "refused, not taken over";
     }
   }
+  // The vendor's folder, where the suite's is made, must not let others add entries either: its rules are
+  // reset, as an earlier version's or another product's installer left them.
+  DriveFolder drive;
+  const std::string vendor = drive.Path() + "VINTRAL";
+  ASSERT_TRUE(SetRules(vendor, RulesWith("(A;;0x6;;;BU)").c_str()));
+  ASSERT_TRUE(SetOwner(vendor, "S-1-5-32-544"));
+  ASSERT_EQ(FolderRules::kOthersMayAdd, JudgeFolderRules(vendor));
+  EXPECT_EQ(InstallFolderState::kReady, PrepareInstallFolder(vendor + "\\Orvo Suite III\\"));
+  EXPECT_EQ(FolderRules::kAdministratorsOnly, JudgeFolderRules(vendor));
 }
 
 TEST(InstallFolder, AFileInTheWayIsNoFolder) {
