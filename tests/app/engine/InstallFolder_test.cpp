@@ -59,13 +59,14 @@ std::string Rules(const std::string& path, bool& isProtected) {
   return text;
 }
 
-// A folder directly on drive C:, where the drive root is the only level above it: a place an install may
-// lie on Windows too (a user's temporary folder is the user's own, which the install folder check refuses).
+// A folder directly on drive C:, administrators' alone, where the drive root is the only level above it: a
+// place an install may lie on Windows too (a user's temporary folder is the user's own, and a folder made
+// on C: with the rules it hands down lets every user rename it: the install folder check refuses both).
 class DriveFolder {
 public:
   DriveFolder() : m_path("C:\\orvo-install-test-" + std::to_string(::GetCurrentProcessId())) {
     RemoveTree(m_path);
-    EXPECT_TRUE(::CreateDirectoryA(m_path.c_str(), nullptr));
+    EXPECT_TRUE(CreateAdministratorsFolder(m_path));
   }
   ~DriveFolder() { RemoveTree(m_path); }
   DriveFolder(const DriveFolder&) = delete;
