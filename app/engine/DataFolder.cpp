@@ -387,7 +387,7 @@ void CarryRunLog(const DataFolderSecurity& security, const std::string& from, co
   rook::ScopedHandle target(
       ::CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!target) return;
-  std::vector<char> buffer(64 * 1024);
+  std::vector<char> buffer(size_t{64} * 1024);
   DWORD read = 0;
   while (::ReadFile(source.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0) {
     DWORD written = 0;
@@ -436,14 +436,14 @@ std::string CommonDataFolderName() {
 
 std::string GetCommonDataFolder() {
   std::string aside;
-  const std::string folder = PrepareDataFolder(true, aside);
+  std::string folder = PrepareDataFolder(true, aside);
   if (!folder.empty()) CarryOverFrom(aside, folder);
   return folder;
 }
 
 std::string GetCommonDataFolderPath() {
   std::string aside;
-  const std::string folder = PrepareDataFolder(false, aside);
+  std::string folder = PrepareDataFolder(false, aside);
   if (!folder.empty()) CarryOverFrom(aside, folder);
   return folder;
 }
