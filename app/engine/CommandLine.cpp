@@ -442,13 +442,13 @@ const std::vector<HelpRow>& ExitCodeHelpRows() {
        L"a run ended with at least one application whose install or uninstall failed; or the suite's "
        L"uninstaller could not be copied whole into the data folder (the uninstall entry and the shortcuts "
        L"are then left as they were); or the suite's running programs could not be closed, the common data "
-       L"folder could not be made or opened, or the install folder is not on a local fixed disk (nothing was "
-       L"changed then); or the program is built with a package signer and a program or library of the package, or "
-       L"a file beside it, is not on the package's signed list as it is, or the program or library is not "
-       L"validly signed with that signer's certificate (that file never runs; before the run nothing was "
-       L"changed, during the run its application failed); or, with /quiet or /passive, every application /apps= names "
-       L"is hidden on this "
-       L"machine by its support library (nothing was changed then)"},
+       L"folder could not be made or opened, or the install folder is not on a local fixed disk or lies in a "
+       L"folder others than administrators can change (nothing was changed then); or the program is built with "
+       L"a package signer and a program or library of the package, or a file beside it, is not on the package's "
+       L"signed list as it is, or the program or library is not validly signed with that signer's certificate "
+       L"(that file never runs; before the run nothing was changed, during the run its application failed); or, "
+       L"with /quiet or /passive, every application /apps= names is hidden on this machine by its support "
+       L"library (nothing was changed then)"},
       {L"1605",
        L"uninstall asked for (-u), and the suite is not installed (no application registered in the suite "
        L"key, and no installed-programs entry of the suite; an entry alone is removed by the uninstall); or "

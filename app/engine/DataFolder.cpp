@@ -11,6 +11,7 @@
 
 #include "engine/DataFolderAcl.h"
 #include "engine/FolderOperations.h"
+#include "engine/RestartMarker.h"
 #include "engine/SuiteKeys.h"
 #include "system/LogSink.h"
 #include "system/ProgramPath.h"
@@ -35,6 +36,16 @@ struct TrustedInstallerSid {
   BYTE sid[SECURITY_MAX_SID_SIZE] = {};
   bool ok = false;
 };
+
+// Any change to a folder or what it holds: adding an entry too.
+constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                      FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
+                                      GENERIC_ALL;
+// Renaming or deleting the folder or an entry of it: what lets a path through it lead elsewhere.
+constexpr ACCESS_MASK kReplaceRights = FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
+// Its rules or its owner: whoever may change those may give themselves any other right, and a handle opened
+// with that right before a reset keeps it.
+constexpr ACCESS_MASK kRulesRights = WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
 
 // What a level is, seen without following it.
 enum class Level {
@@ -93,6 +104,36 @@ public:
     return trusted ? Level::kOurs : Level::kForeign;
   }
 
+  // How far others may change the folder at path itself (not what it holds), seen without following it.
+  FolderRules JudgeRules(const std::string& path) const {
+    rook::ScopedHandle handle(Open(path, READ_CONTROL | FILE_READ_ATTRIBUTES));
+    if (!handle) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FolderRules::kMissing
+                                                                            : FolderRules::kNotOurs;
+    }
+    if (!IsPlainFolder(handle.Get())) return FolderRules::kNotOurs;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (::GetSecurityInfo(handle.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                          nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+      return FolderRules::kNotOurs;
+    }
+    FolderRules rules = FolderRules::kAdministratorsOnly;
+    if (owner == nullptr || !IsTrustedOwner(owner)) {
+      rules = FolderRules::kNotOurs;
+    } else if (dacl == nullptr || LetsOthersChange(dacl, false, kRulesRights)) {
+      rules = FolderRules::kOthersMayRule;
+    } else if (LetsOthersChange(dacl, false, kReplaceRights)) {
+      rules = FolderRules::kOthersMayReplace;
+    } else if (LetsOthersChange(dacl, false, kChangeRights)) {
+      rules = FolderRules::kOthersMayAdd;
+    }
+    ::LocalFree(sd);
+    return rules;
+  }
+
   // Creates the folder with the protected DACL, owned by Administrators where the token allows it (the
   // default owner may be the user, whose folder the next look would take for someone else's); fails when
   // anything is at path already.
@@ -108,13 +149,32 @@ public:
 
   // Owner Administrators (where the token allows it) and the protected DACL on the folder alone, through
   // a handle that cannot have been redirected: nothing inside is rewritten, so no link inside is followed.
-  void Repair(const std::string& path) {
+  void Repair(const std::string& path) const {
     if (!m_ok) return;
     rook::ScopedHandle handle(Open(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES));
     if (!handle) handle.Reset(Open(path, READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES));
     if (!handle || !IsPlainFolder(handle.Get())) return;
-    ::SetKernelObjectSecurity(handle.Get(), OWNER_SECURITY_INFORMATION, &m_ownerSd);
-    ::SetKernelObjectSecurity(handle.Get(), DACL_SECURITY_INFORMATION, &m_sd);
+    ::SetKernelObjectSecurity(handle.Get(), OWNER_SECURITY_INFORMATION, const_cast<SECURITY_DESCRIPTOR*>(&m_ownerSd));
+    ::SetKernelObjectSecurity(handle.Get(), DACL_SECURITY_INFORMATION, const_cast<SECURITY_DESCRIPTOR*>(&m_sd));
+  }
+
+  // Whether the open file is one an administrator made: a plain file of one name, owned by someone we trust.
+  bool IsAdministratorsFile(HANDLE file) const {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
+        info.nNumberOfLinks != 1) {
+      return false;
+    }
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr, &sd) !=
+        ERROR_SUCCESS) {
+      return false;
+    }
+    const bool trusted = owner != nullptr && IsTrustedOwner(owner);
+    ::LocalFree(sd);
+    return trusted;
   }
 
 private:
@@ -184,7 +244,7 @@ private:
       fault = "an entry owned by someone who is no administrator";
     } else if (dacl == nullptr) {
       fault = "an entry without access rules";
-    } else if (LetsOthersChange(dacl, !isTop)) {
+    } else if (LetsOthersChange(dacl, !isTop, kChangeRights)) {
       // The folder's own rules are judged whole, inherited ones included (those of the common application
       // data folder let users add files); below it only what was set on an entry itself.
       fault = "a rule that lets someone other than an administrator change it";
@@ -197,12 +257,9 @@ private:
     rook::Log("Not a folder of ours: " + path + " holds " + why);
   }
 
-  // Whether an allowing entry of dacl gives a right to change to a non-administrator; explicitOnly: only
+  // Whether an allowing entry of dacl gives one of rights to a non-administrator; explicitOnly: only
   // entries set on the object itself count (inherited ones come from a folder already judged).
-  bool LetsOthersChange(PACL dacl, bool explicitOnly) const {
-    constexpr ACCESS_MASK kChangeRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
-                                          FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE |
-                                          GENERIC_ALL;
+  bool LetsOthersChange(PACL dacl, bool explicitOnly, ACCESS_MASK rights) const {
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
       void* ace = nullptr;
       if (!::GetAce(dacl, i, &ace)) return true;
@@ -213,7 +270,7 @@ private:
       }
       if (explicitOnly && (header->AceFlags & INHERITED_ACE)) continue;
       const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
-      if (!(allowed->Mask & kChangeRights)) continue;
+      if (!(allowed->Mask & rights)) continue;
       PSID sid = const_cast<DWORD*>(&allowed->SidStart);
       // The owner's own entry: the owner is judged on its own.
       if (m_creatorOwner.ok && ::EqualSid(sid, const_cast<BYTE*>(m_creatorOwner.sid))) continue;
@@ -235,12 +292,13 @@ private:
 };
 
 // Renames what is at path to a free name beside it: a link is renamed itself, so nothing it leads to is
-// touched, and nothing is deleted through it.
-bool MoveAside(const std::string& path) {
+// touched, and nothing is deleted through it. movedTo, when given, receives the new name.
+bool MoveAside(const std::string& path, std::string* movedTo = nullptr) {
   for (int n = 1; n <= 100; ++n) {
     const std::string aside = path + ".moved" + std::to_string(n);
     if (::MoveFileExA(path.c_str(), aside.c_str(), 0)) {
       rook::Log("Moved aside, not made by an administrator or a link: " + path + " to " + aside);
+      if (movedTo != nullptr) *movedTo = aside;
       return true;
     }
     const DWORD error = ::GetLastError();
@@ -252,11 +310,13 @@ bool MoveAside(const std::string& path) {
 
 // Makes sure a folder of ours stands at path; wholeTree: the folder holds what the elevated uninstaller
 // runs, so it counts as ours only when everything below it is protected as we make it; repairExisting: it
-// gets the protected DACL again when it was there before.
-bool PrepareLevel(DataFolderSecurity& security, const std::string& path, bool wholeTree, bool repairExisting) {
+// gets the protected DACL again when it was there before; movedTo, when given, receives the name of what
+// was moved aside.
+bool PrepareLevel(DataFolderSecurity& security, const std::string& path, bool wholeTree, bool repairExisting,
+                  std::string* movedTo = nullptr) {
   Level level = wholeTree ? security.InspectTree(path) : security.Inspect(path);
   if (level == Level::kForeign) {
-    if (!MoveAside(path)) return false;
+    if (!MoveAside(path, movedTo)) return false;
     level = Level::kMissing;
   }
   if (level == Level::kMissing) {
@@ -278,8 +338,26 @@ std::string GetCommonAppDataBase() {
 
 namespace {
 
-// Both levels made ready; wholeTree: the suite's folder counts as ours only with everything below it.
-std::string PrepareDataFolder(bool wholeTree) {
+// The vendor folder may hold other products' folders: one whose own rules let others add, rename or change
+// entries (an earlier version's took those of the common application data folder) gets its rules reset, on
+// itself alone, so that nobody else can put anything in the suite's place; what it holds keeps its own.
+bool PrepareVendorFolder(const DataFolderSecurity& security, const std::string& vendor) {
+  FolderRules rules = security.JudgeRules(vendor);
+  if (rules == FolderRules::kOthersMayAdd || rules == FolderRules::kOthersMayReplace ||
+      rules == FolderRules::kOthersMayRule) {
+    security.Repair(vendor);
+    rules = security.JudgeRules(vendor);
+    rook::Log((rules == FolderRules::kAdministratorsOnly
+                   ? "Vendor folder let others than administrators change it: its own rules reset: "
+                   : "Vendor folder lets others than administrators change it and its rules could not be reset: ") +
+              vendor);
+  }
+  return rules == FolderRules::kAdministratorsOnly;
+}
+
+// Both levels made ready; wholeTree: the suite's folder counts as ours only with everything below it;
+// movedAside receives the name of the suite's folder when it was moved aside.
+std::string PrepareDataFolder(bool wholeTree, std::string& movedAside) {
   // Without the base every level would be made relative to the current folder.
   const std::string base = GetCommonAppDataBase();
   if (base.empty()) return {};
@@ -287,11 +365,66 @@ std::string PrepareDataFolder(bool wholeTree) {
 
   DataFolderSecurity security(base);
   const std::string sub = suite::kDataSubFolder;  // "VINTRAL\Orvo Suite III\"
-  // The vendor folder may hold other products' folders: its rules are ours only when we made it.
-  if (!PrepareLevel(security, base + sub.substr(0, sub.find('\\')), false, false)) return {};
+  const std::string vendor = base + sub.substr(0, sub.find('\\'));
+  // A link or a folder of an untrusted owner is moved aside and made anew, as any level.
+  if (!PrepareLevel(security, vendor, false, false) || !PrepareVendorFolder(security, vendor)) return {};
   std::string folder = base + sub;
-  if (!PrepareLevel(security, folder.substr(0, folder.size() - 1), wholeTree, true)) return {};
+  if (!PrepareLevel(security, folder.substr(0, folder.size() - 1), wholeTree, true, &movedAside)) return {};
   return folder;
+}
+
+// Copies the setups' log from a folder moved aside into a new file of ours (which takes the folder's rules),
+// through handles: only a plain file of one name that an administrator made, never through a link, so that
+// nothing someone else put there is carried, nor a file it leads to copied where users may read it.
+void CarryRunLog(const DataFolderSecurity& security, const std::string& from, const std::string& to) {
+  rook::ScopedHandle source(::CreateFileA(from.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!source) return;
+  if (!security.IsAdministratorsFile(source.Get())) {
+    rook::Log("Setups' log not carried over, not a plain file an administrator made: " + from);
+    return;
+  }
+  rook::ScopedHandle target(
+      ::CreateFileA(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!target) return;
+  std::vector<char> buffer(size_t{64} * 1024);
+  DWORD read = 0;
+  while (::ReadFile(source.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(target.Get(), buffer.data(), read, &written, nullptr) || written != read) break;
+  }
+  rook::Log("Setups' log carried over from " + from);
+}
+
+// After the suite's folder was moved aside (an earlier version's, whose rules came from the common
+// application data folder, or one others changed): what a run left there still counts. Its pending restart
+// is honoured and the setups' log carried over; nothing else of it is used, let alone run.
+void CarryOverFrom(const std::string& aside, const std::string& folder) {
+  if (aside.empty()) return;
+  const std::string from = aside + "\\";
+  const DataFolderSecurity security(GetCommonAppDataBase());
+  CarryRunLog(security, from + "install.log", folder + "install.log");
+  rook::ScopedHandle marker(::CreateFileA((from + "lock").c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!marker) return;
+  FILETIME written = {};
+  char content[64] = {};
+  DWORD read = 0;
+  // A marker someone else put there asks for nothing.
+  if (!security.IsAdministratorsFile(marker.Get()) || !::GetFileTime(marker.Get(), nullptr, nullptr, &written) ||
+      !::ReadFile(marker.Get(), content, sizeof content, &read, nullptr)) {
+    rook::Log("Restart marker of the moved folder not honoured, not a plain file an administrator made: " + from +
+              "lock");
+    return;
+  }
+  const unsigned long long writtenSeconds =
+      ((static_cast<unsigned long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime) / 10000000ULL;
+  if (!IsMarkerOfThisBoot(std::string(content, read), writtenSeconds)) {
+    rook::Log("Restart marker of the moved folder is stale: made before this boot: " + from + "lock");
+    return;
+  }
+  rook::Log(CreateRestartMarker() ? "Restart marker of the moved folder honoured: the restart it asks for is pending"
+                                  : "Restart marker of the moved folder could not be carried over: " + from + "lock");
 }
 
 }  // namespace
@@ -301,9 +434,56 @@ std::string CommonDataFolderName() {
   return base.empty() ? std::string() : base + suite::kDataSubFolder;
 }
 
-std::string GetCommonDataFolder() { return PrepareDataFolder(true); }
+std::string GetCommonDataFolder() {
+  std::string aside;
+  std::string folder = PrepareDataFolder(true, aside);
+  if (!folder.empty()) CarryOverFrom(aside, folder);
+  return folder;
+}
 
-std::string GetCommonDataFolderPath() { return PrepareDataFolder(false); }
+std::string GetCommonDataFolderPath() {
+  std::string aside;
+  std::string folder = PrepareDataFolder(false, aside);
+  if (!folder.empty()) CarryOverFrom(aside, folder);
+  return folder;
+}
+
+FolderRules JudgeFolderRules(const std::string& path) {
+  const DataFolderSecurity security(GetCommonAppDataBase());
+  return security.JudgeRules(path);
+}
+
+bool ResetFolderRules(const std::string& path) {
+  const DataFolderSecurity security(GetCommonAppDataBase());
+  security.Repair(path);
+  return security.JudgeRules(path) == FolderRules::kAdministratorsOnly;
+}
+
+bool CreateAdministratorsFolder(const std::string& path) {
+  DataFolderSecurity security(GetCommonAppDataBase());
+  return security.Create(path);
+}
+
+bool IsAdministratorsOnlyPath(const std::string& folder) {
+  const std::string base = GetCommonAppDataBase();
+  std::string path = folder;
+  while (!path.empty() && path.back() == '\\') path.pop_back();
+  if (base.empty() || path.size() <= base.size() ||
+      ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(), static_cast<int>(base.size()), base.c_str(),
+                       static_cast<int>(base.size())) != CSTR_EQUAL) {
+    return false;
+  }
+  const DataFolderSecurity security(base);
+  // Every level from the vendor folder down: any of them renamed or replaced would lead the path elsewhere.
+  for (size_t end = path.find('\\', base.size());; end = path.find('\\', end + 1)) {
+    const std::string level = end == std::string::npos ? path : path.substr(0, end);
+    if (security.JudgeRules(level) != FolderRules::kAdministratorsOnly) {
+      rook::Log("Not a path only administrators can change: " + level);
+      return false;
+    }
+    if (end == std::string::npos) return true;
+  }
+}
 
 bool FreeDataFolderPath(const std::string& path) {
   const std::string base = GetCommonAppDataBase();

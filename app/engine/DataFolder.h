@@ -12,8 +12,11 @@ std::string CommonDataFolderName();
 // backslash), made ready whenever it is asked for. Neither level is followed when it is a link: a level
 // that is a link, no folder, or owned by someone else than Administrators, SYSTEM, TrustedInstaller or
 // the owner of the common application data folder is moved aside and made anew. A level made here gets
-// the protected DACL; the suite's folder gets it also when it was there before, the vendor folder then
-// stays as it is. Empty when the lookup failed or a level cannot be made safe.
+// the protected DACL; the suite's folder gets it also when it was there before; an existing vendor folder
+// whose own rules let others change it (add, rename, delete entries, or its rules) gets its rules reset,
+// on itself alone. When the suite's folder is moved aside, a pending restart its marker asked for is
+// honoured (a marker of this boot that an administrator made) and its setups' log carried over; nothing
+// else in it is used. Empty when the lookup failed or a level cannot be made safe.
 std::string GetCommonDataFolder();
 
 // The same folder, its two levels made ready as above, but the tree below the suite's folder not
@@ -44,3 +47,27 @@ std::string GetCommonDataFolderPath();
 // not IsProtectedDataFolder: it cannot move its own folder aside, so it must run and load nothing from
 // there; the caller ends it before anything is started. folder receives the data folder's path.
 [[nodiscard]] bool IsStartedFromUnprotectedDataFolder(std::string& folder);
+
+// How far others than administrators may change a folder itself (what it holds is not judged).
+enum class FolderRules {
+  kMissing,
+  kAdministratorsOnly,  // owned by Administrators, SYSTEM, TrustedInstaller (or the common base's owner), and
+                        // no rule, inherited ones included, lets anyone else change it
+  kOthersMayAdd,        // others may add or write entries, but not rename or delete them, nor the rules
+  kOthersMayReplace,    // others may also rename or delete it or an entry of it
+  kOthersMayRule,       // others may change its rules or its owner, so give themselves anything
+  kNotOurs,             // a link, no folder, unreadable, or owned by someone untrusted
+};
+// The rules of the folder at path (no trailing backslash), seen through a handle that follows no link.
+[[nodiscard]] FolderRules JudgeFolderRules(const std::string& path);
+// Gives the folder at path the data folder's owner (where the token allows) and rules, on the folder alone
+// (what it holds keeps its own), through a handle that follows no link; true when it is kAdministratorsOnly
+// afterwards.
+[[nodiscard]] bool ResetFolderRules(const std::string& path);
+// Whether folder lies below the common application data folder and every level of it from the vendor folder
+// down is kAdministratorsOnly: only then may the system be handed a path below it to delete at the next
+// restart (it deletes by path, as SYSTEM: a level renamed or filled meanwhile would lead elsewhere).
+[[nodiscard]] bool IsAdministratorsOnlyPath(const std::string& folder);
+// Makes the folder at path (its parent there) with the data folder's rules, owned by Administrators where the
+// token allows; false when anything is at path already (the last error says ERROR_ALREADY_EXISTS then).
+[[nodiscard]] bool CreateAdministratorsFolder(const std::string& path);

@@ -79,6 +79,15 @@ bool ReadMarkerStamp(const std::string& content, unsigned long long& bootTime) {
   return true;
 }
 
+bool IsMarkerOfThisBoot(const std::string& content, unsigned long long writtenSeconds) {
+  const unsigned long long boot = CurrentBootTime();
+  unsigned long long stamped = 0;
+  if (ReadMarkerStamp(content, stamped)) {
+    return (stamped > boot ? stamped - boot : boot - stamped) <= kBootTimeToleranceSeconds;
+  }
+  return writtenSeconds + kBootTimeToleranceSeconds >= boot;
+}
+
 bool IsRestartPending() {
   const std::string path = GetRestartMarkerPath();
   if (path.empty() || !rook::FileExists(path)) return false;
@@ -114,6 +123,15 @@ bool CreateRestartMarker() {
       ::DeleteFileA(path.c_str());
       return false;
     }
+  }
+  // The system deletes by path at the restart, as SYSTEM: a level someone else can rename or fill by then
+  // (a link put in the folder's place) would have it delete whatever that leads to.
+  if (!IsAdministratorsOnlyPath(path.substr(0, path.size() - 5))) {
+    rook::Log(
+        "Restart marker's deletion not scheduled, its folder is not only administrators' to change; its "
+        "stamp tells after the restart that it is stale: " +
+        path);
+    return true;
   }
   if (::MoveFileExA(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return true;
   // A marker nobody will delete would lock the setup program out for good, restarts notwithstanding.

@@ -71,7 +71,9 @@ void RunLogObserver::OnComplete() { rook::Log(L"Every selected application handl
 
 void RunLogObserver::OnEnd(RunResult result) {
   if (result == RunResult::kFolderRefused) {
-    rook::Log(L"Run stopped before any change: the install folder is not on a local fixed disk or could not be made");
+    rook::Log(
+        L"Run stopped before any change: the install folder is not on a local fixed disk, could not be made, or lies "
+        L"in a folder others than administrators can change");
     return;
   }
   if (result == RunResult::kAppsRunning) {

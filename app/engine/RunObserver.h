@@ -15,8 +15,8 @@ enum class RunResult {
   kCompleted,      // every selected application handled and the post-run work done
   kAppsFailed,     // the same, but the install or uninstall of at least one application failed
   kAppsRunning,    // the suite's programs could not be closed: nothing was changed
-  kFolderRefused,  // the install folder is on a network or removable drive, or could not be made: nothing
-                   // was installed
+  kFolderRefused,  // the install folder is on a network or removable drive, could not be made, or lies in a
+                   // folder others than administrators can change: nothing was installed
   kNoDataFolder,   // the common data folder could not be made or opened: nothing was changed
   kNotRegistered,  // every application handled, but the suite's uninstaller could not be put in place, so the
                    // suite was not registered (its previous registration stays)

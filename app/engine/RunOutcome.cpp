@@ -21,7 +21,8 @@ ExitCode ExitCodeOfOutcome(StartOutcome outcome) {
       return {kExitFailure, "the install or uninstall of at least one application failed"};
     case StartOutcome::kFolderRefused:
       return {kExitFailure,
-              "the install folder is not on a local fixed disk or could not be made; nothing was installed"};
+              "the install folder is not on a local fixed disk, could not be made, or lies in a folder others than "
+              "administrators can change; nothing was installed"};
     case StartOutcome::kAppsRunning:
       return {kExitFailure, "the suite's running programs could not be closed; nothing was changed"};
     case StartOutcome::kNoDataFolder:

@@ -16,7 +16,7 @@ enum class StartOutcome {
   kRestartStarted,          // a run did everything asked, and the restart the user asked for was started
   kAppsFailed,              // a run went through, but the install or uninstall of an application failed
   kAppsRunning,             // a run stopped because suite programs could not be closed
-  kFolderRefused,           // a run stopped because the install folder is not on a local fixed disk
+  kFolderRefused,           // a run stopped because the install folder is not on a local fixed disk or not safe
   kNoDataFolder,            // the common data folder could not be made or opened: nothing was changed
   kNotRegistered,           // a run handled every application, but the suite's uninstaller could not be put in place
   kUnexpectedError,         // an exception reached the entry function

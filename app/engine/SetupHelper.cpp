@@ -3,6 +3,7 @@
 #include <windows.h>
 // windows.h first
 
+#include <memory>
 #include <vector>
 
 #include "engine/DataFolder.h"
@@ -88,7 +89,7 @@ bool IsBelow(const std::string& path, const std::string& folder) {
 void ScheduleForRestart(const std::string& folder, const std::string& skip, bool deleteNow) {
   // The system deletes by path at the restart, as SYSTEM: a path someone else can change by then (a folder
   // swapped for a link) would delete whatever it leads to.
-  if (!IsProtectedDataFolder(folder)) {
+  if (!IsAdministratorsOnlyPath(folder) || !IsProtectedDataFolder(folder)) {
     rook::Log("Nothing left to the next restart: not a folder only administrators can change: " + folder);
     return;
   }
@@ -174,6 +175,17 @@ std::optional<SpaceShortage> CopyShortageOf(const std::wstring& package, const s
   if (missing == 0 || *freeMb * kMb >= missing + kMb) return std::nullopt;
   return SpaceShortage{rook::PathRoot(staging), "the uninstaller copy in " + folder + "\\",
                        static_cast<double>(needed) / static_cast<double>(kMb), *freeMb + copied / kMb};
+}
+
+// The data folder's parent (the vendor folder) held while the data folder is swapped, when only
+// administrators can change it: between the two renames the suite's name is free there, and whoever may add
+// an entry could put a link in its place, or rename the parent away. Null when it is not such a folder.
+std::unique_ptr<HeldFolder> HoldSwapParent(const std::string& folder) {
+  const std::string parent = folder.substr(0, folder.find_last_of('\\'));
+  if (!IsAdministratorsOnlyPath(parent)) return nullptr;
+  auto held = std::make_unique<HeldFolder>(parent);
+  if (!held->Held()) return nullptr;
+  return held;
 }
 
 }  // namespace
@@ -283,6 +295,16 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     rook::Log(L"Uninstaller copy could not be made from " + m_packageFolder + L"; the data folder stays as it was");
     return false;
   }
+  const std::unique_ptr<HeldFolder> parent = HoldSwapParent(folder);
+  if (!parent) {
+    held.Release();
+    (void)DeleteFolder(base, staging);
+    rook::Log(
+        "Uninstaller copy not put in place: the data folder's parent is not only administrators' to change, "
+        "or cannot be held: " +
+        folder);
+    return false;
+  }
   const std::string previous = folder + ".old";
   const bool hadFolder = ::GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
   HeldFolder current(folder);
@@ -313,6 +335,14 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     rook::Log("The previous data folder is partly in use: the rest is left to the next restart: " + previous);
   }
   return true;
+}
+
+bool CSetupHelper::RestoreUninstaller(const std::string& dataFolder) {
+  if (dataFolder.empty() || !CRegUnInstall::IsRegistered() || rook::FileExists(dataFolder + "Setup.exe")) return false;
+  rook::Log("The installed-programs entry and the uninstall shortcut start " + dataFolder +
+            "Setup.exe, which is not there (a data folder others could change was moved aside with it): this "
+            "package's copy takes its place");
+  return CopySetupFiles(dataFolder);
 }
 
 void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {

@@ -29,6 +29,10 @@ public:
   // runSucceeded.
   [[nodiscard]] bool InstallComplete(const std::string& installFolder, const std::string& dataFolder,
                                      bool runSucceeded = true);
+  // When the suite is registered but the data folder holds no uninstaller (the first start after an earlier
+  // version, whose folder was moved aside), makes the copy there as InstallComplete does, so that the entry
+  // and the uninstall shortcut start a checked uninstaller again; true when it made one.
+  [[nodiscard]] bool RestoreUninstaller(const std::string& dataFolder);
   // appNames: the applications the run knows (their sub-keys of the suite key go, nothing else).
   void UninstallComplete(const std::string& dataFolder, const std::vector<std::string>& appNames = {});
 

@@ -86,6 +86,11 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
     m_Outcome = StartOutcome::kNoDataFolder;
     return;
   }
+  // Before a pending restart can stop the start: the entry must keep an uninstaller to start meanwhile.
+  if (!IsStartedFromDataFolder()) {
+    (void)CSetupHelper(GetProgramFolderW(), ToAnsiString(ReadVersionIni(L"common", L"version")))
+        .RestoreUninstaller(m_Detected.dataFolder);
+  }
   m_Detected.restartPending = IsRestartPending();
   if (m_Detected.restartPending) {
     rook::Log("Pending restart: the marker " + GetRestartMarkerPath() + " is there; Windows must restart first");

@@ -76,8 +76,9 @@ void TMainForm::OnFolderRefused() {
   if (m_Switches.MayAsk()) {
     Popup(TranslateText(L"Error"),
           L"Orvo Suite 3 cannot be installed in " + ToWideString(m_SetupManager->GetRootPath()) +
-              L": the folder must be on a local fixed disk, not on a network or removable drive, and it must be "
-              L"possible to create it. Nothing was installed.",
+              L": the folder must be on a local fixed disk, not on a network or removable drive, it must be "
+              L"possible to create it, and no folder it lies in may be one that others than administrators can "
+              L"change (the setup's log names it). Nothing was installed.",
           0);
   }
   m_RunDisplay->SetState(RunState::kClosing);

@@ -7,6 +7,7 @@
 
 #include "engine/DataFolder.h"
 #include "engine/DataFolderAcl.h"
+#include "engine/RestartMarker.h"
 #include "support/FolderLink.h"
 #include "support/TestUtil.h"
 
@@ -223,9 +224,10 @@ TEST_F(DataFolderTest, IsCreatedWithEveryLevelOnlyAdministratorsMayChange) {
   EXPECT_EQ(folder, GetCommonDataFolder());
 }
 
-// An existing vendor folder may hold other products': its rules are not ours to change. The suite's own
-// folder, open to everyone, is moved aside whole and made anew.
-TEST_F(DataFolderTest, AnOpenFolderLeftBeforeIsReplacedTheVendorFolderKeptAsItIs) {
+// An existing vendor folder may hold other products': it stays with them, only its own rules are reset
+// (whoever may add an entry there could put a link where the suite's folder goes). The suite's own folder,
+// open to everyone, is moved aside whole and made anew.
+TEST_F(DataFolderTest, AnOpenFolderLeftBeforeIsReplacedTheVendorFolderGetsItsOwnRulesReset) {
   const std::string vendor = AppDataFolder() + "VINTRAL\\";
   MakeOpenFolder(vendor);
   MakeOpenFolder(vendor + "Orvo Suite III");
@@ -235,8 +237,7 @@ TEST_F(DataFolderTest, AnOpenFolderLeftBeforeIsReplacedTheVendorFolderKeptAsItIs
 
   const std::string folder = GetCommonDataFolder();
   ExpectDataFolderDacl(folder);
-  EXPECT_EQ(1u, ReadDacl(vendor).allowed.count(kEveryone));
-  EXPECT_FALSE(ReadDacl(vendor).isProtected && ReadDacl(vendor).allowed.count(kUsers) == 1);
+  ExpectDataFolderDacl(vendor);
   EXPECT_EQ(1u, ReadDacl(vendor + "Other Product").allowed.count(kEveryone));
   EXPECT_FALSE(FileExists(folder + "Setup.exe"));
   EXPECT_EQ("planted", ReadTextFile(vendor + "Orvo Suite III.moved1\\Setup.exe"));
@@ -371,4 +372,251 @@ TEST_F(DataFolderTest, ALevelOwnedByAUserIsMovedAsideAndMadeAnew) {
     EXPECT_EQ("planted", ReadTextFile(level + ".moved1\\version.dll")) << level;
     ExpectDataFolderDacl(folder);
   }
+}
+
+namespace {
+
+// A folder with one allowing rule for a group (its SID text) besides the data folder's, protected.
+bool MakeFolderWithRule(const std::string& path, const char* sidText, DWORD mask) {
+  ::CreateDirectoryA(path.c_str(), nullptr);
+  std::vector<BYTE> ours;
+  PSID sid = nullptr;
+  if (!BuildDataFolderAcl(ours) || !::ConvertStringSidToSidA(sidText, &sid)) return false;
+  std::vector<BYTE> buffer(ours.size() + 128);
+  PACL acl = reinterpret_cast<PACL>(buffer.data());
+  bool ok = ::InitializeAcl(acl, static_cast<DWORD>(buffer.size()), ACL_REVISION) &&
+            ::AddAccessAllowedAceEx(acl, ACL_REVISION, 0, mask, sid);
+  const PACL base = reinterpret_cast<PACL>(ours.data());
+  for (DWORD i = 0; ok && i < base->AceCount; ++i) {
+    void* ace = nullptr;
+    ok = ::GetAce(base, i, &ace) && ::AddAce(acl, ACL_REVISION, MAXDWORD, ace, static_cast<ACE_HEADER*>(ace)->AceSize);
+  }
+  ::LocalFree(sid);
+  return ok && ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT,
+                                       DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                       nullptr, acl, nullptr) == ERROR_SUCCESS;
+}
+
+// Whether this file system shows a rule for everyone that lets them change a folder (Wine keeps one in the
+// Unix mode bits).
+bool KeepsARuleForEveryone(const std::string& folder) {
+  const auto rules = ReadDacl(folder).allowed;
+  return rules.count(kEveryone) == 1 && (rules.at(kEveryone).first & FILE_ADD_FILE);
+}
+
+}  // namespace
+
+// What others than administrators may do to a folder itself decides how it is judged; the rules an
+// earlier version's folders took from the common application data folder let Users add entries.
+TEST_F(DataFolderTest, JudgesAFolderByWhatOthersMayDoToIt) {
+  TempDir temp;
+  const struct {
+    const char* name;
+    DWORD usersMask;  // 0: the data folder's rules alone
+    FolderRules expected;
+  } cases[] = {
+      {"administrators only", 0, FolderRules::kAdministratorsOnly},
+      {"users may read", FILE_GENERIC_READ, FolderRules::kAdministratorsOnly},
+      {"users may add files and folders", FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY, FolderRules::kOthersMayAdd},
+      {"users may delete what it holds", FILE_DELETE_CHILD, FolderRules::kOthersMayReplace},
+      {"users may rename it", DELETE, FolderRules::kOthersMayReplace},
+      {"users may change its rules", WRITE_DAC, FolderRules::kOthersMayRule},
+      {"users may take it", WRITE_OWNER, FolderRules::kOthersMayRule},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = temp.Path() + c.name;
+    if (c.usersMask == 0) {
+      ASSERT_TRUE(CreateAdministratorsFolder(folder));
+    } else {
+      ASSERT_TRUE(MakeFolderWithRule(folder, kUsers, c.usersMask));
+      ASSERT_TRUE(SetOwner(folder, kAdmins));
+    }
+    EXPECT_EQ(c.expected, JudgeFolderRules(folder));
+  }
+  EXPECT_EQ(FolderRules::kMissing, JudgeFolderRules(temp.Path() + "missing"));
+  ASSERT_TRUE(WriteTextFile(temp.Path() + "file", "x"));
+  EXPECT_EQ(FolderRules::kNotOurs, JudgeFolderRules(temp.Path() + "file"));
+  const std::string owned = temp.Path() + "owned by users";
+  ASSERT_TRUE(CreateAdministratorsFolder(owned));
+  ASSERT_TRUE(SetOwner(owned, kUsers));
+  EXPECT_EQ(FolderRules::kNotOurs, JudgeFolderRules(owned));
+}
+
+// The same where the file system keeps only a rule for everyone (Wine): a folder everyone may change is
+// not administrators' alone, and a reset of its rules makes it so without touching what it holds.
+TEST(DataFolder, AFolderEveryoneMayChangeIsJudgedOpenUntilItsRulesAreReset) {
+  TempDir temp;
+  const std::string folder = temp.Path() + "open";
+  MakeOpenFolder(folder);
+  MakeOpenFolder(folder + "\\inside");
+  if (!KeepsARuleForEveryone(folder)) GTEST_SKIP() << "this file system keeps no rule that lets everyone write";
+  EXPECT_NE(FolderRules::kAdministratorsOnly, JudgeFolderRules(folder));
+  EXPECT_NE(FolderRules::kOthersMayAdd, JudgeFolderRules(folder)) << "everyone may delete what it holds";
+  EXPECT_TRUE(ResetFolderRules(folder));
+  EXPECT_EQ(FolderRules::kAdministratorsOnly, JudgeFolderRules(folder));
+  EXPECT_TRUE(KeepsARuleForEveryone(folder + "\\inside")) << "what it holds keeps its own rules";
+}
+
+// The earlier version made the vendor folder with the common application data folder's rules: it is kept,
+// with the other products' folders in it and their rules, and only its own rules are reset before the
+// suite's folder is made in it.
+TEST(DataFolder, AVendorFolderOthersMayChangeIsKeptWithItsOwnRulesReset) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  RemoveTree(vendor);
+  MakeOpenFolder(vendor);
+  MakeOpenFolder(vendor + "\\Other Product");
+  WriteTextFile(vendor + "\\Other Product\\settings.ini", "kept");
+  if (!KeepsARuleForEveryone(vendor)) {
+    RemoveTree(vendor);
+    GTEST_SKIP() << "this file system keeps no rule that lets everyone write";
+  }
+  EXPECT_FALSE(IsAdministratorsOnlyPath(vendor + "\\Orvo Suite III"));
+  const std::string folder = GetCommonDataFolder();
+  EXPECT_EQ(vendor + "\\Orvo Suite III\\", folder);
+  EXPECT_EQ(FolderRules::kAdministratorsOnly, JudgeFolderRules(vendor));
+  EXPECT_FALSE(FolderExists(vendor + ".moved1"));
+  EXPECT_EQ("kept", ReadTextFile(vendor + "\\Other Product\\settings.ini"));
+  EXPECT_TRUE(KeepsARuleForEveryone(vendor + "\\Other Product"));
+  EXPECT_TRUE(IsAdministratorsOnlyPath(folder));
+  RemoveTree(vendor);
+}
+
+// Restart-time deletions are handed to the system only below levels nobody else can change, from the vendor
+// folder down, and only below the common application data folder.
+TEST(DataFolder, OnlyAPathOfAdministratorsOnlyLevelsBelowTheCommonBaseCounts) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  RemoveTree(vendor);
+  const std::string folder = GetCommonDataFolder();
+  ASSERT_FALSE(folder.empty());
+  MakeFolders(folder + "DrvResource\\");
+  EXPECT_TRUE(IsAdministratorsOnlyPath(folder));
+  EXPECT_TRUE(IsAdministratorsOnlyPath(folder + "DrvResource"));
+  EXPECT_FALSE(IsAdministratorsOnlyPath(folder + "missing"));
+  EXPECT_FALSE(IsAdministratorsOnlyPath(AppDataFolder())) << "the common base itself is the system's";
+  TempDir temp;
+  EXPECT_FALSE(IsAdministratorsOnlyPath(temp.Path())) << "not below the common base";
+  for (const std::string& level : {vendor, folder + "DrvResource"}) {
+    MakeOpenFolder(level);
+    if (!KeepsARuleForEveryone(level)) {
+      RemoveTree(vendor);
+      GTEST_SKIP() << "this file system keeps no rule that lets everyone write";
+    }
+    EXPECT_FALSE(IsAdministratorsOnlyPath(folder + "DrvResource")) << level;
+    EXPECT_TRUE(ResetFolderRules(level)) << level;
+  }
+  RemoveTree(vendor);
+}
+
+namespace {
+
+// The data folder an earlier version left: made with the rules of the common application data folder, which
+// let others add entries (Wine keeps only a rule for everyone, which stands in for them), holding its
+// uninstaller copy, the setups' log, what someone planted, and the restart marker as given.
+bool MakeEarlierDataFolder(const std::string& marker, bool markerBeforeBoot) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  RemoveTree(vendor);
+  MakeOpenFolder(vendor);
+  const std::string folder = vendor + "\\Orvo Suite III\\";
+  MakeOpenFolder(folder);
+  MakeFolders(folder + "DrvResource\\");
+  WriteTextFile(folder + "Setup.exe", "the earlier uninstaller");
+  WriteTextFile(folder + "install.log", "what the earlier setups logged\r\n");
+  WriteTextFile(folder + "version.dll", "planted");
+  WriteTextFile(folder + "DrvResource\\InstDrv.exe", "planted");
+  if (!marker.empty()) {
+    WriteTextFile(folder + "lock", marker == "empty" ? "" : marker);
+    if (markerBeforeBoot) {
+      // Written a day before this boot started: its deletion at the restart was lost.
+      const unsigned long long before = (CurrentBootTime() - 86400ULL) * 10000000ULL;
+      FILETIME time = {static_cast<DWORD>(before), static_cast<DWORD>(before >> 32)};
+      HANDLE file = ::CreateFileA((folder + "lock").c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return false;
+      const bool set = ::SetFileTime(file, &time, &time, &time) != FALSE;
+      ::CloseHandle(file);
+      if (!set) return false;
+    }
+  }
+  return KeepsARuleForEveryone(folder);
+}
+
+}  // namespace
+
+// The first start after an earlier version moves its data folder aside (others could have put anything in
+// it), but what its runs left there still counts: a restart it asked for in this boot is still pending, and
+// the setups' log goes on in the new folder. Nothing else of it comes along.
+TEST(DataFolder, AnEarlierVersionsFolderMovedAsideHandsOnItsPendingRestartAndLog) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  const struct {
+    const char* name;
+    std::string marker;  // "": none; "empty": the earlier version's empty marker
+    bool beforeBoot;
+    bool pending;
+  } cases[] = {
+      {"the earlier version's marker of this boot", "empty", false, true},
+      {"the earlier version's marker of an earlier boot", "empty", true, false},
+      {"a stamped marker of this boot", MarkerStamp(CurrentBootTime()), false, true},
+      {"a stamped marker of an earlier boot", MarkerStamp(CurrentBootTime() - 3600), false, false},
+      {"no marker", "", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!MakeEarlierDataFolder(c.marker, c.beforeBoot)) {
+      RemoveTree(vendor);
+      GTEST_SKIP() << "this file system keeps no rule that lets everyone write";
+    }
+    const std::string folder = GetCommonDataFolder();
+    ASSERT_EQ(vendor + "\\Orvo Suite III\\", folder);
+    const std::string aside = vendor + "\\Orvo Suite III.moved1\\";
+    EXPECT_EQ("the earlier uninstaller", ReadTextFile(aside + "Setup.exe"));
+    EXPECT_EQ(c.pending, IsRestartPending());
+    EXPECT_EQ(c.pending, FileExists(folder + "lock"));
+    unsigned long long stamped = 0;
+    if (c.pending) {
+      EXPECT_TRUE(ReadMarkerStamp(ReadTextFile(folder + "lock"), stamped)) << "made anew, stamped";
+    }
+    EXPECT_EQ("what the earlier setups logged\r\n", ReadTextFile(folder + "install.log"));
+    for (const char* planted : {"Setup.exe", "version.dll", "DrvResource"}) {
+      EXPECT_FALSE(FileExists(folder + planted) || FolderExists(folder + planted)) << planted;
+    }
+    EXPECT_EQ(FolderRules::kAdministratorsOnly, JudgeFolderRules(vendor));
+    EXPECT_EQ(FolderRules::kAdministratorsOnly, JudgeFolderRules(folder.substr(0, folder.size() - 1)));
+    ::DeleteFileA((folder + "lock").c_str());
+  }
+  RemoveTree(vendor);
+}
+
+// A marker or a log that is a second name of a file elsewhere was not made by the earlier version's run: it
+// asks for no restart and is not copied where users may read it.
+TEST(DataFolder, AMovedFoldersMarkerOrLogWithASecondNameIsNotCarried) {
+  const std::string vendor = AppDataFolder() + "VINTRAL";
+  if (!MakeEarlierDataFolder("", false)) {
+    RemoveTree(vendor);
+    GTEST_SKIP() << "this file system keeps no rule that lets everyone write";
+  }
+  const std::string folder = vendor + "\\Orvo Suite III\\";
+  TempDir temp;
+  WriteTextFile(temp.Path() + "secret.txt", "someone else's");
+  ::DeleteFileA((folder + "install.log").c_str());
+  if (!::CreateHardLinkA((folder + "install.log").c_str(), (temp.Path() + "secret.txt").c_str(), nullptr) ||
+      !::CreateHardLinkA((folder + "lock").c_str(), (temp.Path() + "secret.txt").c_str(), nullptr)) {
+    RemoveTree(vendor);
+    GTEST_SKIP() << "this file system makes no hard links (" << ::GetLastError() << ")";
+  }
+  ASSERT_EQ(folder, GetCommonDataFolder());
+  EXPECT_FALSE(IsRestartPending());
+  EXPECT_FALSE(FileExists(folder + "install.log"));
+  RemoveTree(vendor);
+}
+
+// A marker someone else put in the earlier version's open folder asks for nothing (the owner is what tells
+// it; Wine keeps none).
+TEST_F(DataFolderTest, AMovedFoldersMarkerSomeoneElseMadeIsNotHonoured) {
+  (void)MakeEarlierDataFolder("empty", false);
+  const std::string folder = AppDataFolder() + "VINTRAL\\Orvo Suite III\\";
+  if (!SetOwner(folder + "lock", kUsers)) GTEST_SKIP() << "this file system keeps no owner as set";
+  ASSERT_EQ(folder, GetCommonDataFolder());
+  EXPECT_FALSE(IsRestartPending());
+  EXPECT_FALSE(FileExists(folder + "lock"));
 }

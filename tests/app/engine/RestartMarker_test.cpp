@@ -229,3 +229,22 @@ TEST(RestartMarkerStamp, ReadsBackOnlyWhatItWrote) {
     EXPECT_EQ(7u, boot) << "left untouched: " << content;
   }
 }
+
+// A marker found in a folder moved aside is honoured only when it was made in this boot: stamped with it,
+// or (an earlier version's, without a stamp) written since the boot started.
+TEST(RestartMarkerStamp, OnlyAMarkerOfThisBootIsCarriedOver) {
+  const unsigned long long boot = CurrentBootTime();
+  const struct {
+    const char* name;
+    std::string content;
+    unsigned long long written;
+    bool ofThisBoot;
+  } cases[] = {
+      {"stamped with this boot", MarkerStamp(boot), boot - 86400, true},
+      {"stamped with a boot an hour earlier, written now", MarkerStamp(boot - 3600), boot + 60, false},
+      {"no stamp, written since the boot", "", boot + 60, true},
+      {"no stamp, written a day before the boot", "", boot - 86400, false},
+      {"unreadable stamp, written a day before the boot", "boot soon\r\n", boot - 86400, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.ofThisBoot, IsMarkerOfThisBoot(c.content, c.written)) << c.name;
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <aclapi.h>
 #include <objbase.h>
 #include <shlobj.h>
 
@@ -249,4 +250,74 @@ TEST(RemoveDataFolder, AFolderWithNothingInUseGoesAtOnceWithoutAMarker) {
   helper.UninstallComplete(data);
   EXPECT_FALSE(FolderExists(data));
   RemoveSuiteTraces();
+}
+
+namespace {
+
+// Gives everyone every right on the folder (Wine keeps that rule in the Unix mode bits); false when the
+// file system shows no such rule afterwards.
+bool OpenToEveryone(const std::string& folder) {
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof sid;
+  ::CreateWellKnownSid(WinWorldSid, nullptr, sid, &size);
+  BYTE buffer[256];
+  PACL acl = reinterpret_cast<PACL>(buffer);
+  ::InitializeAcl(acl, sizeof buffer, ACL_REVISION);
+  ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid);
+  ::SetNamedSecurityInfoA(const_cast<char*>(folder.c_str()), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
+                          nullptr);
+  return JudgeFolderRules(folder) != FolderRules::kAdministratorsOnly;
+}
+
+}  // namespace
+
+// Between the swap's two renames the suite's name is free in the vendor folder: the swap happens only while
+// nobody else can put anything there. An open vendor folder leaves the old copy as it was.
+TEST_F(SetupHelperTest, TheCopyIsSwappedInOnlyBelowAVendorFolderOnlyAdministratorsCanChange) {
+  const std::string data = GetCommonDataFolder();
+  WriteTextFile(data + "Setup.exe", "old setup program");
+  const std::string vendor = data.substr(0, data.size() - std::string("Orvo Suite III\\").size() - 1);
+  if (!OpenToEveryone(vendor)) GTEST_SKIP() << "this file system keeps no rule that lets everyone write";
+  CSetupHelper helper(m_package, "3.00.12");
+  EXPECT_FALSE(helper.InstallComplete(m_install, data));
+  EXPECT_EQ("old setup program", ReadTextFile(data + "Setup.exe"));
+  EXPECT_EQ(std::vector<std::string>{"Orvo Suite III"}, FolderNames(vendor + "\\"));
+  // Made ready again (its rules reset), the vendor folder takes the swap.
+  ASSERT_EQ(data, GetCommonDataFolder());
+  EXPECT_TRUE(helper.InstallComplete(m_install, data));
+  EXPECT_EQ("setup program", ReadTextFile(data + "Setup.exe"));
+}
+
+// The entry and the uninstall shortcut name the data folder's copy: a registered suite whose copy went (an
+// earlier version's folder moved aside) gets this package's, checked as an install's is; otherwise nothing
+// is copied.
+TEST_F(SetupHelperTest, AMissingUninstallerOfARegisteredSuiteIsMadeAgain) {
+  const struct {
+    const char* name;
+    bool registered;
+    const char* copy;  // what the data folder holds as Setup.exe; null: nothing
+    bool made;
+  } cases[] = {
+      {"registered, no copy", true, nullptr, true},
+      {"registered, a copy there", true, "the copy there", false},
+      {"not registered", false, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    const std::string data = GetCommonDataFolder();
+    if (c.copy != nullptr) WriteTextFile(data + "Setup.exe", c.copy);
+    CRegUnInstall entry("3.00.11");
+    if (c.registered) {
+      ASSERT_TRUE(entry.Register());
+    }
+    CSetupHelper helper(m_package, "3.00.12");
+    EXPECT_EQ(c.made, helper.RestoreUninstaller(data));
+    EXPECT_EQ(c.made ? "setup program" : c.copy != nullptr ? c.copy : "", ReadTextFile(data + "Setup.exe"));
+    EXPECT_EQ(c.made, FileExists(data + "LangFiles\\English\\English.ini"));
+    if (c.registered) {
+      EXPECT_EQ("3.00.11", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayVersion")) << "entry unchanged";
+    }
+  }
 }
