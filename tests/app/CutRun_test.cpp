@@ -65,6 +65,25 @@ void ListFiles(const std::string& folder, const std::string& below, std::vector<
   } while (::FindNextFileA(find.Get(), &data));
 }
 
+// Milliseconds since midnight of a log line's stamp (yyyy-MM-dd HH:mm:ss.fff).
+int StampMs(const std::string& stamp) {
+  if (stamp.size() < 23) return 0;
+  return ((std::stoi(stamp.substr(11, 2)) * 60 + std::stoi(stamp.substr(14, 2))) * 60 + std::stoi(stamp.substr(17, 2))) *
+             1000 +
+         std::stoi(stamp.substr(20, 3));
+}
+
+// How long one application's step took in a run's log: from its "Installing" line to its result; -1 when
+// the log lacks either.
+int AppStepMs(const RunLogFile& log, const std::string& shown, const std::string& name) {
+  int from = -1;
+  for (size_t i = 0; i < log.lines.size(); ++i) {
+    if (log.lines[i] == "Installing " + shown) from = StampMs(log.stamps[i]);
+    if (from >= 0 && log.lines[i].rfind(name + ": install", 0) == 0) return StampMs(log.stamps[i]) - from;
+  }
+  return -1;
+}
+
 int FailedParts() {
   const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
   int failed = 0;
@@ -78,7 +97,8 @@ protected:
   // Alpha's setup runs.
   void MakeCutPackage(int alphaRunMs = 0) {
     SuitePackageOptions options;
-    options.withSkin = false;  // silent runs only
+    options.withSkin = false;     // silent runs only
+    options.withDrivers = false;  // no helper service, whose start costs Wine a second at every run
     SuitePackage& package = MakePackage(options);
     const std::string knobs = "RunMs=" + std::to_string(alphaRunMs) + "\r\n";
     package.AddApp(FixtureApp("Keystone", AppSetupIniText("Keystone", "3.00.12", "Size=40MB\r\n")));
@@ -90,11 +110,13 @@ protected:
             const std::string& pointsFile = "") {
     const ScopedEnvironment at("ORVO_CUT_AT", cutAt);
     const ScopedEnvironment log("ORVO_CUT_LOG", pointsFile);
+    const ULONGLONG start = ::GetTickCount64();
     SetupRun run;
     Ended ended;
     if (!run.Start(exe, args)) return ended;
     ended.pid = run.Pid();
     ended.exitCode = run.WaitForExit(kRunMs);
+    m_runMs += ::GetTickCount64() - start;
     EXPECT_TRUE(run.Boxes().empty()) << "a silent run showed a box";
     return ended;
   }
@@ -107,9 +129,19 @@ protected:
 
   // The restart every run's marker asks for; what the suite's runs left running ends first.
   void Restart() {
+    const ULONGLONG start = ::GetTickCount64();
     EndProcessesBelow(Package().Root(), 5000);
     EndProcessesBelow(SuiteDataFolder(), 5000);
-    ASSERT_TRUE(SimulateRestart());
+    char system[MAX_PATH] = {};
+    ::GetSystemDirectoryA(system, MAX_PATH);
+    const rook::ScopedHandle boot = StartProgram(std::string(system) + "\\wineboot.exe", "-r");
+    ASSERT_TRUE(boot) << ::GetLastError();
+    const DWORD waited = ::WaitForSingleObject(boot.Get(), 120000);
+    DWORD code = 0;
+    ::GetExitCodeProcess(boot.Get(), &code);
+    ASSERT_EQ(WAIT_OBJECT_0, waited) << "wait " << waited << " error " << ::GetLastError();
+    ASSERT_EQ(0u, code) << "wineboot exit code " << code;
+    m_restartMs += ::GetTickCount64() - start;
   }
 
   // The first install, then what the machine's owner keeps beside the suite.
@@ -138,6 +170,17 @@ protected:
     }
     return points;
   }
+  // Those ORVO_CUT_POINTS names (separated by commas), to look at a few; all when it is not set.
+  static std::vector<std::string> Chosen(const std::vector<std::string>& points) {
+    char only[4096] = {};
+    if (::GetEnvironmentVariableA("ORVO_CUT_POINTS", only, sizeof only) == 0) return points;
+    const std::string chosen = "," + std::string(only) + ",";
+    std::vector<std::string> kept;
+    for (const std::string& point : points) {
+      if (chosen.find("," + point + ",") != std::string::npos) kept.push_back(point);
+    }
+    return kept;
+  }
 
   void ExpectForeignKept() {
     EXPECT_TRUE(FileExists(m_root + kForeignNote));
@@ -151,6 +194,8 @@ protected:
     ListFiles(Package().Root(), "", package);
     ASSERT_FALSE(package.empty());
     for (const auto& file : package) {
+      // The substitutes' own records of their starts, which grow beside them.
+      if (file.first.size() > 4 && file.first.compare(file.first.size() - 4, 4, ".log") == 0) continue;
       WIN32_FILE_ATTRIBUTE_DATA copy = {};
       ASSERT_TRUE(::GetFileAttributesExA((folder + file.first).c_str(), GetFileExInfoStandard, &copy))
           << folder + file.first << " is missing";
@@ -246,6 +291,8 @@ protected:
   std::string m_root;
   std::string m_foreignLink;
   std::vector<int> m_repairMs;
+  ULONGLONG m_runMs = 0;      // spent in the setup program's runs
+  ULONGLONG m_restartMs = 0;  // spent in simulated restarts
 };
 
 }  // namespace
@@ -257,7 +304,9 @@ TEST_F(CutRun, EveryPointOfAnInstallAndAnUninstallIsRecovered) {
   const std::string installPoints = m_scratch.Path() + "install-points.txt";
   const std::string uninstallPoints = m_scratch.Path() + "uninstall-points.txt";
   InstallSuite();
-  ASSERT_EQ(3010, Install("", installPoints).exitCode);
+  const Ended recorded = Install("", installPoints);
+  ASSERT_EQ(3010, recorded.exitCode);
+  const int appStepMs = AppStepMs(FindRunLog(recorded.pid), "Orvo Alpha", "Alpha");
   Restart();
   const std::vector<std::string> install = Points(installPoints);
   for (const char* named : {"marker", "setup.before:Keystone", "setup.after:Alpha", "version.before", "copy.begun",
@@ -269,7 +318,7 @@ TEST_F(CutRun, EveryPointOfAnInstallAndAnUninstallIsRecovered) {
 
   int points = 0;
   int recovered = 0;
-  for (const std::string& point : install) {
+  for (const std::string& point : Chosen(install)) {
     ++points;
     EXPECT_EQ(static_cast<int>(kCutExitCode), Install(point).exitCode) << point;
     recovered += ExpectRecovered("install " + point) ? 1 : 0;
@@ -282,7 +331,7 @@ TEST_F(CutRun, EveryPointOfAnInstallAndAnUninstallIsRecovered) {
                             "datafolder.removed"}) {
     EXPECT_NE(uninstall.end(), std::find(uninstall.begin(), uninstall.end(), named)) << named;
   }
-  for (const std::string& point : uninstall) {
+  for (const std::string& point : Chosen(uninstall)) {
     ++points;
     EXPECT_EQ(static_cast<int>(kCutExitCode), Uninstall(point).exitCode) << point;
     recovered += ExpectRecovered("uninstall " + point) ? 1 : 0;
@@ -290,10 +339,13 @@ TEST_F(CutRun, EveryPointOfAnInstallAndAnUninstallIsRecovered) {
 
   std::sort(m_repairMs.begin(), m_repairMs.end());
   std::printf("cut.points %d\ncut.recovered %d\n", points, recovered);
+  std::printf("(runs %llu ms, restarts %llu ms)\n", m_runMs, m_restartMs);
   if (!m_repairMs.empty()) {
     std::printf("cut.repair_ms.median %d\ncut.repair_ms.max %d\n", m_repairMs[m_repairMs.size() / 2],
                 m_repairMs.back());
   }
+  // For scale: one application's step of the same program (the quick build: its fixed pauses shortened).
+  std::printf("cut.app_step_ms %d\n", appStepMs);
   EXPECT_EQ(points, recovered);
 }
 
