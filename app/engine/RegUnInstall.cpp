@@ -160,8 +160,7 @@ bool CRegUnInstall::Register(const EntryDetails& details) {
                          (details.installFolder.empty() || text("InstallLocation", details.installFolder)) &&
                          number("EstimatedSize", kb < 4294967295.0 ? static_cast<DWORD>(kb) : 0xFFFFFFFFu) &&
                          (details.installDate.empty() || text("InstallDate", details.installDate)) &&
-                         text("ModifyPath", ModifyPath(dataFolder)) && number("NoModify", 0) &&
-                         number("NoRepair", 0) &&
+                         text("ModifyPath", ModifyPath(dataFolder)) && number("NoModify", 0) && number("NoRepair", 0) &&
                          (details.urlInfoAbout.empty() || text("URLInfoAbout", details.urlInfoAbout));
     if (!written) return dropStaged();
     entry.Flush();
@@ -180,7 +179,8 @@ bool CRegUnInstall::PutStagedEntryInPlace() {
   bool named = false;
   {
     rook::RegAccessor entry;
-    named = entry.Open(HKEY_LOCAL_MACHINE, StagingEntryKey(), false, false) && entry.WriteString("DisplayName", kDisplayName);
+    named = entry.Open(HKEY_LOCAL_MACHINE, StagingEntryKey(), false, false) &&
+            entry.WriteString("DisplayName", kDisplayName);
     entry.Flush();
   }
   CutPoint("entry.named");

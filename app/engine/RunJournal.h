@@ -15,8 +15,8 @@ inline constexpr char kSwap[] = "Orvo Suite III swap";
 inline constexpr char kEntry[] = "Orvo Suite III entry";
 
 // Steps of the swap, in order.
-inline constexpr char kSwapCopying[] = "copying";  // the new copy is being built beside the data folder
-inline constexpr char kSwapReady[] = "ready";      // the new copy is complete and checked
+inline constexpr char kSwapCopying[] = "copying";     // the new copy is being built beside the data folder
+inline constexpr char kSwapReady[] = "ready";         // the new copy is complete and checked
 inline constexpr char kSwapOldMoved[] = "old moved";  // the data folder has been renamed aside
 inline constexpr char kSwapInPlace[] = "in place";    // the new copy is the data folder; the old one may remain
 // Steps of the entry.

@@ -68,7 +68,8 @@ void ListFiles(const std::string& folder, const std::string& below, std::vector<
 // Milliseconds since midnight of a log line's stamp (yyyy-MM-dd HH:mm:ss.fff).
 int StampMs(const std::string& stamp) {
   if (stamp.size() < 23) return 0;
-  return ((std::stoi(stamp.substr(11, 2)) * 60 + std::stoi(stamp.substr(14, 2))) * 60 + std::stoi(stamp.substr(17, 2))) *
+  return ((std::stoi(stamp.substr(11, 2)) * 60 + std::stoi(stamp.substr(14, 2))) * 60 +
+          std::stoi(stamp.substr(17, 2))) *
              1000 +
          std::stoi(stamp.substr(20, 3));
 }
@@ -102,7 +103,8 @@ protected:
     SuitePackage& package = MakePackage(options);
     const std::string knobs = "RunMs=" + std::to_string(alphaRunMs) + "\r\n";
     package.AddApp(FixtureApp("Keystone", AppSetupIniText("Keystone", "3.00.12", "Size=40MB\r\n")));
-    package.AddApp(FixtureApp("Alpha", AppSetupIniText("Alpha", "1.0", "DisplayName=Orvo Alpha\r\nSize=10MB\r\n", knobs)));
+    package.AddApp(
+        FixtureApp("Alpha", AppSetupIniText("Alpha", "1.0", "DisplayName=Orvo Alpha\r\nSize=10MB\r\n", knobs)));
   }
 
   // Starts exe with args, cut at cutAt when given, the points it passes listed in pointsFile when given.
@@ -155,8 +157,8 @@ protected:
     m_foreignLink = vendorPrograms + kForeignLink;
     ASSERT_TRUE(WriteTextFile(m_foreignLink, "kept"));
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kForeignEntry, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                               &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kForeignEntry, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                               nullptr, &key, nullptr));
     ::RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>("Other Tool"), 11);
     ::RegCloseKey(key);
     Restart();
@@ -309,10 +311,10 @@ TEST_F(CutRun, EveryPointOfAnInstallAndAnUninstallIsRecovered) {
   const int appStepMs = AppStepMs(FindRunLog(recorded.pid), "Orvo Alpha", "Alpha");
   Restart();
   const std::vector<std::string> install = Points(installPoints);
-  for (const char* named : {"marker", "setup.before:Keystone", "setup.after:Alpha", "version.before", "copy.begun",
-                            "copy.checked", "swap.old-moved", "swap.new-in-place", "swap.old-deleted",
-                            "shortcuts.before", "shortcuts.after", "entry.value:UninstallString", "entry.written",
-                            "entry.old-removed", "entry.named", "entry.in-place"}) {
+  for (const char* named :
+       {"marker", "setup.before:Keystone", "setup.after:Alpha", "version.before", "copy.begun", "copy.checked",
+        "swap.old-moved", "swap.new-in-place", "swap.old-deleted", "shortcuts.before", "shortcuts.after",
+        "entry.value:UninstallString", "entry.written", "entry.old-removed", "entry.named", "entry.in-place"}) {
     EXPECT_NE(install.end(), std::find(install.begin(), install.end(), named)) << named;
   }
 
