@@ -12,6 +12,7 @@
 #include "engine/PackageFile.h"
 #include "engine/RegUnInstall.h"
 #include "engine/RestartMarker.h"
+#include "engine/RestartOperations.h"
 #include "engine/RunJournal.h"
 #include "engine/SetupManager.h"
 #include "engine/Shortcut.h"
@@ -81,85 +82,6 @@ void MoveRunFiles(const std::string& from, const std::string& to, bool swapping 
     ::MoveFileExA(source.c_str(), (to + "\\" + name).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (swapping) CutPoint(std::string("swap.moved:") + name);
   }
-}
-
-const char kPendingRenames[] = "PendingFileRenameOperations";
-const char kSessionManager[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-
-// The system's own form of a path in its list of operations for the next restart.
-std::wstring NativePath(const std::string& path) { return L"\\??\\" + ToWideString(path); }
-
-// The operations the system carries out at the next restart: pairs of strings, source then target (empty
-// for a deletion). False when there are none or they cannot be read.
-bool ReadRestartOperations(rook::RegAccessor& session, std::vector<std::wstring>& entries) {
-  DWORD type = 0;
-  DWORD bytes = 0;
-  if (::RegQueryValueExW(session.Get(), L"PendingFileRenameOperations", nullptr, &type, nullptr, &bytes) !=
-          ERROR_SUCCESS ||
-      type != REG_MULTI_SZ || bytes == 0) {
-    return false;
-  }
-  std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 2, L'\0');
-  if (::RegQueryValueExW(session.Get(), L"PendingFileRenameOperations", nullptr, &type,
-                         reinterpret_cast<BYTE*>(data.data()), &bytes) != ERROR_SUCCESS) {
-    return false;
-  }
-  // The list ends with an empty string.
-  for (size_t at = 0; at < bytes / sizeof(wchar_t);) {
-    std::wstring entry(data.data() + at);
-    at += entry.size() + 1;
-    entries.push_back(std::move(entry));
-  }
-  while (!entries.empty() && entries.back().empty()) entries.pop_back();
-  if (entries.size() % 2 != 0) entries.emplace_back();
-  return true;
-}
-
-bool IsRenameOf(const std::vector<std::wstring>& entries, size_t i, const std::wstring& source) {
-  return !entries[i + 1].empty() && ::lstrcmpiW(entries[i].c_str(), source.c_str()) == 0;
-}
-
-// Whether the system still has to rename from (no trailing backslash) at the next restart: once the
-// machine has restarted, the rename is no longer listed.
-bool IsRenamedAtRestart(const std::string& from) {
-  rook::RegAccessor session;
-  std::vector<std::wstring> entries;
-  if (!session.OpenForRead(HKEY_LOCAL_MACHINE, kSessionManager) || !ReadRestartOperations(session, entries)) {
-    return false;
-  }
-  for (size_t i = 0; i < entries.size(); i += 2) {
-    if (IsRenameOf(entries, i, NativePath(from))) return true;
-  }
-  return false;
-}
-
-// Drops the rename of from (no trailing backslash) from the operations the system carries out at the next
-// restart; what other programs asked for stays as it was.
-void CancelRenameAtRestart(const std::string& from) {
-  rook::RegAccessor session;
-  std::vector<std::wstring> entries;
-  if (!session.Open(HKEY_LOCAL_MACHINE, kSessionManager, false, false) || !ReadRestartOperations(session, entries)) {
-    return;
-  }
-  const std::wstring source = NativePath(from);
-  std::wstring kept;
-  bool dropped = false;
-  for (size_t i = 0; i < entries.size(); i += 2) {
-    if (IsRenameOf(entries, i, source)) {
-      dropped = true;
-      continue;
-    }
-    kept += entries[i] + L'\0' + entries[i + 1] + L'\0';
-  }
-  if (!dropped) return;
-  if (kept.empty()) {
-    ::RegDeleteValueA(session.Get(), kPendingRenames);
-  } else {
-    kept += L'\0';
-    ::RegSetValueExW(session.Get(), L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
-                     reinterpret_cast<const BYTE*>(kept.data()), static_cast<DWORD>(kept.size() * sizeof(wchar_t)));
-  }
-  session.Flush();
 }
 
 bool IsBelow(const std::string& path, const std::string& folder) {
@@ -397,7 +319,7 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
   if (hadFolder) {
     // Between the two renames the entry's uninstaller is not there: a restart meanwhile (the power
     // switch) puts the new copy in place by itself, before anyone can start the entry.
-    const bool scheduled = ::MoveFileExA(staging.c_str(), folder.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT) != FALSE;
+    const bool scheduled = RenameAtRestart(staging, folder);
     if (!scheduled) rook::Log("The new uninstaller copy could not be left to the next restart: " + staging);
     // The marker moves into the new copy: its deletion at the restart must follow that rename too.
     const std::string marker = GetRestartMarkerPath();

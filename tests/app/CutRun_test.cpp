@@ -184,6 +184,13 @@ protected:
     return kept;
   }
 
+  // No journal of a run is left once a run has ended.
+  static void ExpectNoJournal() {
+    for (const char* value : {"Orvo Suite III run", "Orvo Suite III swap", "Orvo Suite III entry"}) {
+      EXPECT_TRUE(RegReadString("SOFTWARE\\VINTRAL", value).empty()) << value;
+    }
+  }
+
   void ExpectForeignKept() {
     EXPECT_TRUE(FileExists(m_root + kForeignNote));
     EXPECT_TRUE(FileExists(m_foreignLink));
@@ -242,6 +249,7 @@ protected:
     EXPECT_FALSE(RegKeyExists(CRegUnInstall::StagingEntryKey()));
     EXPECT_FALSE(FolderExists(SuiteShortcutFolder()));
     for (const char* app : kApps) EXPECT_FALSE(FolderExists(m_root + app + "\\AppSetup")) << app;
+    ExpectNoJournal();
     ExpectForeignKept();
     Restart();
     const std::string data = SuiteDataFolder();
@@ -271,6 +279,7 @@ protected:
     EXPECT_FALSE(RegKeyExists(CRegUnInstall::StagingEntryKey()));
     EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Orvo Suite 3.lnk"));
     EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
+    ExpectNoJournal();
     ExpectForeignKept();
     Restart();
   }
