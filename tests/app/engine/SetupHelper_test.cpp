@@ -262,7 +262,9 @@ TEST_F(SetupHelperTest, TheNextStartFinishesOrRollsBackACutSwap) {
     const char* kept;  // whose file the data folder holds afterwards
   } cases[] = {
       {"copying", true, true, false, "old"},     // the new copy never complete
+      {"copying", true, false, false, "old"},    // cut before the new copy's folder was made
       {"ready", true, true, false, "old"},       // complete, the renames not begun
+      {"ready", false, true, false, "new"},      // a first install's copy, complete: put in place
       {"old moved", false, true, true, "new"},   // cut between the renames: finished
       {"old moved", false, false, true, "old"},  // the new copy lost: rolled back
       {"in place", true, false, true, "new"},    // only the earlier copy to delete
