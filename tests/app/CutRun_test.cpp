@@ -225,6 +225,22 @@ protected:
     return quiet.substr(1, quiet.find('"', 1) - 1);
   }
 
+  // What a reader of the installed-programs list sees: at most one entry of the suite (a key with its
+  // display name), and that one whole.
+  void ExpectNoHalfEntry() {
+    const std::string base = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    int listed = 0;
+    for (const std::string& name : RegSubKeys(base)) {
+      if (RegReadString(base + name, "DisplayName") != "Orvo Suite 3") continue;
+      ++listed;
+      for (const char* value : {"UninstallString", "QuietUninstallString", "DisplayIcon", "Publisher", "DisplayVersion",
+                                "ModifyPath", "InstallLocation"}) {
+        EXPECT_FALSE(RegReadString(base + name, value).empty()) << name << " is listed without " << value;
+      }
+    }
+    EXPECT_LE(listed, 1);
+  }
+
   // The next start's log says the cut run did not end, and how long its repair took.
   void ExpectToldAndRepaired(DWORD pid) {
     const RunLogFile log = FindRunLog(pid);
@@ -289,6 +305,7 @@ protected:
   bool ExpectRecovered(const std::string& point) {
     SCOPED_TRACE("cut at " + point);
     const int failedBefore = FailedParts();
+    ExpectNoHalfEntry();
     Restart();
     const bool uninstalled = UninstallThroughTheEntry(true);
     InstallAndExpectWhole(!uninstalled);
