@@ -10,6 +10,7 @@
 
 #include "engine/AppNames.h"
 #include "engine/CommandLine.h"
+#include "engine/CutRecovery.h"
 #include "engine/DataFolder.h"
 #include "engine/InstanceGuard.h"
 #include "engine/PackageFile.h"
@@ -240,6 +241,9 @@ int SetupMain(HINSTANCE) {
           {kInstanceMutex, kGlobalInstanceMutex, kInstanceNamespace, L"2DFD4EB9-2C7F-4CFA-A409-3F8D23140516"})) {
     return EndWith(ExitCodeOf(StartOutcome::kAlreadyRunning));
   }
+  // No other instance runs now: what a run cut short left is finished before anything looks at it (the
+  // restart marker, the data folder, the entry).
+  RecoverCutRun();
 
   // The uninstaller copy cannot move its own folder aside: when others may have changed it, nothing from
   // there is run or loaded, not even the driver installers of the start-up.

@@ -21,10 +21,13 @@ public:
   // suiteVersion: what the entry shows as the suite's version (version.ini's "version").
   explicit CRegUnInstall(std::string suiteVersion);
 
-  // Removes the legacy entry when it is the suite's own, then writes the current entry's values in
-  // order; false when the key cannot be opened or a write fails. An entry made by this call is removed
-  // again when a write fails; one that was there before keeps what was written.
+  // Removes the legacy entry when it is the suite's own, then writes the current entry whole: its values
+  // (beside what an earlier entry held) under a key of their own, which then replaces the earlier entry;
+  // false when the key cannot be opened or a write fails, and then the earlier entry stays as it was.
   [[nodiscard]] bool Register(const EntryDetails& details = {});
+  // The next start's repair of a registration that was cut short (its journal says how far it got): an
+  // entry whose values were all written is put in place, one cut short dropped. True when it put one in place.
+  static bool FinishCutRegister();
   // Removes the legacy entry (when ours) and the current entry.
   [[nodiscard]] bool Unregister();
   // Deletes the legacy entry only when its display name and publisher are the suite's.
@@ -46,7 +49,12 @@ public:
 
   static const std::string& LegacyEntryKey();
   static const std::string& CurrentEntryKey();
+  // Where the entry is written before it is renamed into place.
+  static const std::string& StagingEntryKey();
 
 private:
+  // The written entry renamed into the current entry's place; true when it is there.
+  static bool PutStagedEntryInPlace();
+
   std::string m_suiteVersion;
 };

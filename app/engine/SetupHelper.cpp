@@ -6,12 +6,15 @@
 #include <memory>
 #include <vector>
 
+#include "engine/CutPoint.h"
 #include "engine/DataFolder.h"
 #include "engine/FolderOperations.h"
 #include "engine/InstalledState.h"
 #include "engine/PackageFile.h"
 #include "engine/RegUnInstall.h"
 #include "engine/RestartMarker.h"
+#include "engine/RestartOperations.h"
+#include "engine/RunJournal.h"
 #include "engine/SetupManager.h"
 #include "engine/Shortcut.h"
 #include "engine/SuiteKeys.h"
@@ -69,11 +72,16 @@ bool IsPlainSingleFile(const std::string& path) {
 }
 
 // Moves the run's files (plain files only) from one folder to another, both without a trailing backslash.
-void MoveRunFiles(const std::string& from, const std::string& to) {
+// The swap passes a cut point after each move; the next start's repair does not replace what the new
+// copy already holds.
+void MoveRunFiles(const std::string& from, const std::string& to, bool swapping = false, bool replace = true,
+                  bool withMarker = true) {
   for (const char* name : kRunFiles) {
+    if (!withMarker && std::string(name) == "lock") continue;
     const std::string source = from + "\\" + name;
     if (!IsPlainSingleFile(source)) continue;
-    ::MoveFileExA(source.c_str(), (to + "\\" + name).c_str(), MOVEFILE_REPLACE_EXISTING);
+    ::MoveFileExA(source.c_str(), (to + "\\" + name).c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (swapping) CutPoint(std::string("swap.moved:") + name);
   }
 }
 
@@ -226,7 +234,9 @@ bool CSetupHelper::InstallComplete(const std::string& installFolder, const std::
         "entry and the Start-menu shortcuts stay as they were");
     return false;
   }
+  CutPoint("shortcuts.before");
   m_ShortCut->CreateShortcuts(installFolder, dataFolder);
+  CutPoint("shortcuts.after");
   const std::string shortcuts = CShortCut::GetShortcutFolder();
   const bool made =
       rook::FileExists(shortcuts + "Orvo Suite 3.lnk") && rook::FileExists(shortcuts + "Uninstall Orvo Suite 3.lnk");
@@ -248,11 +258,15 @@ bool CSetupHelper::InstallComplete(const std::string& installFolder, const std::
 void CSetupHelper::UninstallComplete(const std::string& dataFolder, const std::vector<std::string>& appNames) {
   m_ShortCut->RemoveShortcuts();
   rook::Log("Start-menu shortcuts removed");
+  CutPoint("shortcuts.removed");
   rook::Log(m_RegUnInstall->Unregister() ? "Installed-programs entry removed"
                                          : "Installed-programs entry could not be removed");
+  CutPoint("entry.removed");
   DeleteSuiteKey(appNames);
   rook::Log("Suite key removed, as far as it held only what the suite made");
+  CutPoint("suitekey.removed");
   RemoveDataFolder(dataFolder);
+  CutPoint("datafolder.removed");
 }
 
 bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
@@ -273,25 +287,31 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     return true;
   }
   // Built apart with the data folder's rules and put in place whole: a copy cut short never stands where
-  // the uninstall entry points, and nothing anyone else left in the old folder survives.
+  // the uninstall entry points, and nothing anyone else left in the old folder survives. Each step is
+  // written down first, so that the next start can finish a swap that was cut short (FinishCutSwap).
   const std::string staging = folder + ".new";
+  (void)WriteJournal(journal::kSwap, journal::kSwapCopying);
   if (!CreateFreshDataFolder(staging)) {
+    ClearJournal(journal::kSwap);
     rook::Log("Uninstaller copy not made: no folder to build it in: " + staging);
     return false;
   }
   // Held from here until it is in place: whoever may delete or rename what the vendor folder holds cannot
   // swap it for a link while we copy into it and rename it.
   HeldFolder held(staging);
+  CutPoint("copy.begun");
+  const bool copied = held.Held() && CopyFolderContents(m_packageFolder, staging + "\\");
+  CutPoint("copy.copied");
   // The copy's programs are what the uninstall entry later runs as administrator: they are checked where
   // only administrators can change them, after the copy, not in the package they came from.
-  if (!held.Held() || !CopyFolderContents(m_packageFolder, staging + "\\") ||
-      !HoldsCompleteCopy(m_packageFolder, ToWideString(staging) + L"\\") ||
+  if (!copied || !HoldsCompleteCopy(m_packageFolder, ToWideString(staging) + L"\\") ||
       !CheckPackageTree(ToWideString(staging) + L"\\")) {
     // Judged before the partial copy goes: the drive lacks room for what the copy still misses.
     m_copyShortage = CopyShortageOf(m_packageFolder, staging, folder);
     if (m_copyShortage) rook::Log(DiskFullMessage(*m_copyShortage));
     held.Release();
     (void)DeleteFolder(base, staging);
+    ClearJournal(journal::kSwap);
     rook::Log(L"Uninstaller copy could not be made from " + m_packageFolder + L"; the data folder stays as it was");
     return false;
   }
@@ -299,34 +319,64 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
   if (!parent) {
     held.Release();
     (void)DeleteFolder(base, staging);
+    ClearJournal(journal::kSwap);
     rook::Log(
         "Uninstaller copy not put in place: the data folder's parent is not only administrators' to change, "
         "or cannot be held: " +
         folder);
     return false;
   }
+  (void)WriteJournal(journal::kSwap, journal::kSwapReady);
+  CutPoint("copy.checked");
   const std::string previous = folder + ".old";
   const bool hadFolder = ::GetFileAttributesA(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
   HeldFolder current(folder);
-  if (hadFolder && (!current.Held() || !FreeDataFolderPath(previous) || !current.RenameTo(previous))) {
+  if (hadFolder && (!current.Held() || !FreeDataFolderPath(previous))) {
     // Something in it is in use: the old copy stays as a whole rather than a mixture of both.
     held.Release();
     (void)DeleteFolder(base, staging);
+    ClearJournal(journal::kSwap);
     rook::Log("Uninstaller copy not put in place: the data folder is in use: " + folder);
     return false;
   }
-  if (hadFolder) MoveRunFiles(previous, staging);
+  if (hadFolder) {
+    // Between the two renames the entry's uninstaller is not there: a restart meanwhile (the power
+    // switch) puts the new copy in place by itself, before anyone can start the entry.
+    const bool scheduled = RenameAtRestart(staging, folder);
+    if (!scheduled) rook::Log("The new uninstaller copy could not be left to the next restart: " + staging);
+    // The marker moves into the new copy: its deletion at the restart must follow that rename too.
+    const std::string marker = GetRestartMarkerPath();
+    if (scheduled && rook::FileExists(marker)) ::MoveFileExA(marker.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    CutPoint("swap.restart-scheduled");
+    if (!current.RenameTo(previous)) {
+      held.Release();
+      current.Release();
+      if (scheduled) CancelRenameAtRestart(staging);
+      (void)DeleteFolder(base, staging);
+      ClearJournal(journal::kSwap);
+      rook::Log("Uninstaller copy not put in place: the data folder is in use: " + folder);
+      return false;
+    }
+    (void)WriteJournal(journal::kSwap, journal::kSwapOldMoved);
+    CutPoint("swap.old-moved");
+    MoveRunFiles(previous, staging, true);
+  }
   if (!held.RenameTo(folder)) {
     if (hadFolder) {
       MoveRunFiles(staging, previous);
       (void)current.RenameTo(folder);
+      CancelRenameAtRestart(staging);
     }
     held.Release();
     current.Release();
     (void)DeleteFolder(base, staging);
+    ClearJournal(journal::kSwap);
     rook::Log("Uninstaller copy not put in place: " + staging + " could not be renamed to " + folder);
     return false;
   }
+  (void)WriteJournal(journal::kSwap, journal::kSwapInPlace);
+  CutPoint("swap.new-in-place");
+  if (hadFolder) CancelRenameAtRestart(staging);
   held.Release();
   current.Release();
   rook::Log(L"Uninstaller copy made: " + m_packageFolder + L" to " + ToWideString(dataFolder));
@@ -334,6 +384,8 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     ScheduleForRestart(previous + "\\", std::string(), true);
     rook::Log("The previous data folder is partly in use: the rest is left to the next restart: " + previous);
   }
+  CutPoint("swap.old-deleted");
+  ClearJournal(journal::kSwap);
   return true;
 }
 
@@ -343,6 +395,55 @@ bool CSetupHelper::RestoreUninstaller(const std::string& dataFolder) {
             "Setup.exe, which is not there (a data folder others could change was moved aside with it): this "
             "package's copy takes its place");
   return CopySetupFiles(dataFolder);
+}
+
+void CSetupHelper::FinishCutSwap() {
+  const std::string step = ReadJournal(journal::kSwap);
+  if (step.empty()) return;
+  std::string folder = CommonDataFolderName();
+  const std::string base = GetCommonAppDataBase();
+  if (folder.empty() || base.empty()) return;
+  folder.pop_back();
+  const std::string staging = folder + ".new";
+  const std::string previous = folder + ".old";
+  const auto exists = [](const std::string& path) { return rook::FolderExists(path) && !IsLink(path); };
+  // A marker the previous copy still holds was made before the restart that has since renamed the new
+  // copy into place (the rename is no longer listed): it goes with that copy.
+  const bool restarted = step != journal::kSwapCopying && !IsRenamedAtRestart(staging);
+  if (step == journal::kSwapCopying) {
+    // The new copy was never complete: the data folder is as it was.
+    if (exists(staging)) (void)DeleteFolder(base, staging);
+    rook::Log("Cut swap rolled back: the unfinished new copy " + staging + " removed; the data folder stays as it was");
+  } else if (!exists(folder) && exists(staging)) {
+    // Cut between the two renames: the new copy was complete and checked; it goes in place.
+    if (exists(previous)) MoveRunFiles(previous, staging, false, false, !restarted);
+    const bool moved = HeldFolder(staging).RenameTo(folder);
+    rook::Log((moved ? "Cut swap finished: the new copy put in place: "
+                     : "Cut swap: the new copy could not be put in place: ") +
+              folder);
+    if (!moved && exists(previous) && HeldFolder(previous).RenameTo(folder)) {
+      rook::Log("Cut swap rolled back: the previous copy put back: " + folder);
+    }
+  } else if (!exists(folder) && exists(previous)) {
+    const bool moved = HeldFolder(previous).RenameTo(folder);
+    rook::Log((moved ? "Cut swap rolled back: the previous copy put back: "
+                     : "Cut swap: the previous copy could not be put back: ") +
+              folder);
+  } else if (exists(staging)) {
+    // The renames had not begun: the data folder still holds the previous copy, which stays.
+    (void)DeleteFolder(base, staging);
+    rook::Log("Cut swap rolled back: the new copy " + staging + " removed; the data folder stays as it was");
+  }
+  if (exists(folder) && exists(previous)) {
+    // The new copy is in place: what the run had in the old one comes over, the rest of it goes.
+    MoveRunFiles(previous, folder, false, false, !restarted);
+    if (!DeleteFolder(base, previous) && rook::FolderExists(previous)) {
+      ScheduleForRestart(previous + "\\", std::string(), true);
+    }
+    rook::Log("Cut swap finished: the previous copy removed: " + previous);
+  }
+  CancelRenameAtRestart(staging);
+  ClearJournal(journal::kSwap);
 }
 
 void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {

@@ -36,6 +36,10 @@ public:
   // appNames: the applications the run knows (their sub-keys of the suite key go, nothing else).
   void UninstallComplete(const std::string& dataFolder, const std::vector<std::string>& appNames = {});
 
+  // The next start's repair of a swap of the uninstaller copy that was cut short (its journal says how far
+  // it got): finished when the new copy was complete, rolled back otherwise, the leftovers removed.
+  static void FinishCutSwap();
+
   // The sizes (MB) of the applications the suite key holds as installed, the central one included, as their
   // installed descriptions give them.
   static double InstalledSizeMb();

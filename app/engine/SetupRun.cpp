@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "engine/AppCloser.h"
+#include "engine/CutPoint.h"
 #include "engine/DataFolder.h"
 #include "engine/DiskSpace.h"
 #include "engine/FolderOperations.h"
 #include "engine/InstallFolder.h"
 #include "engine/InstalledState.h"
 #include "engine/RestartMarker.h"
+#include "engine/RunJournal.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
 #include "engine/SuiteKeys.h"
@@ -111,6 +113,8 @@ RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
     observer.OnEnd(RunResult::kAppsRunning);
     return RunResult::kAppsRunning;
   }
+  // From here the run changes the machine: a start that finds this mark knows the run never ended.
+  const UnfinishedRunMark unfinished(install ? "install" : "uninstall");
   // Made here, before the setups make it with whatever rules its parent hands down.
   if (plan.prepareInstallFolder && PrepareInstallFolder(m_manager.GetRootPath()) != InstallFolderState::kReady) {
     observer.OnEnd(RunResult::kFolderRefused);
@@ -118,6 +122,7 @@ RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
   }
   // A failed marker only means the next start is not refused: the run goes on.
   if (plan.leaveMarker) LogMarker(CreateRestartMarker());
+  CutPoint("marker");
   std::unique_ptr<HeldFolder> dataFolder = HoldDataFolder();
   if (plan.recordInstallFolder) RecordInstallFolder();
 
@@ -125,7 +130,9 @@ RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
   for (const RunStep& step : plan.steps) {
     if (step.listed) observer.OnRowState(step.app, install ? RowState::kInstalling : RowState::kUninstalling);
     const int failuresBefore = m_failures;
+    CutPoint("setup.before:" + ToAnsiString(step.app.name));
     RunStepProgram(plan.mode, step, observer);
+    CutPoint("setup.after:" + ToAnsiString(step.app.name));
     if (install && m_failures != failuresBefore && !m_shortage) NoteInstallFolderShortage(step);
     if (m_installerBusy) {
       // Its setup never installed anything; before it, when it was the first, nothing of the run has.
@@ -137,7 +144,11 @@ RunResult CSetupRun::Apply(const RunPlan& plan, RunObserver& observer) {
     if (step.listed) observer.OnRowState(step.app, install ? RowState::kInstalled : RowState::kUninstalled);
   }
   // The suite's version is recorded once the run has gone through: detection rules read it.
-  if (plan.resetVersionKey && m_failures == 0) ResetVersionKey(plan.versionKey);
+  if (plan.resetVersionKey && m_failures == 0) {
+    CutPoint("version.before");
+    ResetVersionKey(plan.versionKey);
+    CutPoint("version.after");
+  }
   if (install && m_failures != 0) rook::Log("Version key left as it was: the run did not succeed");
   observer.OnComplete();
   dataFolder.reset();  // the post-run work replaces or deletes it, holding what it renames on its own
@@ -295,6 +306,7 @@ void CSetupRun::ResetVersionKey(const std::string& version) {
       if (!name.empty() && name[0] >= '0' && name[0] <= '9') (void)suiteKey.DeleteSubKeyTree(name);
     }
   }
+  CutPoint("version.removed");
   if (version.empty()) return;
   rook::RegAccessor versionKey;
   const bool made = versionKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey + version, true, false);

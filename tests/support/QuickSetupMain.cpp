@@ -3,6 +3,9 @@
 // ORVO_FAIL_CHECK_AT_WAIT, the program's first wait (during start-up: on the driver installers' thread or
 // on the window thread waiting for it) is a failed check, so a test sees how a failed assertion ends the
 // program; the other waits go on meanwhile, so there is one report.
+// When it names ORVO_CUT_AT, the program ends itself abruptly (TerminateProcess: no destructor, no clean-up,
+// exit code kCutExitCode) as it reaches the cut point of that name; ORVO_CUT_LOG names a file to which
+// every point reached is appended, one a line. The shipped Setup.exe sets no cut hook at all.
 // High contrast counts as on when SystemParametersInfo says so or when the value in which Windows keeps
 // the setting (HKEY_CURRENT_USER\Control Panel\Accessibility\HighContrast, "Flags") has
 // HCF_HIGHCONTRASTON: Wine's SystemParametersInfo reports it off whatever that value says, and refuses
@@ -11,9 +14,12 @@
 
 #include <atomic>
 #include <cwchar>
+#include <string>
 
 #include "SetupMain.h"
+#include "engine/CutPoint.h"
 #include "gui/widget/HighContrast.h"
+#include "support/CutTest.h"
 #include "support/QuickClock.h"
 #include "system/Assert.h"
 
@@ -47,6 +53,32 @@ private:
   std::atomic<bool> m_failed{false};
 };
 
+std::string CutEnvironment(const wchar_t* name) {
+  wchar_t value[MAX_PATH] = {};
+  const DWORD length = ::GetEnvironmentVariableW(name, value, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  char narrow[MAX_PATH * 3] = {};
+  ::WideCharToMultiByte(CP_UTF8, 0, value, -1, narrow, sizeof narrow, nullptr, nullptr);
+  return narrow;
+}
+
+std::string g_cutAt;
+std::string g_cutLog;
+
+void CutHere(const std::string& point) {
+  if (!g_cutLog.empty()) {
+    const HANDLE file = ::CreateFileA(g_cutLog.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      const std::string line = point + "\r\n";
+      DWORD written = 0;
+      ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+      ::CloseHandle(file);
+    }
+  }
+  if (point == g_cutAt) ::TerminateProcess(::GetCurrentProcess(), orvotest::kCutExitCode);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
@@ -58,5 +90,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                      ? static_cast<rook::Clock*>(&failing)
                      : &clock);
   (void)gs::SetHighContrastQuery(&StoredHighContrastOn);
+  g_cutAt = CutEnvironment(L"ORVO_CUT_AT");
+  g_cutLog = CutEnvironment(L"ORVO_CUT_LOG");
+  if (!g_cutAt.empty() || !g_cutLog.empty()) SetCutHook(&CutHere);
   return SetupMain(instance);
 }

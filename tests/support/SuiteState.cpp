@@ -70,6 +70,15 @@ void RemoveSuiteTraces(const std::string& installFolder) {
   RegDeleteTree(kSuiteKeyPath);
   RegDeleteTree(std::string(kUninstallBase) + kCurrentEntry);
   RegDeleteTree(std::string(kUninstallBase) + kLegacyEntry);
+  RegDeleteTree(std::string(kUninstallBase) + kCurrentEntry + ".new");
+  // The journal of an unfinished run.
+  HKEY vendor = nullptr;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VINTRAL", 0, KEY_SET_VALUE, &vendor) == ERROR_SUCCESS) {
+    rook::ScopedRegKey owned(vendor);
+    for (const char* value : {"Orvo Suite III run", "Orvo Suite III swap", "Orvo Suite III entry"}) {
+      ::RegDeleteValueA(vendor, value);
+    }
+  }
   RemoveTree(SpecialFolder(CSIDL_COMMON_PROGRAMS) + "VINTRAL");
   RemoveTree(SpecialFolder(CSIDL_COMMON_APPDATA) + "VINTRAL");
   RemoveTree(SpecialFolder(CSIDL_PROGRAM_FILES) + "VINTRAL");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/DataFolder.h"
 #include "engine/RegUnInstall.h"
 #include "support/TestUtil.h"
@@ -15,6 +17,7 @@ protected:
   static void Clean() {
     RegDeleteTree(CRegUnInstall::LegacyEntryKey());
     RegDeleteTree(CRegUnInstall::CurrentEntryKey());
+    RegDeleteTree(CRegUnInstall::StagingEntryKey());
   }
   static void WriteEntry(const std::string& key, const std::string& name, const std::string& publisher) {
     HKEY h = nullptr;
@@ -148,4 +151,51 @@ TEST(RegUnInstallValues, TheInstallDateIsYearMonthDay) {
   date.wMonth = 3;
   date.wDay = 7;
   EXPECT_EQ("20260307", CRegUnInstall::InstallDateOf(date));
+}
+
+// A registration cut short, as the next start finds it: the journal's step, the earlier entry and what was
+// written under the new entry's own name. A complete new entry goes in place; one cut short goes, and the
+// earlier entry stays as it was.
+TEST_F(RegUnInstallTest, TheNextStartFinishesOrDropsACutRegistration) {
+  const struct {
+    const char* step;
+    bool earlier;         // the earlier entry (version 2.00.1) is there
+    const char* version;  // DisplayVersion of the current entry afterwards; empty: no entry
+  } cases[] = {
+      {"writing", true, "2.00.1"},
+      {"written", true, "3.00.12"},
+      {"written", false, "3.00.12"},  // cut once the earlier entry had gone
+  };
+  const std::string key = CRegUnInstall::CurrentEntryKey();
+  const std::string staged = CRegUnInstall::StagingEntryKey();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.earlier ? ", earlier entry" : ", no entry"));
+    Clean();
+    if (c.earlier) {
+      ASSERT_TRUE(CRegUnInstall("2.00.1").Register());
+    }
+    ASSERT_FALSE(RegKeyExists(staged));
+    HKEY h = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, staged.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                               nullptr, &h, nullptr));
+    ::RegSetValueExA(h, "DisplayVersion", 0, REG_SZ, reinterpret_cast<const BYTE*>("3.00.12"), 8);
+    ::RegCloseKey(h);
+    ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VINTRAL", "Orvo Suite III entry", REG_SZ,
+                                               c.step, static_cast<DWORD>(std::strlen(c.step) + 1)));
+    EXPECT_EQ(std::string(c.step) == "written", CRegUnInstall::FinishCutRegister());
+    EXPECT_EQ(c.version, RegReadString(key, "DisplayVersion"));
+    EXPECT_EQ("Orvo Suite 3", RegReadString(key, "DisplayName"));
+    EXPECT_FALSE(RegKeyExists(staged));
+    EXPECT_TRUE(RegReadString("SOFTWARE\\VINTRAL", "Orvo Suite III entry").empty());
+  }
+}
+
+TEST_F(RegUnInstallTest, RegisterKeepsWhatTheEarlierEntryHeldBesideItsValues) {
+  ASSERT_TRUE(CRegUnInstall("2.00.1").Register());
+  const std::string key = CRegUnInstall::CurrentEntryKey();
+  ASSERT_EQ(ERROR_SUCCESS, ::RegSetKeyValueA(HKEY_LOCAL_MACHINE, key.c_str(), "Comments", REG_SZ, "kept", 5));
+  ASSERT_TRUE(CRegUnInstall("3.00.12").Register());
+  EXPECT_EQ("kept", RegReadString(key, "Comments"));
+  EXPECT_EQ("3.00.12", RegReadString(key, "DisplayVersion"));
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::StagingEntryKey()));
 }

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/DataFolder.h"
@@ -319,5 +320,57 @@ TEST_F(SetupHelperTest, AMissingUninstallerOfARegisteredSuiteIsMadeAgain) {
     if (c.registered) {
       EXPECT_EQ("3.00.11", RegReadString(CRegUnInstall::CurrentEntryKey(), "DisplayVersion")) << "entry unchanged";
     }
+  }
+}
+
+// What a swap cut short left, as the next start finds it: the journal's step and which of the data folder,
+// its new copy ("<folder>.new") and its earlier copy ("<folder>.old") are there, each holding a file that
+// names it. The data folder ends as the copy the journal allows, the other two gone, the journal cleared.
+TEST_F(SetupHelperTest, TheNextStartFinishesOrRollsBackACutSwap) {
+  const struct {
+    const char* step;
+    bool folder, staging, previous;
+    const char* kept;  // whose file the data folder holds afterwards
+  } cases[] = {
+      {"copying", true, true, false, "old"},     // the new copy never complete
+      {"copying", true, false, false, "old"},    // cut before the new copy's folder was made
+      {"ready", true, true, false, "old"},       // complete, the renames not begun
+      {"ready", false, true, false, "new"},      // a first install's copy, complete: put in place
+      {"old moved", false, true, true, "new"},   // cut between the renames: finished
+      {"old moved", false, false, true, "old"},  // the new copy lost: rolled back
+      {"in place", true, false, true, "new"},    // only the earlier copy to delete
+  };
+  std::string data = GetCommonDataFolder();
+  ASSERT_FALSE(data.empty());
+  data.pop_back();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.folder ? " folder" : "") + (c.staging ? " .new" : "") +
+                 (c.previous ? " .old" : ""));
+    RemoveTree(data);
+    const auto make = [](const std::string& folder, const char* whose) {
+      MakeFolders(folder + "\\");
+      ASSERT_TRUE(WriteTextFile(folder + "\\Setup.exe", whose));
+    };
+    if (c.folder) make(data, std::string(c.step) == "in place" ? "new" : "old");
+    if (c.staging) make(data + ".new", "new");
+    if (c.previous) {
+      make(data + ".old", "old");
+      ASSERT_TRUE(WriteTextFile(data + ".old\\install.log", "the setups' log"));
+    }
+    HKEY vendor = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\VINTRAL", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                               nullptr, &vendor, nullptr));
+    ::RegSetValueExA(vendor, "Orvo Suite III swap", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.step),
+                     static_cast<DWORD>(std::strlen(c.step) + 1));
+    CSetupHelper::FinishCutSwap();
+    EXPECT_EQ(c.kept, ReadTextFile(data + "\\Setup.exe"));
+    EXPECT_FALSE(FolderExists(data + ".new"));
+    EXPECT_FALSE(FolderExists(data + ".old"));
+    // The setups' log of the run comes over into the copy that stays.
+    if (c.previous && std::string(c.kept) == "new") {
+      EXPECT_TRUE(FileExists(data + "\\install.log"));
+    }
+    EXPECT_NE(ERROR_SUCCESS, ::RegQueryValueExA(vendor, "Orvo Suite III swap", nullptr, nullptr, nullptr, nullptr));
+    ::RegCloseKey(vendor);
   }
 }
