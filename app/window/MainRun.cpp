@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/ModelTypeWmi.h"
+#include "engine/PackageStage.h"
 #include "engine/RunPlan.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
@@ -35,13 +36,19 @@ void TMainForm::SaveSelection(const std::vector<AppId>& selected) {
   rook::Log((saved ? L"Selection saved to " : L"Selection could not be saved to ") + m_Switches.saveInf);
 }
 
+void TMainForm::StoreModelType() {
+  // DrvResource was staged before its installers ran: the probe loads from there too.
+  const std::wstring probe = m_Stage->Stage(L"DrvResource\\WmiProbe.dll");
+  WriteModelTypeWmiFrom(probe.empty() ? m_Stage->Root() + L"DrvResource\\WmiProbe.dll" : probe);
+}
+
 void TMainForm::StartRun(const RunRequest& request) {
   SaveSelection(request.selected);
   m_RunRequest = request;
   m_RunRequest.suiteVersion = SuiteVersion();
   m_RunRequest.repair = m_Switches.repair;
   m_RunRequest.registered = m_Detected.registered;
-  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
+  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, [this] { StoreModelType(); });
   // What the system shows when the session is asked to end meanwhile.
   ::ShutdownBlockReasonCreate(Handle(),
                               TranslateText(m_Switches.uninstall ? L"Uninstalling" : L"Installing...").c_str());
@@ -116,7 +123,7 @@ void TMainForm::RunSilent() {
   request.repair = m_Switches.repair;
   request.registered = m_Detected.registered;
   SaveSelection(request.selected);
-  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
+  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, [this] { StoreModelType(); });
   // Nobody watches a silent run: the log alone tells it, failures included.
   RunLogObserver log(m_Switches.uninstall);
   m_Outcome = OutcomeOfRun(m_SetupRun->Run(mode, request, log), false);

@@ -1,0 +1,206 @@
+#include "engine/PackageStage.h"
+
+#include <cwctype>
+#include <utility>
+
+#include "engine/DataFolder.h"
+#include "system/FileExists.h"
+#include "system/LogSink.h"
+#include "system/TextConv.h"
+
+namespace {
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+bool IsProgramOrLibrary(const std::wstring& name) {
+  if (name.size() < 4) return false;
+  const std::wstring extension = Lower(name.substr(name.size() - 4));
+  return extension == L".exe" || extension == L".dll";
+}
+
+// Whether key names entry itself or something below it.
+bool IsAtOrBelow(const std::wstring& key, const std::wstring& entry) {
+  return key == entry || (key.size() > entry.size() && key.compare(0, entry.size(), entry) == 0 &&
+                          key[entry.size()] == L'\\');
+}
+
+bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
+  return path.size() > folder.size() &&
+         ::CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                                static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+StagedFileCheck SignatureCheck(const PackageTrust& trust) {
+  return [&trust](const std::wstring& relativePath, HANDLE copy) {
+    StagedFileVerdict verdict;
+    if (!trust.Signed() || !IsProgramOrLibrary(relativePath)) return verdict;
+    verdict.reason = trust.Check(copy, relativePath);
+    if (!verdict.reason.empty()) verdict.kind = StagedFileVerdict::kRefuse;
+    return verdict;
+  };
+}
+
+PackageStage::PackageStage(std::wstring package, std::string stagingFolder, StagedFileCheck check)
+    : m_package(std::move(package)), m_folder(std::move(stagingFolder)), m_check(std::move(check)) {
+  if (!m_package.empty() && m_package.back() != L'\\') m_package += L'\\';
+  while (!m_folder.empty() && m_folder.back() == '\\') m_folder.pop_back();
+  m_root = ToWideString(m_folder) + L"\\";
+}
+
+std::unique_ptr<PackageStage> PackageStage::InPlace(std::wstring package) {
+  std::unique_ptr<PackageStage> stage(new PackageStage());
+  stage->m_package = std::move(package);
+  if (!stage->m_package.empty() && stage->m_package.back() != L'\\') stage->m_package += L'\\';
+  stage->m_root = stage->m_package;
+  stage->m_inPlace = true;
+  rook::Log(L"Nothing staged: the program runs from the uninstaller copy, checked when it was made: " +
+            stage->m_package);
+  return stage;
+}
+
+PackageStage::~PackageStage() { Drop(); }
+
+bool PackageStage::Open() {
+  const std::lock_guard<std::mutex> lock(m_lock);
+  if (m_inPlace) return true;
+  if (m_open) return true;
+  if (m_folder.empty() || !CreateFreshDataFolder(m_folder)) {
+    rook::Log("Staging folder could not be made: " + m_folder);
+    return false;
+  }
+  // Held until the run ends or it is renamed into place: nobody may swap it for a link meanwhile.
+  m_held = std::make_unique<HeldFolder>(m_folder);
+  // The package folder is opened once: every entry is reached below this handle, whatever its path
+  // becomes meanwhile.
+  m_source.Reset(OpenFolderToCopy(m_package));
+  if (!m_held->Held() || !m_source) {
+    rook::Log(L"Staging folder could not be held, or the package folder opened (it must be a folder, not a link): " +
+              m_package);
+    m_held->Release();
+    m_source.Reset();
+    (void)DeleteFolder(GetCommonAppDataBase(), m_folder);
+    return false;
+  }
+  m_open = true;
+  rook::Log(L"Staging folder made, only administrators and SYSTEM can change it: " + m_root + L"; the package " +
+            m_package + L" runs from there");
+  return true;
+}
+
+bool PackageStage::StageLocked(const std::wstring& relative, bool& refused) {
+  refused = false;
+  const std::wstring key = Lower(relative);
+  for (const std::wstring& staged : m_staged) {
+    if (staged.empty() || IsAtOrBelow(key, staged)) return true;
+  }
+  // A refused file is told once: whatever holds it, or lies in it, stays unstaged, quietly, from then on.
+  for (const std::wstring& entry : m_refused) {
+    if (key.empty() || IsAtOrBelow(key, entry) || IsAtOrBelow(entry, key)) {
+      refused = true;
+      return false;
+    }
+  }
+  const DWORD start = ::GetTickCount();
+  HandleCopyRules rules;
+  bool refusedHere = false;
+  rules.check = [this, &refusedHere](const std::wstring& path, HANDLE copy) {
+    const StagedFileVerdict verdict = m_check ? m_check(path, copy) : StagedFileVerdict{};
+    switch (verdict.kind) {
+      case StagedFileVerdict::kKeep:
+        return CopiedFileStep::kKeep;
+      case StagedFileVerdict::kLeaveOut:
+        rook::Log(L"Left out of the staged copy: " + m_package + path + L": " + verdict.reason);
+        return CopiedFileStep::kDrop;
+      case StagedFileVerdict::kRefuse:
+        break;
+    }
+    m_anyRefused = true;
+    refusedHere = true;
+    RefusePackageFile(m_package + path, verdict.reason);
+    return CopiedFileStep::kStop;
+  };
+  rules.leftOut = [this](const std::wstring& path, const wchar_t* what) {
+    rook::Log(L"Not staged, not followed: " + m_package + path + L" is " + what);
+  };
+  if (!CopyByHandles(m_source.Get(), relative, m_root, rules)) {
+    if (refusedHere) {
+      m_refused.insert(key);
+      refused = true;
+    } else {
+      rook::Log(L"Could not be staged (system error " + std::to_wstring(::GetLastError()) + L"): " + m_package +
+                relative);
+    }
+    return false;
+  }
+  m_staged.insert(key);
+  rook::Log(L"Staged and checked: " + (relative.empty() ? m_package : m_package + relative) + L" in " +
+            std::to_wstring(::GetTickCount() - start) + L" ms");
+  return true;
+}
+
+std::wstring PackageStage::Stage(const std::wstring& relative, bool* refused) {
+  const std::lock_guard<std::mutex> lock(m_lock);
+  bool wasRefused = false;
+  const bool staged = m_inPlace || (m_open && StageLocked(relative, wasRefused));
+  if (refused != nullptr) *refused = wasRefused;
+  if (!staged) return {};
+  std::wstring path = m_root + relative;
+  if (IsFolder(path) && path.back() != L'\\') path += L'\\';
+  return path;
+}
+
+std::wstring PackageStage::StageContaining(const std::wstring& path, bool* refused) {
+  if (refused != nullptr) *refused = false;
+  if (m_inPlace) return path;
+  if (!StartsWithFolder(path, m_package)) {
+    rook::Log(L"Not staged, not in the package " + m_package + L": " + path);
+    return {};
+  }
+  const std::wstring relative = path.substr(m_package.size());
+  const std::wstring top = relative.substr(0, relative.find(L'\\'));
+  if (Stage(top, refused).empty()) return {};
+  return m_root + relative;
+}
+
+bool PackageStage::StageAll() {
+  const std::lock_guard<std::mutex> lock(m_lock);
+  if (m_inPlace) return true;
+  if (!m_open) return false;
+  // A copy without what was refused is no uninstaller: it could not run what it would have to.
+  if (m_anyRefused) {
+    rook::Log(L"The package's copy stays incomplete: a file of it was refused: " + m_package);
+    return false;
+  }
+  bool refused = false;
+  return StageLocked(L"", refused);
+}
+
+void PackageStage::BecameUninstallerCopy(const std::string& dataFolder) {
+  const std::lock_guard<std::mutex> lock(m_lock);
+  m_open = false;
+  m_uninstallerCopy = true;
+  m_source.Reset();
+  m_root = ToWideString(dataFolder) + L"\\";
+  m_folder.clear();
+}
+
+void PackageStage::Drop() {
+  const std::lock_guard<std::mutex> lock(m_lock);
+  if (m_inPlace || !m_open) return;
+  m_open = false;
+  m_source.Reset();
+  m_held->Release();
+  if (!rook::FolderExists(m_folder)) return;  // gone with a copy that failed
+  const bool dropped = DeleteFolder(GetCommonAppDataBase(), m_folder);
+  rook::Log((dropped ? "Staging folder dropped: " : "Staging folder could not be dropped whole: ") + m_folder);
+}
