@@ -29,7 +29,8 @@ void RunDriverInstallers(const std::wstring& packageFolder) {
 void RunStagedDriverInstallers(PackageStage& stage) {
   // A file that could not be staged is started all the same where it would lie: its failed start is told
   // as any missing installer's. A refused one is told already and starts nothing more.
-  (void)stage.Stage(L"SetupHelper.exe");
+  // The root's files are SetupHelper.exe's folder (and VnAcpi.dll's, loaded next).
+  (void)stage.StageTopFiles();
   if (stage.AnyRefused()) return;
   RunSetupHelper(stage.Root());
   (void)stage.Stage(L"DrvResource");

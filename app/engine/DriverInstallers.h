@@ -13,7 +13,7 @@ class PackageStage;
 DWORD WINAPI DriverInstallThread(LPVOID stage);
 // The same for a given package folder (ending in a backslash), from where it lies.
 void RunDriverInstallers(const std::wstring& packageFolder);
-// The same from the stage: SetupHelper.exe and DrvResource are staged before their programs start, and
+// The same from the stage: the root's files and DrvResource are staged before their programs start, and
 // SetupHelper.exe is given the staged folder it runs from. Nothing more starts once a file was refused.
 void RunStagedDriverInstallers(PackageStage& stage);
 // The helper service's installer of an uninstaller copy (ending in a backslash), when the copy has one: what

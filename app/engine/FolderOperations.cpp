@@ -252,13 +252,16 @@ bool CopyOpenFile(HANDLE in, const BY_HANDLE_FILE_INFORMATION& info, const std::
   }
   // Nobody may write the source while it is read: a size other than the one it had when opened is a fault.
   if (!whole || copied != size) {
+    const DWORD error = whole ? ERROR_READ_FAULT : ::GetLastError();
     (void)DeleteOpenEntry(out.Get());
+    ::SetLastError(error);
     return false;
   }
   ::SetFileTime(out.Get(), nullptr, nullptr, &info.ftLastWriteTime);
   LARGE_INTEGER start = {};
   if (!::SetFilePointerEx(out.Get(), start, nullptr, FILE_BEGIN)) return false;
   const CopiedFileStep step = rules.check ? rules.check(relative, out.Get()) : CopiedFileStep::kKeep;
+  ::SetLastError(ERROR_SUCCESS);
   if (step == CopiedFileStep::kKeep) return true;
   (void)DeleteOpenEntry(out.Get());
   return step == CopiedFileStep::kDrop;
@@ -507,6 +510,8 @@ bool CopyByHandles(HANDLE source, const std::wstring& relative, const std::wstri
     std::vector<ListedEntry> entries;
     if (!ListEntries(source, entries)) return false;
     for (const ListedEntry& entry : entries) {
+      const bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (rules.topFilesOnly && folder) continue;
       if (!CopyEntry(source, entry.name, entry.attributes, entry.name, target, rules, 1)) return false;
     }
     return true;

@@ -41,6 +41,8 @@ struct HandleCopyRules {
   std::function<CopiedFileStep(const std::wstring& relativePath, HANDLE copy)> check;
   // Told of every entry left out: a link (a reparse point, to a folder or a file) or a file with a second name.
   std::function<void(const std::wstring& relativePath, const wchar_t* what)> leftOut;
+  // With an empty relative: only the files source holds itself, none of its folders.
+  bool topFilesOnly = false;
 };
 
 // Opens folder (a full path) for CopyByHandles: the folder itself, not what a link there leads to; invalid

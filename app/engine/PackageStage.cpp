@@ -2,13 +2,18 @@
 
 #include <cwctype>
 #include <utility>
+#include <vector>
 
 #include "engine/DataFolder.h"
 #include "system/FileExists.h"
 #include "system/LogSink.h"
+#include "system/ProcessList.h"
 #include "system/TextConv.h"
 
 namespace {
+
+// How long the staging folder's drop waits for the programs started from it, all together.
+constexpr DWORD kProgramEndMs = 3000;
 
 std::wstring Lower(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
@@ -79,14 +84,19 @@ bool PackageStage::Open() {
     return false;
   }
   // Held until the run ends or it is renamed into place: nobody may swap it for a link meanwhile.
-  m_held = std::make_unique<HeldFolder>(m_folder);
+  m_held = std::make_unique<HeldFolder>(std::string());
+  m_weakHold.Reset(::CreateFileA(m_folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const bool held = m_weakHold && ::GetFileInformationByHandle(m_weakHold.Get(), &m_identity) &&
+                    (m_identity.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                    !(m_identity.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
   // The package folder is opened once: every entry is reached below this handle, whatever its path
   // becomes meanwhile.
   m_source.Reset(OpenFolderToCopy(m_package));
-  if (!m_held->Held() || !m_source) {
+  if (!held || !m_source) {
     rook::Log(L"Staging folder could not be held, or the package folder opened (it must be a folder, not a link): " +
               m_package);
-    m_held->Release();
+    m_weakHold.Reset();
     m_source.Reset();
     (void)DeleteFolder(GetCommonAppDataBase(), m_folder);
     return false;
@@ -97,15 +107,16 @@ bool PackageStage::Open() {
   return true;
 }
 
-bool PackageStage::StageLocked(const std::wstring& relative, bool& refused) {
+bool PackageStage::StageLocked(const std::wstring& relative, bool& refused, bool topFilesOnly) {
   refused = false;
-  const std::wstring key = Lower(relative);
+  // The root's own files are recorded apart: they are not everything below the root.
+  const std::wstring key = topFilesOnly ? std::wstring(L"*") : Lower(relative);
   for (const std::wstring& staged : m_staged) {
     if (staged.empty() || IsAtOrBelow(key, staged)) return true;
   }
   // A refused file is told once: whatever holds it, or lies in it, stays unstaged, quietly, from then on.
   for (const std::wstring& entry : m_refused) {
-    if (key.empty() || IsAtOrBelow(key, entry) || IsAtOrBelow(entry, key)) {
+    if (key.empty() || key == L"*" || IsAtOrBelow(key, entry) || IsAtOrBelow(entry, key)) {
       refused = true;
       return false;
     }
@@ -129,6 +140,7 @@ bool PackageStage::StageLocked(const std::wstring& relative, bool& refused) {
     RefusePackageFile(m_package + path, verdict.reason);
     return CopiedFileStep::kStop;
   };
+  rules.topFilesOnly = topFilesOnly;
   rules.leftOut = [this](const std::wstring& path, const wchar_t* what) {
     rook::Log(L"Not staged, not followed: " + m_package + path + L" is " + what);
   };
@@ -143,7 +155,7 @@ bool PackageStage::StageLocked(const std::wstring& relative, bool& refused) {
     return false;
   }
   m_staged.insert(key);
-  rook::Log(L"Staged and checked: " + (relative.empty() ? m_package : m_package + relative) + L" in " +
+  rook::Log(L"Staged and checked: " + (topFilesOnly ? L"the files of " + m_package : m_package + relative) + L" in " +
             std::to_wstring(::GetTickCount() - start) + L" ms");
   return true;
 }
@@ -157,6 +169,36 @@ std::wstring PackageStage::Stage(const std::wstring& relative, bool* refused) {
   std::wstring path = m_root + relative;
   if (IsFolder(path) && path.back() != L'\\') path += L'\\';
   return path;
+}
+
+HeldFolder& PackageStage::Hold() {
+  const std::lock_guard<std::mutex> lock(m_lock);
+  if (m_held->Held() || !m_open || !m_weakHold) return *m_held;
+  // The weak hold lets no one else take the folder's delete access: it goes for the instant the rename's
+  // hold is taken, and the folder then held must be the one made.
+  m_weakHold.Reset();
+  m_held = std::make_unique<HeldFolder>(m_folder);
+  BY_HANDLE_FILE_INFORMATION now = {};
+  const rook::ScopedHandle look(::CreateFileA(m_folder.c_str(), FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                              nullptr));
+  if (!m_held->Held() || !look || !::GetFileInformationByHandle(look.Get(), &now) ||
+      now.dwVolumeSerialNumber != m_identity.dwVolumeSerialNumber || now.nFileIndexHigh != m_identity.nFileIndexHigh ||
+      now.nFileIndexLow != m_identity.nFileIndexLow) {
+    rook::Log("Staging folder is no longer the one made: " + m_folder);
+    m_held->Release();
+    m_open = false;
+  }
+  return *m_held;
+}
+
+bool PackageStage::StageTopFiles(bool* refused) {
+  const std::lock_guard<std::mutex> lock(m_lock);
+  bool wasRefused = false;
+  const bool staged = m_inPlace || (m_open && StageLocked(L"", wasRefused, true));
+  if (refused != nullptr) *refused = wasRefused;
+  return staged;
 }
 
 std::wstring PackageStage::StageContaining(const std::wstring& path, bool* refused) {
@@ -199,8 +241,30 @@ void PackageStage::Drop() {
   if (m_inPlace || !m_open) return;
   m_open = false;
   m_source.Reset();
+  m_weakHold.Reset();
   m_held->Release();
   if (!rook::FolderExists(m_folder)) return;  // gone with a copy that failed
-  const bool dropped = DeleteFolder(GetCommonAppDataBase(), m_folder);
+  bool dropped = DeleteFolder(GetCommonAppDataBase(), m_folder);
+  if (!dropped) {
+    // A program started from it may still be ending (the helper service's server, once idle).
+    WaitForProgramsInside();
+    dropped = DeleteFolder(GetCommonAppDataBase(), m_folder);
+  }
   rook::Log((dropped ? "Staging folder dropped: " : "Staging folder could not be dropped whole: ") + m_folder);
+}
+
+void PackageStage::WaitForProgramsInside() const {
+  std::vector<DWORD> ids;
+  if (!rook::ListProcessIds(ids)) return;
+  const DWORD start = ::GetTickCount();
+  for (const DWORD pid : ids) {
+    if (pid == 0 || pid == ::GetCurrentProcessId()) continue;
+    rook::ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+    if (!process || !rook::IsPathBelow(rook::GetProcessImagePath(process.Get()), m_root)) continue;
+    const DWORD spent = ::GetTickCount() - start;
+    if (spent >= kProgramEndMs) return;
+    rook::Log(L"Waiting for a program started from the staging folder to end: process " + std::to_wstring(pid));
+    // An end awaited, not a pause: it is as long under the tests' quick clock.
+    (void)::WaitForSingleObject(process.Get(), kProgramEndMs - spent);
+  }
 }

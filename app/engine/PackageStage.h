@@ -60,6 +60,9 @@ public:
   // the file itself when it lies at the top) is staged first. Empty when that fails or path is not below
   // the package. A path elsewhere is not the package's.
   [[nodiscard]] std::wstring StageContaining(const std::wstring& path, bool* refused = nullptr);
+  // Stages the files the package root holds itself (not its folders): what the programs and libraries at the
+  // root find beside them. False as Stage is.
+  [[nodiscard]] bool StageTopFiles(bool* refused = nullptr);
   // Stages everything not staged yet, to make the whole package's copy; false when anything of it could
   // not be copied or was refused (this run or before).
   [[nodiscard]] bool StageAll();
@@ -70,8 +73,10 @@ public:
   [[nodiscard]] const std::wstring& Root() const { return m_root; }
   // The staging folder, no trailing backslash (empty when IsInPlace).
   [[nodiscard]] const std::string& Folder() const { return m_folder; }
-  // The staging folder's hold, for renaming it into place.
-  [[nodiscard]] HeldFolder& Hold() { return *m_held; }
+  // The staging folder's hold, for renaming it into place: from here on no program of it may run (a
+  // program's working folder there would keep it from being renamed), and nothing more is staged but by
+  // StageAll. Not Held when the folder is no longer the one made.
+  [[nodiscard]] HeldFolder& Hold();
   // Whether anything of the package was refused while staging.
   [[nodiscard]] bool AnyRefused() const { return m_anyRefused; }
 
@@ -85,7 +90,9 @@ public:
 private:
   PackageStage() = default;
   // False when it could not be staged; refused then says whether a refusal was the cause.
-  [[nodiscard]] bool StageLocked(const std::wstring& relative, bool& refused);
+  [[nodiscard]] bool StageLocked(const std::wstring& relative, bool& refused, bool topFilesOnly = false);
+  // Waits a little for the programs started from the staging folder to end, so that it can go.
+  void WaitForProgramsInside() const;
 
   std::mutex m_lock;
   std::wstring m_package;
@@ -97,7 +104,11 @@ private:
   bool m_anyRefused = false;
   bool m_uninstallerCopy = false;
   rook::ScopedHandle m_source;
-  std::unique_ptr<HeldFolder> m_held;
+  // While programs run from it: no delete sharing, so nobody may rename or delete it, and no delete
+  // access, so a program may have its working folder there.
+  rook::ScopedHandle m_weakHold;
+  BY_HANDLE_FILE_INFORMATION m_identity = {};
+  std::unique_ptr<HeldFolder> m_held;  // for the rename into place
   std::set<std::wstring> m_staged;   // entries staged whole, lower case
   std::set<std::wstring> m_refused;  // entries that held a refused file, lower case
 };

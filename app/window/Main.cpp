@@ -184,6 +184,11 @@ TMainForm::~TMainForm() {
   m_Stage.reset();
 }
 
+void TMainForm::EndStaging() {
+  // The run's threads have ended: nothing uses the staged copy any more.
+  if (m_Stage) m_Stage->Drop();
+}
+
 bool TMainForm::OpenStage() {
   if (IsStartedFromDataFolder()) {
     m_Stage = PackageStage::InPlace(GetProgramFolderW());

@@ -49,6 +49,8 @@ public:
   [[nodiscard]] StartOutcome Outcome() const { return m_Outcome; }
   // How the program's work ended, once the window has closed: waits for a run that still goes on.
   [[nodiscard]] StartOutcome FinishOutcome();
+  // Drops the staged copy of the package unless it became the uninstaller copy; before the run's last line.
+  void EndStaging();
 
   // Escape is Leave (refused while a run works, as the close button is); Enter in the list presses the
   // action button; Tab goes through the list and the buttons.

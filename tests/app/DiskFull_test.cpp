@@ -7,6 +7,7 @@
 
 #include "engine/RegUnInstall.h"
 #include "engine/SuiteKeys.h"
+#include "fileutl/WinFileFind.h"
 #include "support/RunLogFile.h"
 #include "support/SetupProgramTest.h"
 #include "support/SmallDrive.h"
@@ -144,15 +145,23 @@ TEST_F(DiskFull, AnUninstallerCopyThatRunsOutOfSpaceLeavesThePreviousOne) {
   EXPECT_TRUE(log.Has("There is not enough space on drive M:\\ for the uninstaller copy in " + data)) << log.All();
   EXPECT_TRUE(log.Has("Exit code 112")) << log.All();
   EXPECT_FALSE(log.Has("Run refused before any change")) << log.All();
-  // The applications ran; the suite's uninstaller and registration are the previous ones, whole.
-  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Alpha", "Beta", "Gamma"}),
-            SetupsRun());
+  // The applications ran up to the one whose staged copy no longer found room (each is copied beside the data
+  // folder before its setup starts); the suite's uninstaller and registration are the previous ones, whole.
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Alpha"}), SetupsRun());
   EXPECT_EQ("3.00.11", RegReadString(entry, "DisplayVersion"));
   EXPECT_EQ("[common]\r\nversion=3.00.11\r\n", ReadTextFile(data + "version.ini"));
   EXPECT_TRUE(FileExists(data + "Setup.exe"));
   EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
   // No partial copy beside it.
-  EXPECT_FALSE(FolderExists("M:\\ProgramData\\VINTRAL\\Orvo Suite III.new"));
+  // (The model-type probe library stays loaded in the process that staged it, as the run keeps it: the
+  // next start, which makes the staging folder anew, removes it.)
+  std::vector<std::string> left;
+  rook::WinDirTraverser walk;
+  walk.Open("M:\\ProgramData\\VINTRAL\\Orvo Suite III.new", true);
+  for (; !walk.IsEnd(); walk.Next()) {
+    if (!(walk.GetData().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) left.push_back(walk.GetData().cFileName);
+  }
+  EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"WmiProbe.dll"}) << log.All();
   EXPECT_FALSE(FolderExists("M:\\ProgramData\\VINTRAL\\Orvo Suite III.old"));
 }
 
