@@ -511,7 +511,7 @@ bool CopyByHandles(HANDLE source, const std::wstring& relative, const std::wstri
     if (!ListEntries(source, entries)) return false;
     for (const ListedEntry& entry : entries) {
       const bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      if (rules.topFilesOnly && folder) continue;
+      if ((rules.topFilesOnly && folder) || (rules.skipTop && rules.skipTop(entry.name, folder))) continue;
       if (!CopyEntry(source, entry.name, entry.attributes, entry.name, target, rules, 1)) return false;
     }
     return true;

@@ -43,6 +43,8 @@ struct HandleCopyRules {
   std::function<void(const std::wstring& relativePath, const wchar_t* what)> leftOut;
   // With an empty relative: only the files source holds itself, none of its folders.
   bool topFilesOnly = false;
+  // With an empty relative: the entries of source itself to pass over (copied before), by name.
+  std::function<bool(const std::wstring& name, bool folder)> skipTop;
 };
 
 // Opens folder (a full path) for CopyByHandles: the folder itself, not what a link there leads to; invalid

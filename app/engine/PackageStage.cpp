@@ -141,6 +141,10 @@ bool PackageStage::StageLocked(const std::wstring& relative, bool& refused, bool
     return CopiedFileStep::kStop;
   };
   rules.topFilesOnly = topFilesOnly;
+  // What was staged before is what runs: it is never read again, whatever the package has become.
+  rules.skipTop = [this](const std::wstring& name, bool folder) {
+    return m_staged.count(folder ? Lower(name) : std::wstring(L"*")) != 0 || m_staged.count(Lower(name)) != 0;
+  };
   rules.leftOut = [this](const std::wstring& path, const wchar_t* what) {
     rook::Log(L"Not staged, not followed: " + m_package + path + L" is " + what);
   };
@@ -152,6 +156,11 @@ bool PackageStage::StageLocked(const std::wstring& relative, bool& refused, bool
       rook::Log(L"Could not be staged (system error " + std::to_wstring(::GetLastError()) + L"): " + m_package +
                 relative);
     }
+    return false;
+  }
+  // Left out whole (a link, a second name, not to be copied): there is nothing of it to run.
+  if (!relative.empty() && ::GetFileAttributesW((m_root + relative).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
   m_staged.insert(key);
@@ -167,6 +176,8 @@ std::wstring PackageStage::Stage(const std::wstring& relative, bool* refused) {
   if (refused != nullptr) *refused = wasRefused;
   if (!staged) return {};
   std::wstring path = m_root + relative;
+  // Left out (a link, a second name, a file not to be copied): there is nothing of it to run.
+  if (!m_inPlace && ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
   if (IsFolder(path) && path.back() != L'\\') path += L'\\';
   return path;
 }
