@@ -28,8 +28,8 @@ bool IsProgramOrLibrary(const std::wstring& name) {
 
 // Whether key names entry itself or something below it.
 bool IsAtOrBelow(const std::wstring& key, const std::wstring& entry) {
-  return key == entry || (key.size() > entry.size() && key.compare(0, entry.size(), entry) == 0 &&
-                          key[entry.size()] == L'\\');
+  return key == entry ||
+         (key.size() > entry.size() && key.compare(0, entry.size(), entry) == 0 && key[entry.size()] == L'\\');
 }
 
 bool StartsWithFolder(const std::wstring& path, const std::wstring& folder) {
@@ -190,10 +190,9 @@ HeldFolder& PackageStage::Hold() {
   m_weakHold.Reset();
   m_held = std::make_unique<HeldFolder>(m_folder);
   BY_HANDLE_FILE_INFORMATION now = {};
-  const rook::ScopedHandle look(::CreateFileA(m_folder.c_str(), FILE_READ_ATTRIBUTES,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                              nullptr));
+  const rook::ScopedHandle look(
+      ::CreateFileA(m_folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!m_held->Held() || !look || !::GetFileInformationByHandle(look.Get(), &now) ||
       now.dwVolumeSerialNumber != m_identity.dwVolumeSerialNumber || now.nFileIndexHigh != m_identity.nFileIndexHigh ||
       now.nFileIndexLow != m_identity.nFileIndexLow) {

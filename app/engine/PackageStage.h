@@ -19,9 +19,9 @@
 // What the check says of one file of the package in its staged copy.
 struct StagedFileVerdict {
   enum Kind {
-    kKeep,     // staged
-    kLeaveOut, // never copied: logged, the staging goes on
-    kRefuse,   // the run must not use it: logged, told, and nothing that holds it is staged
+    kKeep,      // staged
+    kLeaveOut,  // never copied: logged, the staging goes on
+    kRefuse,    // the run must not use it: logged, told, and nothing that holds it is staged
   };
   Kind kind = kKeep;
   std::wstring reason;  // for kLeaveOut and kRefuse
@@ -109,6 +109,6 @@ private:
   rook::ScopedHandle m_weakHold;
   BY_HANDLE_FILE_INFORMATION m_identity = {};
   std::unique_ptr<HeldFolder> m_held;  // for the rename into place
-  std::set<std::wstring> m_staged;   // entries staged whole, lower case
-  std::set<std::wstring> m_refused;  // entries that held a refused file, lower case
+  std::set<std::wstring> m_staged;     // entries staged whole, lower case
+  std::set<std::wstring> m_refused;    // entries that held a refused file, lower case
 };

@@ -118,8 +118,7 @@ CSetupManager::CSetupManager(bool uninstallMode, PackageStage* stage) : m_keysto
 CSetupManager::CSetupManager(const std::string& packageRoot, bool uninstallMode)
     : CSetupManager(ToWideString(packageRoot), uninstallMode) {}
 
-CSetupManager::CSetupManager(const std::wstring& packageRoot, bool uninstallMode, PackageStage* stage)
-    : m_keystone{} {
+CSetupManager::CSetupManager(const std::wstring& packageRoot, bool uninstallMode, PackageStage* stage) : m_keystone{} {
   m_bUninstallMode = uninstallMode;
   m_stage = stage;
   Init(packageRoot);

@@ -110,8 +110,8 @@ TEST_F(Staging, ALinkOrAHardLinkedFileInThePackageIsNotCopied) {
   ASSERT_TRUE(WriteTextFile(outside.Path() + "other.txt", "administrators only"));
   MakeSuitePackage();
   const std::string root = Package().Root();
-  ASSERT_TRUE(::CreateHardLinkA((root + "Beta\\AppSetup\\hard.txt").c_str(), (outside.Path() + "other.txt").c_str(),
-                                nullptr));
+  ASSERT_TRUE(
+      ::CreateHardLinkA((root + "Beta\\AppSetup\\hard.txt").c_str(), (outside.Path() + "other.txt").c_str(), nullptr));
   const bool linked =
       MakeAnyFolderLink(root + "Alpha\\AppSetup\\linked", outside.Path().substr(0, outside.Path().size() - 1));
 

@@ -128,8 +128,8 @@ int wmain(int argc, wchar_t** argv) {
             passed));
         stage.Drop();
       } else {
-        copied.push_back(TimedMs([&] { return PlainCopy(package.substr(0, package.size() - 1), ToWideString(plain)); },
-                                 passed));
+        copied.push_back(
+            TimedMs([&] { return PlainCopy(package.substr(0, package.size() - 1), ToWideString(plain)); }, passed));
         (void)DeleteFolder(base, plain);
       }
     }

@@ -103,8 +103,9 @@ TEST_F(Stage, CopiesTheEntryAskedForThroughHandlesAndOnlyThat) {
 TEST_F(Stage, NeverFollowsALinkNorCopiesAFileWithASecondName) {
   ASSERT_TRUE(::CreateHardLinkA((m_package + "Alpha\\AppSetup\\hard.txt").c_str(), (m_outside + "secret.txt").c_str(),
                                 nullptr));
-  const bool linked = MakeAnyFolderLink(m_package + "Alpha\\AppSetup\\linked", m_outside.substr(0, m_outside.size() - 1)) &&
-                      MakeAnyFolderLink(m_package + "Linked", m_outside.substr(0, m_outside.size() - 1));
+  const bool linked =
+      MakeAnyFolderLink(m_package + "Alpha\\AppSetup\\linked", m_outside.substr(0, m_outside.size() - 1)) &&
+      MakeAnyFolderLink(m_package + "Linked", m_outside.substr(0, m_outside.size() - 1));
   PackageStage& stage = OpenStage();
   EXPECT_FALSE(stage.Stage(L"Alpha").empty());
   EXPECT_TRUE(FileExists(m_staged + "Alpha\\AppSetup\\Setup.exe"));
