@@ -185,6 +185,9 @@ std::wstring PackageStage::Stage(const std::wstring& relative, bool* refused) {
 HeldFolder& PackageStage::Hold() {
   const std::lock_guard<std::mutex> lock(m_lock);
   if (m_held->Held() || !m_open || !m_weakHold) return *m_held;
+  // A program still running from it (the helper service's server, once idle) would keep Windows from
+  // renaming it.
+  WaitForProgramsInside();
   // The weak hold lets no one else take the folder's delete access: it goes for the instant the rename's
   // hold is taken, and the folder then held must be the one made.
   m_weakHold.Reset();

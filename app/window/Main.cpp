@@ -186,7 +186,17 @@ TMainForm::~TMainForm() {
 
 void TMainForm::EndStaging() {
   // The run's threads have ended: nothing uses the staged copy any more.
-  if (m_Stage) m_Stage->Drop();
+  if (!m_Stage || m_Stage->IsInPlace() || m_Stage->IsUninstallerCopy()) return;
+  const std::wstring staged = m_Stage->Root();
+  m_Stage->Drop();
+  // The helper service, registered from the staging folder at start-up, is registered again from the
+  // uninstaller copy that stays, when there is one: the installed suite's service keeps a program.
+  const std::wstring service = GetKprtExePath();
+  if (!m_Detected.dataFolder.empty() && service.size() > staged.size() &&
+      ::CompareStringOrdinal(service.c_str(), static_cast<int>(staged.size()), staged.c_str(),
+                             static_cast<int>(staged.size()), TRUE) == CSTR_EQUAL) {
+    RunServiceInstallerOf(ToWideString(m_Detected.dataFolder));
+  }
 }
 
 bool TMainForm::OpenStage() {
