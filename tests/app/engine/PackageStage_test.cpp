@@ -122,6 +122,24 @@ TEST_F(Stage, NeverFollowsALinkNorCopiesAFileWithASecondName) {
   EXPECT_FALSE(FileExists(m_staged + "Linked\\secret.txt"));
 }
 
+// A symbolic link to a file (an administrators-only file elsewhere) is left out as a link, not read through.
+TEST_F(Stage, NeverCopiesWhatAFileLinkLeadsTo) {
+  const std::wstring link = Widen(m_package + "Alpha\\AppSetup\\readme.txt");
+  const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if ((!::CreateSymbolicLinkW(link.c_str(), Widen(m_outside + "secret.txt").c_str(), flags) &&
+       !::CreateSymbolicLinkW(link.c_str(), Widen(m_outside + "secret.txt").c_str(), 0)) ||
+      ::GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES ||
+      !(::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    GTEST_SKIP() << "this system makes no file symbolic links (Wine reports one made and makes nothing, and shows "
+                    "a host's link to a file as a plain file): the case runs on Windows only";
+  }
+  PackageStage& stage = OpenStage();
+  EXPECT_FALSE(stage.Stage(L"Alpha").empty());
+  EXPECT_TRUE(FileExists(m_staged + "Alpha\\AppSetup\\Setup.exe"));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesA((m_staged + "Alpha\\AppSetup\\readme.txt").c_str()));
+  ::DeleteFileW(link.c_str());
+}
+
 // Each file is judged in its copy: kept, left out (and the staging goes on), or refused (and nothing that
 // holds it is staged, now or later, and the refusal is told once, by its path in the package).
 TEST_F(Stage, JudgesEachFileInItsCopy) {
