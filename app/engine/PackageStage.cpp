@@ -43,6 +43,9 @@ bool IsFolder(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Where StageApart puts its copies: beside the staging folder.
+std::string ApartFolderOf(const std::string& staging) { return staging + ".lib"; }
+
 }  // namespace
 
 StagedFileCheck SignatureCheck(const PackageTrust& trust) {
@@ -79,6 +82,11 @@ bool PackageStage::Open() {
   const std::lock_guard<std::mutex> lock(m_lock);
   if (m_inPlace) return true;
   if (m_open) return true;
+  // What an earlier run kept loaded goes first.
+  if (!m_folder.empty() && !FreeDataFolderPath(ApartFolderOf(m_folder))) {
+    rook::Log("The folder of the libraries an earlier run kept loaded could not be removed: " +
+              ApartFolderOf(m_folder));
+  }
   if (m_folder.empty() || !CreateFreshDataFolder(m_folder)) {
     rook::Log("Staging folder could not be made: " + m_folder);
     return false;
@@ -204,6 +212,40 @@ HeldFolder& PackageStage::Hold() {
     m_open = false;
   }
   return *m_held;
+}
+
+std::wstring PackageStage::StageApart(const std::wstring& relative) {
+  const std::lock_guard<std::mutex> lock(m_lock);
+  if (m_inPlace) return m_package + relative;
+  if (!m_open) return {};
+  const std::string folder = ApartFolderOf(m_folder);
+  if (!rook::FolderExists(folder) && !CreateFreshDataFolder(folder)) {
+    rook::Log("Not staged, no folder for it: " + folder);
+    return {};
+  }
+  const std::wstring root = ToWideString(folder) + L"\\";
+  HandleCopyRules rules;
+  rules.check = [this](const std::wstring& path, HANDLE copy) {
+    const StagedFileVerdict verdict = m_check ? m_check(path, copy) : StagedFileVerdict{};
+    if (verdict.kind == StagedFileVerdict::kKeep) return CopiedFileStep::kKeep;
+    if (verdict.kind == StagedFileVerdict::kRefuse) {
+      m_anyRefused = true;
+      RefusePackageFile(m_package + path, verdict.reason);
+    }
+    return CopiedFileStep::kStop;
+  };
+  rules.leftOut = [this](const std::wstring& path, const wchar_t* what) {
+    rook::Log(L"Not staged, not followed: " + m_package + path + L" is " + what);
+  };
+  std::wstring path = root + relative;
+  if (!CopyByHandles(m_source.Get(), relative, root, rules) ||
+      ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    rook::Log(L"Could not be staged apart: " + m_package + relative);
+    return {};
+  }
+  if (IsFolder(path)) path += L'\\';
+  rook::Log(L"Staged and checked apart, to stay loaded: " + m_package + relative + L" in " + root);
+  return path;
 }
 
 bool PackageStage::StageTopFiles(bool* refused) {

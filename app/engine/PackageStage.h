@@ -60,6 +60,11 @@ public:
   // the file itself when it lies at the top) is staged first. Empty when that fails or path is not below
   // the package. A path elsewhere is not the package's.
   [[nodiscard]] std::wstring StageContaining(const std::wstring& path, bool* refused = nullptr);
+  // Stages the entry relative (the folder of a library that stays loaded until the process ends) into a
+  // folder of its own beside the staging folder: a folder with a loaded library in it cannot
+  // be renamed on Windows, and the staged copy is renamed into place. That folder goes with the next start.
+  // Its path there (a folder's ending in a backslash), or empty as Stage.
+  [[nodiscard]] std::wstring StageApart(const std::wstring& relative);
   // Stages the files the package root holds itself (not its folders): what the programs and libraries at the
   // root find beside them. False as Stage is.
   [[nodiscard]] bool StageTopFiles(bool* refused = nullptr);

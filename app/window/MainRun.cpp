@@ -37,9 +37,10 @@ void TMainForm::SaveSelection(const std::vector<AppId>& selected) {
 }
 
 void TMainForm::StoreModelType() {
-  // DrvResource was staged before its installers ran: the probe loads from there too.
-  const std::wstring probe = m_Stage->Stage(L"DrvResource\\WmiProbe.dll");
-  WriteModelTypeWmiFrom(probe.empty() ? m_Stage->Root() + L"DrvResource\\WmiProbe.dll" : probe);
+  // The probe library stays loaded to the process's end: staged apart from the copy that is renamed into
+  // place at the end of the run.
+  const std::wstring folder = m_Stage->StageApart(L"DrvResource");
+  WriteModelTypeWmiFrom((folder.empty() ? m_Stage->Root() + L"DrvResource\\" : folder) + L"WmiProbe.dll");
 }
 
 void TMainForm::StartRun(const RunRequest& request) {

@@ -7,7 +7,6 @@
 
 #include "engine/RegUnInstall.h"
 #include "engine/SuiteKeys.h"
-#include "fileutl/WinFileFind.h"
 #include "support/RunLogFile.h"
 #include "support/SetupProgramTest.h"
 #include "support/SmallDrive.h"
@@ -153,15 +152,7 @@ TEST_F(DiskFull, AnUninstallerCopyThatRunsOutOfSpaceLeavesThePreviousOne) {
   EXPECT_TRUE(FileExists(data + "Setup.exe"));
   EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
   // No partial copy beside it.
-  // (The model-type probe library stays loaded in the process that staged it, as the run keeps it: the
-  // next start, which makes the staging folder anew, removes it.)
-  std::vector<std::string> left;
-  rook::WinDirTraverser walk;
-  walk.Open("M:\\ProgramData\\VINTRAL\\Orvo Suite III.new", true);
-  for (; !walk.IsEnd(); walk.Next()) {
-    if (!(walk.GetData().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) left.push_back(walk.GetData().cFileName);
-  }
-  EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"WmiProbe.dll"}) << log.All();
+  EXPECT_FALSE(FolderExists("M:\\ProgramData\\VINTRAL\\Orvo Suite III.new")) << log.All();
   EXPECT_FALSE(FolderExists("M:\\ProgramData\\VINTRAL\\Orvo Suite III.old"));
 }
 

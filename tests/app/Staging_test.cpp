@@ -93,6 +93,10 @@ TEST_F(Staging, EveryProgramStartsFromTheStagedCopyAndTheServiceIsRegisteredInTh
   // The helper's parameter is the folder it runs from.
   EXPECT_EQ(std::vector<std::string>{"package=" + staged}, m_log.Notes("SetupHelper.exe"));
   ExpectServiceRegisteredIn(data);
+  // The probe library that stays loaded is loaded from a copy apart, which is not renamed.
+  EXPECT_TRUE(log.Has("Staged and checked apart, to stay loaded: " + Package().Root() + "DrvResource in " +
+                      staged.substr(0, staged.size() - 1) + ".lib\\"))
+      << log.All();
 
   // The staged copy is the uninstaller copy now: complete, and nothing stays beside it.
   EXPECT_FALSE(FolderExists(staged)) << log.All();
