@@ -281,6 +281,7 @@ int SetupMain(HINSTANCE) {
       vcl::Application->Run();
     }
     outcome = MainForm->FinishOutcome();
+    MainForm->EndStaging();
   } catch (...) {
     rook::Log(L"Unexpected error: " + CurrentExceptionText());
     if (switches.MayAsk()) vcl::Application->HandleException();

@@ -14,9 +14,11 @@
 #  4. a silent install's wall time, beside its floor: the start-up floor plus, per application, the fixed
 #     pauses (stopping the compatibility service: 4 x 500 ms + 500 ms when it is missing, as under Wine;
 #     3000 ms before looking for helper processes) and the application setup's own run time.
+#  5. staging the package before use: a package with one 200 MB application staged and checked, over a plain
+#     copy of the same files by the system's copy function (stage.ratio_to_copy).
 # Every time is a median of runs, and every ratio compares two programs run alternately, each in a fresh
 # copy of the same warmed prefix, so that a busy machine slows both sides alike. Figures only: nothing here
-# passes or fails. The figures of one part alone: benchmark.sh size|startup|memory|silent.
+# passes or fails. The figures of one part alone: benchmark.sh size|startup|memory|silent|stage.
 #
 # With the argument "glow" it measures the glow filter instead (tests/bench/GlowBenchmark.cpp): one line each
 # glow.speedup.r2, glow.speedup.r4, glow.speedup.r8 (literal time over fast time) and glow.identical.
@@ -272,6 +274,18 @@ if want silent; then
     printf "  floor: %d ms = start-up floor + %d x (5500 ms fixed pauses + %d ms process start) + %d ms setups own run time\n", f, n, p, o
     printf "  overhead beyond the floor: %d ms\n", s - f
     printf "silent.overhead_ms_per_app%s %.1f (target: under 50)\n", x, (s - f) / n }'
+fi
+
+# Staging before use (tools/bench/StageBench.cpp): a package with one 200 MB application staged and checked
+# as a run stages it, over a plain copy of the same files by CopyFileW, each into a new folder beside the
+# data folder, medians of rounds that alternate the two.
+if want stage; then
+  fresh_prefix
+  "$W" "$bin/StageBench.exe" "$runs" 2>/dev/null | tr -d '\r' | awk -v x="$sfx" '
+    $1 == "stage.stage_ms" { printf "staged and checked: %d ms (median of runs)\n", $2 }
+    $1 == "stage.copy_ms" { printf "  plain copy by CopyFileW: %d ms (median of runs)\n", $2 }
+    $1 == "stage.ratio_to_copy" { printf "stage.ratio_to_copy%s %s (target: 1.10 at most)\n", x, $2 }'
+  "$WINESERVER" -k 2>/dev/null || true
 fi
 WINEPREFIX=$run/pfx "$WINESERVER" -k 2>/dev/null || true
 stop_xvfb "$run"

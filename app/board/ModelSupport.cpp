@@ -10,6 +10,7 @@
 
 #include "board/BoardInfo.h"
 #include "engine/PackageFile.h"
+#include "engine/PackageStage.h"
 #include "engine/SuiteKeys.h"
 #include "system/DllSearch.h"
 #include "system/LogSink.h"
@@ -161,4 +162,16 @@ bool IsModelSupported(const std::wstring& libraryPath, const ModelProbes& probes
 
 bool IsModelSupported() {
   return IsModelSupported(LibraryBesideProgram(), ModelProbes{&IsSupportedCpu, &IsSupportedBoard});
+}
+
+bool IsModelSupported(PackageStage& stage) {
+  const ModelProbes probes{&IsSupportedCpu, &IsSupportedBoard};
+  // A forced answer loads nothing: nothing to stage.
+  if (IsForcedByRegistry()) return IsModelSupported(std::wstring(), probes);
+  bool refused = false;
+  std::wstring library = stage.Stage(L"VnAcpi.dll", &refused);
+  if (refused) return Decided(false, "VnAcpi.dll refused");
+  // One that could not be staged (it is missing) fails to load where it would lie, and is told so.
+  if (library.empty()) library = stage.Root() + L"VnAcpi.dll";
+  return IsModelSupported(library, probes);
 }

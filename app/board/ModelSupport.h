@@ -6,7 +6,11 @@
 #include <functional>
 #include <string>
 
+class PackageStage;
+
 [[nodiscard]] bool IsModelSupported();
+// The same with VnAcpi.dll staged first and loaded from the stage.
+[[nodiscard]] bool IsModelSupported(PackageStage& stage);
 // CPUID rule: vendor EBX "Genu" and the signature above the stepping 0x306C or 0x4067.
 [[nodiscard]] bool IsSupportedCpu();
 // Board rule: the lower-cased SMBIOS baseboard product contains "zr71k".

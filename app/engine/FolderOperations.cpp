@@ -6,6 +6,7 @@
 #include <winternl.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -53,7 +54,8 @@ constexpr ULONG kObjCaseInsensitive = 0x00000040;  // OBJ_CASE_INSENSITIVE
 
 // Opens the entry name of the folder held by parent, itself: a link is opened as the link, and nothing
 // between the folder and the entry is looked up again by path, so nobody can redirect it meanwhile.
-HANDLE OpenEntry(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG options) {
+HANDLE OpenEntry(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG options,
+                 ULONG share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) {
   UNICODE_STRING text;
   text.Buffer = const_cast<wchar_t*>(name.c_str());
   text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
@@ -65,8 +67,7 @@ HANDLE OpenEntry(HANDLE parent, const std::wstring& name, ACCESS_MASK access, UL
   attributes.Attributes = kObjCaseInsensitive;
   IO_STATUS_BLOCK status = {};
   HANDLE handle = nullptr;
-  if (::NtOpenFile(&handle, access | SYNCHRONIZE, &attributes, &status,
-                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  if (::NtOpenFile(&handle, access | SYNCHRONIZE, &attributes, &status, share,
                    options | kOpenSynchronous | kOpenForBackup | kOpenReparsePoint) < 0) {
     return INVALID_HANDLE_VALUE;
   }
@@ -76,8 +77,15 @@ HANDLE OpenEntry(HANDLE parent, const std::wstring& name, ACCESS_MASK access, UL
 // The names in the folder held by handle ("." and ".." left out). False when the listing ended before its
 // end (a folder whose rules refuse the listing, a failing disk): a folder that cannot be seen whole is
 // never taken for one that holds nothing more.
-bool ListEntries(HANDLE folder, std::vector<std::wstring>& names) {
-  names.clear();
+// An entry as its folder's listing tells it. The listing's attributes name a link even where opening the
+// entry itself does not show one (Wine follows a link to a folder of the host's whatever it is asked).
+struct ListedEntry {
+  std::wstring name;
+  DWORD attributes = 0;
+};
+
+bool ListEntries(HANDLE folder, std::vector<ListedEntry>& entries) {
+  entries.clear();
   std::vector<BYTE> buffer(size_t{64} * 1024);
   FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
   for (;;) {
@@ -87,12 +95,20 @@ bool ListEntries(HANDLE folder, std::vector<std::wstring>& names) {
     kind = FileIdBothDirectoryInfo;
     for (size_t at = 0;;) {
       const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
-      const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") names.push_back(name);
+      std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") entries.push_back({std::move(name), entry->FileAttributes});
       if (entry->NextEntryOffset == 0) break;
       at += entry->NextEntryOffset;
     }
   }
+}
+
+bool ListEntries(HANDLE folder, std::vector<std::wstring>& names) {
+  std::vector<ListedEntry> entries;
+  const bool whole = ListEntries(folder, entries);
+  names.clear();
+  for (ListedEntry& entry : entries) names.push_back(std::move(entry.name));
+  return whole;
 }
 
 // How deep a walk goes below its folder. The package's deepest folder lies a handful of levels down; a
@@ -204,6 +220,139 @@ bool DeleteTree(const std::string& folder) {
     (void)DeleteOpenEntry(handle.Get());
   }
   return ::GetFileAttributesA(self.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+constexpr ULONG kOpenNonDirectory = 0x00000040;  // FILE_NON_DIRECTORY_FILE
+constexpr ULONG kOpenSequential = 0x00000004;    // FILE_SEQUENTIAL_ONLY
+constexpr DWORD kCopyChunk = 1024 * 1024;
+
+// Writes the open file (read from its start) to a new file at to and hands the copy to the check. True when
+// the copy is kept or dropped as the check says; a file already at to was copied before and is kept.
+bool CopyOpenFile(HANDLE in, const BY_HANDLE_FILE_INFORMATION& info, const std::wstring& relative,
+                  const std::wstring& to, const HandleCopyRules& rules, std::vector<BYTE>& buffer) {
+  rook::ScopedHandle out(::CreateFileW(to.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!out) return ::GetLastError() == ERROR_FILE_EXISTS;
+  const uint64_t size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  uint64_t copied = 0;
+  bool whole = true;
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+      whole = false;
+      break;
+    }
+    if (read == 0) break;
+    DWORD written = 0;
+    if (!::WriteFile(out.Get(), buffer.data(), read, &written, nullptr) || written != read) {
+      whole = false;
+      break;
+    }
+    copied += read;
+  }
+  // Nobody may write the source while it is read: a size other than the one it had when opened is a fault.
+  if (!whole || copied != size) {
+    const DWORD error = whole ? ERROR_READ_FAULT : ::GetLastError();
+    (void)DeleteOpenEntry(out.Get());
+    ::SetLastError(error);
+    return false;
+  }
+  ::SetFileTime(out.Get(), nullptr, nullptr, &info.ftLastWriteTime);
+  LARGE_INTEGER start = {};
+  if (!::SetFilePointerEx(out.Get(), start, nullptr, FILE_BEGIN)) return false;
+  const CopiedFileStep step = rules.check ? rules.check(relative, out.Get()) : CopiedFileStep::kKeep;
+  ::SetLastError(ERROR_SUCCESS);
+  if (step == CopiedFileStep::kKeep) return true;
+  (void)DeleteOpenEntry(out.Get());
+  return step == CopiedFileStep::kDrop;
+}
+
+// The listing's attributes of name in the folder held by folder; false when it is not listed.
+bool ListedAttributes(HANDLE folder, const std::wstring& name, DWORD& attributes) {
+  std::vector<ListedEntry> entries;
+  if (!ListEntries(folder, entries)) return false;
+  for (const ListedEntry& entry : entries) {
+    if (::CompareStringOrdinal(entry.name.c_str(), -1, name.c_str(), -1, TRUE) == CSTR_EQUAL) {
+      attributes = entry.attributes;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool MakeTargetFolder(const std::wstring& path) {
+  if (::CreateDirectoryW(path.c_str(), nullptr)) return true;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+constexpr ACCESS_MASK kReadFileAccess = FILE_READ_DATA | FILE_READ_ATTRIBUTES;
+constexpr ACCESS_MASK kListAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES;
+
+// Copies one entry of the folder held by parent, listed with attributes, to target + relative. A folder is
+// walked without recursion, at most kDeepestLevel levels below depth.
+bool CopyEntry(HANDLE parent, const std::wstring& name, DWORD listed, const std::wstring& relative,
+               const std::wstring& target, const HandleCopyRules& rules, size_t depth) {
+  const auto leaveOut = [&rules](const std::wstring& path, const wchar_t* what) {
+    if (rules.leftOut) rules.leftOut(path, what);
+    return true;
+  };
+  std::vector<BYTE> buffer(kCopyChunk);
+  const auto copyFile = [&](HANDLE folder, const std::wstring& entry, const std::wstring& path) {
+    // Read sharing only: nobody writes the file while it is copied.
+    rook::ScopedHandle file(
+        OpenEntry(folder, entry, kReadFileAccess, kOpenNonDirectory | kOpenSequential, FILE_SHARE_READ));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!file || !::GetFileInformationByHandle(file.Get(), &info)) return false;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return leaveOut(path, L"a link");
+    // A second name elsewhere may be a file its owner never meant to give away.
+    if (info.nNumberOfLinks != 1) return leaveOut(path, L"a file with a second name");
+    return CopyOpenFile(file.Get(), info, path, target + path, rules, buffer);
+  };
+  if (listed & FILE_ATTRIBUTE_REPARSE_POINT) return leaveOut(relative, L"a link");
+  if (!(listed & FILE_ATTRIBUTE_DIRECTORY)) return copyFile(parent, name, relative);
+
+  struct Level {
+    rook::ScopedHandle folder;
+    std::wstring path;  // below the source, ending in a backslash
+    std::vector<ListedEntry> entries;
+    size_t next = 0;
+  };
+  std::vector<Level> levels;
+  const auto enter = [&](HANDLE folder, const std::wstring& entry, const std::wstring& path) {
+    rook::ScopedHandle opened(OpenEntry(folder, entry, kListAccess, kOpenDirectory));
+    if (!opened) return false;
+    if (!IsRealFolder(opened.Get())) return leaveOut(path, L"a link");
+    if (depth + levels.size() > kDeepestLevel || !MakeTargetFolder(target + path)) return false;
+    Level level;
+    level.folder = std::move(opened);
+    level.path = path + L"\\";
+    if (!ListEntries(level.folder.Get(), level.entries)) return false;
+    levels.push_back(std::move(level));
+    return true;
+  };
+  if (!enter(parent, name, relative)) return false;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.entries.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const ListedEntry& entry = level.entries[level.next++];
+    const std::wstring path = level.path + entry.name;
+    const HANDLE folder = level.folder.Get();
+    bool copied = true;
+    if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      copied = leaveOut(path, L"a link");
+    } else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      copied = enter(folder, entry.name, path);  // level is not used past this point
+    } else {
+      copied = copyFile(folder, entry.name, path);
+    }
+    if (!copied) return false;
+  }
+  return true;
 }
 
 // The shell's file operations take lists ended by a second zero.
@@ -342,4 +491,59 @@ bool HeldFolder::RenameTo(const std::string& newPath) {
   std::memcpy(info->FileName, name.data(), info->FileNameLength);
   IO_STATUS_BLOCK status = {};
   return ::NtSetInformationFile(m_handle, &status, info, static_cast<ULONG>(buffer.size()), FileRenameInformation) >= 0;
+}
+
+HANDLE OpenFolderToCopy(const std::wstring& folder) {
+  std::wstring self = folder;
+  while (!self.empty() && self.back() == L'\\') self.pop_back();
+  rook::ScopedHandle handle(
+      ::CreateFileW(self.c_str(), kListAccess | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!handle || !IsRealFolder(handle.Get())) return INVALID_HANDLE_VALUE;
+  return handle.Take();
+}
+
+bool CopyByHandles(HANDLE source, const std::wstring& relative, const std::wstring& target,
+                   const HandleCopyRules& rules) {
+  if (relative.empty()) {
+    // Everything the source holds, entry by entry.
+    std::vector<ListedEntry> entries;
+    if (!ListEntries(source, entries)) return false;
+    for (const ListedEntry& entry : entries) {
+      const bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if ((rules.topFilesOnly && folder) || (rules.skipTop && rules.skipTop(entry.name, folder))) continue;
+      if (!CopyEntry(source, entry.name, entry.attributes, entry.name, target, rules, 1)) return false;
+    }
+    return true;
+  }
+  // Down to the entry's folder, level by level, each a folder of its own.
+  rook::ScopedHandle owned;
+  HANDLE folder = source;
+  std::wstring path;
+  size_t begin = 0;
+  size_t depth = 1;
+  for (size_t end = relative.find(L'\\'); end != std::wstring::npos; end = relative.find(L'\\', begin), ++depth) {
+    const std::wstring name = relative.substr(begin, end - begin);
+    DWORD attributes = 0;
+    if (name.empty() || !ListedAttributes(folder, name, attributes) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return false;
+    }
+    rook::ScopedHandle next(OpenEntry(folder, name, kListAccess, kOpenDirectory));
+    if (!next || !IsRealFolder(next.Get())) return false;
+    path += name;
+    if (!MakeTargetFolder(target + path)) return false;
+    path += L'\\';
+    owned = std::move(next);
+    folder = owned.Get();
+    begin = end + 1;
+  }
+  const std::wstring name = relative.substr(begin);
+  DWORD attributes = 0;
+  if (name.empty() || depth > kDeepestLevel) return false;
+  if (!ListedAttributes(folder, name, attributes)) {
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  return CopyEntry(folder, name, attributes, path + name, target, rules, depth);
 }

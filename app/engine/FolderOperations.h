@@ -31,6 +31,36 @@
 // below folder, or as soon as visit is.
 [[nodiscard]] bool VisitFiles(const std::wstring& folder, const std::function<bool(const std::wstring& path)>& visit);
 
+// What a copy through handles does with a file it has just written.
+enum class CopiedFileStep { kKeep, kDrop, kStop };
+
+// The rules of one CopyByHandles.
+struct HandleCopyRules {
+  // Told of every file copied: its path below the source folder ("Apps\\X\\Setup.exe") and the copy, open for
+  // reading at its start. kDrop deletes the copy and goes on; kStop deletes it and fails the copy. None: kKeep.
+  std::function<CopiedFileStep(const std::wstring& relativePath, HANDLE copy)> check;
+  // Told of every entry left out: a link (a reparse point, to a folder or a file) or a file with a second name.
+  std::function<void(const std::wstring& relativePath, const wchar_t* what)> leftOut;
+  // With an empty relative: only the files source holds itself, none of its folders.
+  bool topFilesOnly = false;
+  // With an empty relative: the entries of source itself to pass over (copied before), by name.
+  std::function<bool(const std::wstring& name, bool folder)> skipTop;
+};
+
+// Opens folder (a full path) for CopyByHandles: the folder itself, not what a link there leads to; invalid
+// when it is no plain folder. The caller owns the handle.
+[[nodiscard]] HANDLE OpenFolderToCopy(const std::wstring& folder);
+
+// Copies the entry relative below the folder held by source (a file or a folder, its levels apart by
+// backslashes; empty: everything source holds) to the same place below target (a full path ending in a
+// backslash: a folder only we write to), making the folders on the way. Every entry is opened below its
+// folder's handle and never through a link: links and files with a second name are left out (and told),
+// and nobody can write a file while it is read. A file already at its place in target is kept as it is.
+// False when an entry cannot be opened or read to its end, a folder cannot be listed to its end or lies more
+// than 64 levels below source, a copy cannot be written, or the check stops; what was copied stays.
+[[nodiscard]] bool CopyByHandles(HANDLE source, const std::wstring& relative, const std::wstring& target,
+                                 const HandleCopyRules& rules);
+
 // A folder held open without delete sharing: nobody else can rename, move or delete it (or swap it for a
 // link) while the holder works below it. It is renamed through its own handle.
 class HeldFolder {

@@ -206,6 +206,12 @@ PackageRefusalHandler SetPackageRefusalHandler(PackageRefusalHandler handler) {
 
 bool AnyPackageFileRefused() { return g_anyRefused.load(); }
 
+void RefusePackageFile(const std::wstring& path, const std::wstring& reason) {
+  g_anyRefused = true;
+  rook::Log(L"Refused, never started or loaded: " + path + L": " + reason);
+  if (const PackageRefusalHandler handler = g_refusalHandler.load()) handler(path, reason);
+}
+
 HeldPackageFile::HeldPackageFile(const std::wstring& path, const PackageTrust& trust) {
   m_handle.Reset(OpenHeld(path));
   if (!m_handle) {
@@ -221,9 +227,7 @@ HeldPackageFile::HeldPackageFile(const std::wstring& path, const PackageTrust& t
   m_refused = true;
   m_error = ERROR_ACCESS_DENIED;
   Release();
-  g_anyRefused = true;
-  rook::Log(L"Refused, never started or loaded: " + path + L": " + refusal);
-  if (const PackageRefusalHandler handler = g_refusalHandler.load()) handler(path, refusal);
+  RefusePackageFile(path, refusal);
 }
 
 void HeldPackageFile::Release() { m_handle.Reset(); }

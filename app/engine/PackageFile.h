@@ -72,6 +72,9 @@ using PackageRefusalHandler = void (*)(const std::wstring& path, const std::wstr
 PackageRefusalHandler SetPackageRefusalHandler(PackageRefusalHandler handler);
 // Whether a program or library has been refused since the program started; such a run ends as failed.
 [[nodiscard]] bool AnyPackageFileRefused();
+// Records a file of the package refused where it was checked on its way (its staged copy): logged, counted
+// as a refusal and told to the refusal handler, as HeldPackageFile does. path names it in the package.
+void RefusePackageFile(const std::wstring& path, const std::wstring& reason);
 
 // A program or library of the package, opened and checked; start or load it by its path while this holds it.
 // Under a built-in signer the other files of its folder (and of the folders below it, unless it lies at the

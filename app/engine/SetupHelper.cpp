@@ -8,9 +8,10 @@
 
 #include "engine/CutPoint.h"
 #include "engine/DataFolder.h"
+#include "engine/DriverInstallers.h"
 #include "engine/FolderOperations.h"
 #include "engine/InstalledState.h"
-#include "engine/PackageFile.h"
+#include "engine/PackageStage.h"
 #include "engine/RegUnInstall.h"
 #include "engine/RestartMarker.h"
 #include "engine/RestartOperations.h"
@@ -130,44 +131,6 @@ void ScheduleForRestart(const std::string& folder, const std::string& skip, bool
   }
 }
 
-// Whether target holds a copy of every file below package (both ending in a backslash), of the same size,
-// among them the setup program itself; names the first one missing in the log.
-// Every file below the package folder (wide: the package may lie in a folder named outside the code page),
-// relative to it; links are not entered.
-void CollectPackageFiles(const std::wstring& package, const std::wstring& below, std::vector<std::wstring>& files) {
-  WIN32_FIND_DATAW data;
-  const rook::ScopedFindHandle find(::FindFirstFileW((package + below + L"*").c_str(), &data));
-  if (!find) return;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      files.push_back(below + name);
-    } else if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      CollectPackageFiles(package, below + name + L"\\", files);
-    }
-  } while (::FindNextFileW(find.Get(), &data));
-}
-
-// True when target (ending in a backslash) holds every file of the package, each of the same size.
-bool HoldsCompleteCopy(const std::wstring& package, const std::wstring& target) {
-  std::vector<std::wstring> files;
-  CollectPackageFiles(package, L"", files);
-  files.push_back(L"Setup.exe");
-  for (const std::wstring& file : files) {
-    WIN32_FILE_ATTRIBUTE_DATA source = {};
-    WIN32_FILE_ATTRIBUTE_DATA made = {};
-    if (!::GetFileAttributesExW((package + file).c_str(), GetFileExInfoStandard, &source) ||
-        !::GetFileAttributesExW((target + file).c_str(), GetFileExInfoStandard, &made) ||
-        (made.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || made.nFileSizeLow != source.nFileSizeLow ||
-        made.nFileSizeHigh != source.nFileSizeHigh) {
-      rook::Log(L"Uninstaller copy incomplete: " + target + file + L" is missing or differs from " + package + file);
-      return false;
-    }
-  }
-  return true;
-}
-
 // Whether a failed copy of package into staging (no trailing backslash), the new copy for folder, ran out of
 // space: its drive has less room left than the part of the package not copied yet. The figures are the
 // whole copy's against the room there is once the partial copy has gone.
@@ -234,6 +197,9 @@ bool CSetupHelper::InstallComplete(const std::string& installFolder, const std::
         "entry and the Start-menu shortcuts stay as they were");
     return false;
   }
+  // The helper service was registered from the staging folder, whose name is now gone: registered again
+  // from the copy that stays.
+  if (m_stage != nullptr && m_stage->IsUninstallerCopy()) RunServiceInstallerOf(m_stage->Root());
   CutPoint("shortcuts.before");
   m_ShortCut->CreateShortcuts(installFolder, dataFolder);
   CutPoint("shortcuts.after");
@@ -287,30 +253,36 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
     return true;
   }
   // Built apart with the data folder's rules and put in place whole: a copy cut short never stands where
-  // the uninstall entry points, and nothing anyone else left in the old folder survives. Each step is
-  // written down first, so that the next start can finish a swap that was cut short (FinishCutSwap).
+  // the uninstall entry points, and nothing anyone else left in the old folder survives. The run's staged
+  // copy is that folder already; completed here, the package is copied once in all. Each step is written
+  // down first, so that the next start can finish a swap that was cut short (FinishCutSwap).
   const std::string staging = folder + ".new";
   (void)WriteJournal(journal::kSwap, journal::kSwapCopying);
-  if (!CreateFreshDataFolder(staging)) {
-    ClearJournal(journal::kSwap);
-    rook::Log("Uninstaller copy not made: no folder to build it in: " + staging);
-    return false;
+  std::unique_ptr<PackageStage> ownStage;
+  PackageStage* stage = m_stage;
+  if (stage == nullptr || stage->IsInPlace() || stage->Folder().empty()) {
+    ownStage = std::make_unique<PackageStage>(m_packageFolder, staging);
+    if (!ownStage->Open()) {
+      ClearJournal(journal::kSwap);
+      rook::Log("Uninstaller copy not made: no folder to build it in: " + staging);
+      return false;
+    }
+    stage = ownStage.get();
   }
-  // Held from here until it is in place: whoever may delete or rename what the vendor folder holds cannot
-  // swap it for a link while we copy into it and rename it.
-  HeldFolder held(staging);
+  // Held from the staging folder's making until it is in place: whoever may delete or rename what the
+  // vendor folder holds cannot swap it for a link while we copy into it and rename it.
+  HeldFolder& held = stage->Hold();
   CutPoint("copy.begun");
-  const bool copied = held.Held() && CopyFolderContents(m_packageFolder, staging + "\\");
+  const bool copied = held.Held() && stage->StageAll() && rook::FileExists(stage->Root() + L"Setup.exe");
   CutPoint("copy.copied");
-  // The copy's programs are what the uninstall entry later runs as administrator: they are checked where
-  // only administrators can change them, after the copy, not in the package they came from.
-  if (!copied || !HoldsCompleteCopy(m_packageFolder, ToWideString(staging) + L"\\") ||
-      !CheckPackageTree(ToWideString(staging) + L"\\")) {
+  // The copy's programs are what the uninstall entry later runs as administrator: each was checked in its
+  // copy, where only administrators can change it, not in the package it came from; the whole copy is
+  // held to the package's list once more as it will stand.
+  if (!copied || !CheckPackageTree(stage->Root())) {
     // Judged before the partial copy goes: the drive lacks room for what the copy still misses.
     m_copyShortage = CopyShortageOf(m_packageFolder, staging, folder);
     if (m_copyShortage) rook::Log(DiskFullMessage(*m_copyShortage));
-    held.Release();
-    (void)DeleteFolder(base, staging);
+    stage->Drop();
     ClearJournal(journal::kSwap);
     rook::Log(L"Uninstaller copy could not be made from " + m_packageFolder + L"; the data folder stays as it was");
     return false;
@@ -379,6 +351,7 @@ bool CSetupHelper::CopySetupFiles(const std::string& dataFolder) {
   if (hadFolder) CancelRenameAtRestart(staging);
   held.Release();
   current.Release();
+  stage->BecameUninstallerCopy(folder);
   rook::Log(L"Uninstaller copy made: " + m_packageFolder + L" to " + ToWideString(dataFolder));
   if (hadFolder && !DeleteFolder(base, previous) && rook::FolderExists(previous)) {
     ScheduleForRestart(previous + "\\", std::string(), true);

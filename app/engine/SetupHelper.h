@@ -11,6 +11,7 @@
 
 class CRegUnInstall;
 class CShortCut;
+class PackageStage;
 
 class CSetupHelper {
 public:
@@ -44,6 +45,10 @@ public:
   // installed descriptions give them.
   static double InstalledSizeMb();
 
+  // The run's staged copy of the package: the uninstaller copy is that copy, completed, and the helper
+  // service is registered again from it once it is in place. Without one the copy is made whole at the end.
+  void SetStage(PackageStage* stage) { m_stage = stage; }
+
   // What the data folder receives, ending in a backslash.
   [[nodiscard]] const std::wstring& PackageFolder() const { return m_packageFolder; }
   // Set when the last InstallComplete's copy ran out of space on the data folder's drive.
@@ -58,4 +63,5 @@ private:
   std::unique_ptr<CShortCut> m_ShortCut;
   std::wstring m_packageFolder;
   std::optional<SpaceShortage> m_copyShortage;
+  PackageStage* m_stage = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include "engine/InstalledState.h"
 #include "engine/PackageFile.h"
+#include "engine/PackageStage.h"
 #include "engine/RunPlan.h"
 #include "engine/SuiteKeys.h"
 #include "fileutl/WinFileFind.h"
@@ -70,15 +71,23 @@ bool IsBareFileName(const std::string& name) {
 
 // Asks the application's support library whether it runs here, and for its display name. A library that
 // is missing, does not load or lacks an export leaves the application supported and its name unchanged.
-bool QuerySupportLibrary(const std::wstring& appSetupFolder, _ORVO_SUITE_APP_INFOW& info) {
+// With a stage, the library alone is staged (below its package folder's path) and loaded from there: what
+// lies beside it in the package is never found.
+bool QuerySupportLibrary(const std::wstring& root, const std::wstring& appFolder, _ORVO_SUITE_APP_INFOW& info,
+                         PackageStage* stage) {
   const std::string name = ToAnsiString(info.szIsSupported);
   if (!IsBareFileName(name)) return true;
+  const std::wstring relative = appFolder + L"\\AppSetup\\" + info.szIsSupported;
+  bool refused = false;
+  const std::wstring path = stage != nullptr ? stage->Stage(relative, &refused) : root + relative;
+  // A refused one stops the start (told already); one that could not be staged is missing.
+  if (path.empty()) return true;
   // Held from its check until it is loaded: what runs is what was checked. A refused one stops the start.
-  HeldPackageFile file(appSetupFolder + info.szIsSupported);
+  HeldPackageFile file(path);
   if (!file.Usable()) return true;
   // No error box for a library that cannot be loaded.
   const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  rook::ScopedModule library(rook::LoadLibraryFromPath(appSetupFolder + info.szIsSupported));
+  rook::ScopedModule library(rook::LoadLibraryFromPath(path));
   ::SetErrorMode(oldMode);
   file.Release();
   if (!library) return true;
@@ -99,8 +108,9 @@ std::string ProgramFilesFolder() { return rook::SpecialFolderPath(CSIDL_PROGRAM_
 
 }  // namespace
 
-CSetupManager::CSetupManager(bool uninstallMode) : m_keystone{} {
+CSetupManager::CSetupManager(bool uninstallMode, PackageStage* stage) : m_keystone{} {
   m_bUninstallMode = uninstallMode;
+  m_stage = stage;
   // Wide: a package folder named outside the ANSI code page is still the one the installers run from.
   Init(GetProgramFolderW());
 }
@@ -108,8 +118,9 @@ CSetupManager::CSetupManager(bool uninstallMode) : m_keystone{} {
 CSetupManager::CSetupManager(const std::string& packageRoot, bool uninstallMode)
     : CSetupManager(ToWideString(packageRoot), uninstallMode) {}
 
-CSetupManager::CSetupManager(const std::wstring& packageRoot, bool uninstallMode) : m_keystone{} {
+CSetupManager::CSetupManager(const std::wstring& packageRoot, bool uninstallMode, PackageStage* stage) : m_keystone{} {
   m_bUninstallMode = uninstallMode;
+  m_stage = stage;
   Init(packageRoot);
 }
 
@@ -130,7 +141,7 @@ void CSetupManager::Init(const std::wstring& packageRoot) {
   } else {
     rook::Log(L"Package: " + packageRoot);
     ScanPackage(packageRoot);
-    m_operation = std::make_unique<InstallOperation>();
+    m_operation = std::make_unique<InstallOperation>(m_stage);
   }
 }
 
@@ -171,7 +182,7 @@ void CSetupManager::ScanPackage(const std::wstring& root) {
     const std::wstring appSetupFolder = root + entry + L"\\AppSetup\\";
     _ORVO_SUITE_APP_INFOW info = {};
     if (!ReadAppSetupIni(appSetupFolder + L"AppSetup.ini", info)) continue;
-    if (!QuerySupportLibrary(appSetupFolder, info)) {
+    if (!QuerySupportLibrary(root, entry, info, m_stage)) {
       rook::Log(L"Left out, its support library says it does not run here: " + std::wstring(info.szName));
       continue;
     }
@@ -270,7 +281,10 @@ bool CSetupManager::LoadInstalledApps() {
 
 void CSetupManager::CopySetupIni(int32_t index) {
   ORVO_ASSERT(index >= 0 && static_cast<size_t>(index) < m_apps.size());
-  const std::wstring setupPath = m_apps[static_cast<size_t>(index)].szSetupPath;
+  const std::wstring packagePath = m_apps[static_cast<size_t>(index)].szSetupPath;
+  // Read where its setup ran from: the staged copy, checked.
+  const std::wstring setupPath = m_stage != nullptr ? m_stage->StageContaining(packagePath) : packagePath;
+  if (setupPath.empty()) return;
   const std::wstring source = setupPath.substr(0, setupPath.find_last_of(L'\\') + 1) + L"Setup.ini";
   if (!rook::FileExists(source)) return;
   const std::string programFiles = ProgramFilesFolder();

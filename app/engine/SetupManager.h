@@ -11,14 +11,18 @@
 #include "engine/AppInfo.h"
 #include "engine/SetupOperation.h"
 
+class PackageStage;
+
 class CSetupManager : public BasicSetupOperation {
 public:
   // The package beside the running program (install mode) or the installed suite (uninstall mode, -u);
   // see IsLoaded.
-  explicit CSetupManager(bool uninstallMode);
+  // Given a stage, the support libraries load and the setup programs start from the staged copy of the
+  // package.
+  explicit CSetupManager(bool uninstallMode, PackageStage* stage = nullptr);
   // The same engine on a given package root (ending in a backslash).
   CSetupManager(const std::string& packageRoot, bool uninstallMode);
-  CSetupManager(const std::wstring& packageRoot, bool uninstallMode);
+  CSetupManager(const std::wstring& packageRoot, bool uninstallMode, PackageStage* stage = nullptr);
   ~CSetupManager() override;
   CSetupManager(const CSetupManager&) = delete;
   CSetupManager& operator=(const CSetupManager&) = delete;
@@ -68,4 +72,5 @@ private:
   bool m_bRootFromRegistry = false;
   bool m_bLoaded = true;
   int m_registeredApps = 0;
+  PackageStage* m_stage = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include "engine/DataFolder.h"
 #include "engine/PackageFile.h"
+#include "engine/PackageStage.h"
 #include "engine/SuiteKeys.h"
 #include "engine/WindowsInstallerWait.h"
 #include "system/Clock.h"
@@ -47,6 +48,9 @@ SetupResult RunHiddenAndWait(const std::wstring& file, const std::wstring& param
   info.lpFile = file.c_str();
   info.lpParameters = params.c_str();
   info.nShow = SW_HIDE;
+  // A setup of the package works in its own folder, not wherever this program was started from.
+  const std::wstring folder = file.substr(0, file.find_last_of(L'\\') + 1);
+  if (fromPackage && !folder.empty()) info.lpDirectory = folder.c_str();
   // A setup program of the package is held from its check until the shell has started it: what runs is
   // what was checked. An uninstaller lies where its application's setup put it, in a folder only
   // administrators may change.
@@ -197,8 +201,15 @@ SetupResult InstallOperation::Execute(const std::wstring& target, bool) {
     return kSetupNotStarted;
   }
   const std::wstring params = L"-s -f2\"" + GetInstallLogPath() + L"\"";
+  bool refused = false;
+  const std::wstring program = m_stage != nullptr ? m_stage->StageContaining(target, &refused) : target;
+  if (refused) return kSetupRefused;  // logged and told already
+  if (program.empty()) {
+    rook::Log(L"Not started, its folder could not be staged: " + target);
+    return kSetupNotStarted;
+  }
   const SetupResult started = RunWhenWindowsInstallerIsFree(
-      target, [&](DWORD& exitCode) { return RunHiddenAndWait(target, params, true, exitCode); });
+      program, [&](DWORD& exitCode) { return RunHiddenAndWait(program, params, true, exitCode); });
   if (started != kSetupDone) return started;
   (void)WaitForSetupProcesses();
   return kSetupDone;

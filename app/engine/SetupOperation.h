@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class PackageStage;
+
 // Results of an operation's Execute.
 enum SetupResult : int32_t {
   kSetupNothingToDo = 0,         // empty target
@@ -36,9 +38,16 @@ protected:
 // target = the setup program in the package; removeAll is ignored. Returns 0 for an empty target,
 // kSetupNotStarted when the program could not be started, kSetupRefused when it failed its check (the run
 // goes on either way), kSetupInstallerBusy when Windows Installer stayed busy (WindowsInstallerWait.h), else 1.
+// Given a stage, the application's folder is staged first and its setup program starts from the copy, with
+// its working folder there; a folder that cannot be staged starts nothing (kSetupRefused when a file in it
+// was refused).
 class InstallOperation : public BasicSetupOperation {
 public:
+  explicit InstallOperation(PackageStage* stage = nullptr) : m_stage(stage) {}
   [[nodiscard]] SetupResult Execute(const std::wstring& target, bool removeAll) override;
+
+private:
+  PackageStage* m_stage;
 };
 
 // target = the application's internal name (its sub-key of the suite key); removeAll adds "-removeall ".

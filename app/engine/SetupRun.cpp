@@ -15,6 +15,7 @@
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
 #include "engine/SuiteKeys.h"
+#include "system/FileExists.h"
 #include "system/LogSink.h"
 #include "system/PathRoot.h"
 #include "system/TextConv.h"
@@ -248,8 +249,14 @@ bool CSetupRun::RefuseWithoutRoom(const RunPlan& plan) {
   }
   // Named without making it: the check comes before any change.
   const std::string dataFolder = GetCommonAppDataBase() + suite::kDataSubFolder;
+  // What the run has staged beside the data folder is part of the uninstaller copy already.
+  const uint64_t packageBytes = FolderBytesOn(m_helper.PackageFolder(), dataFolder);
+  std::wstring staged = ToWideString(dataFolder);
+  staged.pop_back();
+  staged += L".new\\";
+  const uint64_t stagedBytes = rook::FolderExists(staged) ? FolderBytesOn(staged, dataFolder) : 0;
   m_shortage = CheckRunSpace(m_manager.GetRootPath(), requiredMb, dataFolder,
-                             FolderBytesOn(m_helper.PackageFolder(), dataFolder));
+                             packageBytes > stagedBytes ? packageBytes - stagedBytes : 0);
   if (!m_shortage) return false;
   rook::Log(L"Run refused before any change: " + DiskFullMessage(*m_shortage));
   return true;

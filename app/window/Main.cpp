@@ -14,6 +14,7 @@
 #include "engine/HelperService.h"
 #include "engine/InstalledState.h"
 #include "engine/PackageFile.h"
+#include "engine/PackageStage.h"
 #include "engine/ProgramRunner.h"
 #include "engine/RegUnInstall.h"
 #include "engine/RestartMarker.h"
@@ -104,6 +105,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
     return;
   }
   rook::Log("Pending restart: none");
+  if (!OpenStage()) return;
 
   // The command line's language comes before the package's, and that before the system's.
   const std::wstring langId = ReadVersionIni(L"common", L"langid");
@@ -138,7 +140,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
     return;
   }
 
-  m_SetupManager = std::make_unique<CSetupManager>(m_Switches.uninstall);
+  m_SetupManager = std::make_unique<CSetupManager>(m_Switches.uninstall, m_Stage.get());
   // The package's scan loads the applications' support libraries.
   if (StopForRefusedFiles()) return;
   // Nothing to uninstall: refused before the run would leave a restart marker for nothing. A suite still
@@ -165,6 +167,7 @@ TMainForm::TMainForm(vcl::TComponent* owner, const StartSwitches& switches)
   }
   m_SetupHelper =
       std::make_unique<CSetupHelper>(GetProgramFolderW(), ToAnsiString(ReadVersionIni(L"common", L"version")));
+  m_SetupHelper->SetStage(m_Stage.get());
 
   if (StopForNamesNotOffered()) return;
   if (!m_Switches.MayShow()) {
@@ -182,6 +185,39 @@ TMainForm::~TMainForm() {
   m_SetupRun.reset();
   m_SetupHelper.reset();
   m_SetupManager.reset();
+  // A run that made no uninstaller copy of it leaves nothing of its staged copy behind.
+  m_Stage.reset();
+}
+
+void TMainForm::EndStaging() {
+  // The run's threads have ended: nothing uses the staged copy any more.
+  if (!m_Stage || m_Stage->IsInPlace() || m_Stage->IsUninstallerCopy()) return;
+  const std::wstring staged = m_Stage->Root();
+  m_Stage->Drop();
+  // The helper service, registered from the staging folder at start-up, is registered again from the
+  // uninstaller copy that stays, when there is one: the installed suite's service keeps a program.
+  const std::wstring service = GetKprtExePath();
+  if (!m_Detected.dataFolder.empty() && service.size() > staged.size() &&
+      ::CompareStringOrdinal(service.c_str(), static_cast<int>(staged.size()), staged.c_str(),
+                             static_cast<int>(staged.size()), TRUE) == CSTR_EQUAL) {
+    RunServiceInstallerOf(ToWideString(m_Detected.dataFolder));
+  }
+}
+
+bool TMainForm::OpenStage() {
+  if (IsStartedFromDataFolder()) {
+    m_Stage = PackageStage::InPlace(GetProgramFolderW());
+    return true;
+  }
+  std::string folder = m_Detected.dataFolder;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  m_Stage = std::make_unique<PackageStage>(GetProgramFolderW(), folder + ".new");
+  if (m_Stage->Open()) return true;
+  // Nothing of the package may run from where anyone may change it.
+  rook::Log("Nothing was done: the package cannot be staged in " + folder + ".new");
+  if (m_Switches.MayAsk()) ShowNoDataFolder(nullptr, folder + ".new");
+  m_Outcome = StartOutcome::kNoDataFolder;
+  return false;
 }
 
 void TMainForm::AddListColumns() {
@@ -191,7 +227,7 @@ void TMainForm::AddListColumns() {
 }
 
 void TMainForm::StartDriverThread() {
-  m_hDriverThread.Reset(::CreateThread(nullptr, 0, &DriverInstallThread, this, 0, nullptr));
+  m_hDriverThread.Reset(::CreateThread(nullptr, 0, &DriverInstallThread, m_Stage.get(), 0, nullptr));
   rook::RegAccessor suiteKey;
   if (suiteKey.Open(HKEY_LOCAL_MACHINE, suite::kSuiteKey, true, false)) {
     (void)suiteKey.WriteString("ExeName", "OrvoSuite3.exe");
@@ -208,7 +244,7 @@ bool TMainForm::CheckStartConditions() {
   EnsureHelperService();
   if (AnyPackageFileRefused()) return false;
 
-  if (IsModelSupported()) return true;
+  if (IsModelSupported(*m_Stage)) return true;
   // A refused board library is told as that, not as a board the suite does not support.
   if (m_Switches.MayAsk() && !AnyPackageFileRefused()) {
     ::MessageBoxA(nullptr, "The model does not support this application", "Error", MB_OK);

@@ -32,6 +32,7 @@ class MyProgressBar;
 
 class CSetupManager;
 class CSetupHelper;
+class PackageStage;
 
 // The main form: start-up, the list (MainList.cpp), the run (MainRun.cpp) and its completion
 // (MainCompletion.cpp); the skin (MainSkin.cpp) wires the buttons to them. The run's display is a
@@ -48,6 +49,8 @@ public:
   [[nodiscard]] StartOutcome Outcome() const { return m_Outcome; }
   // How the program's work ended, once the window has closed: waits for a run that still goes on.
   [[nodiscard]] StartOutcome FinishOutcome();
+  // Drops the staged copy of the package unless it became the uninstaller copy; before the run's last line.
+  void EndStaging();
 
   // Escape is Leave (refused while a run works, as the close button is); Enter in the list presses the
   // action button; Tab goes through the list and the buttons.
@@ -61,6 +64,11 @@ protected:
 
 private:
   // Start-up
+  // The package's staging folder made and held beside the data folder (the uninstaller copy stages
+  // nothing); false, with the outcome set, when it cannot be.
+  [[nodiscard]] bool OpenStage();
+  // The board's WMI model type, through the staged probe library.
+  void StoreModelType();
   void StartDriverThread();
   // The stored layout's columns of the list, with their captions.
   void AddListColumns();
@@ -177,6 +185,8 @@ private:
   std::optional<RunResult> m_RunResult;  // written by the run's thread, read once it has ended
   bool m_bRestartStarted = false;
   rook::ScopedHandle m_hDriverThread;
+  // Everything of the package starts and loads from it; it outlives the engine, the helper and the threads.
+  std::unique_ptr<PackageStage> m_Stage;
   std::unique_ptr<CSetupHelper> m_SetupHelper;
   std::unique_ptr<CSetupManager> m_SetupManager;
   std::unique_ptr<CSetupRun> m_SetupRun;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/ModelTypeWmi.h"
+#include "engine/PackageStage.h"
 #include "engine/RunPlan.h"
 #include "engine/SetupHelper.h"
 #include "engine/SetupManager.h"
@@ -35,13 +36,20 @@ void TMainForm::SaveSelection(const std::vector<AppId>& selected) {
   rook::Log((saved ? L"Selection saved to " : L"Selection could not be saved to ") + m_Switches.saveInf);
 }
 
+void TMainForm::StoreModelType() {
+  // The probe library stays loaded to the process's end: staged apart from the copy that is renamed into
+  // place at the end of the run.
+  const std::wstring folder = m_Stage->StageApart(L"DrvResource");
+  WriteModelTypeWmiFrom((folder.empty() ? m_Stage->Root() + L"DrvResource\\" : folder) + L"WmiProbe.dll");
+}
+
 void TMainForm::StartRun(const RunRequest& request) {
   SaveSelection(request.selected);
   m_RunRequest = request;
   m_RunRequest.suiteVersion = SuiteVersion();
   m_RunRequest.repair = m_Switches.repair;
   m_RunRequest.registered = m_Detected.registered;
-  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
+  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, [this] { StoreModelType(); });
   // What the system shows when the session is asked to end meanwhile.
   ::ShutdownBlockReasonCreate(Handle(),
                               TranslateText(m_Switches.uninstall ? L"Uninstalling" : L"Installing...").c_str());
@@ -116,7 +124,7 @@ void TMainForm::RunSilent() {
   request.repair = m_Switches.repair;
   request.registered = m_Detected.registered;
   SaveSelection(request.selected);
-  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, &WriteModelTypeWmi);
+  m_SetupRun = std::make_unique<CSetupRun>(*m_SetupManager, *m_SetupHelper, [this] { StoreModelType(); });
   // Nobody watches a silent run: the log alone tells it, failures included.
   RunLogObserver log(m_Switches.uninstall);
   m_Outcome = OutcomeOfRun(m_SetupRun->Run(mode, request, log), false);

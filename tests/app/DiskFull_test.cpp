@@ -144,15 +144,15 @@ TEST_F(DiskFull, AnUninstallerCopyThatRunsOutOfSpaceLeavesThePreviousOne) {
   EXPECT_TRUE(log.Has("There is not enough space on drive M:\\ for the uninstaller copy in " + data)) << log.All();
   EXPECT_TRUE(log.Has("Exit code 112")) << log.All();
   EXPECT_FALSE(log.Has("Run refused before any change")) << log.All();
-  // The applications ran; the suite's uninstaller and registration are the previous ones, whole.
-  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Alpha", "Beta", "Gamma"}),
-            SetupsRun());
+  // The applications ran up to the one whose staged copy no longer found room (each is copied beside the data
+  // folder before its setup starts); the suite's uninstaller and registration are the previous ones, whole.
+  EXPECT_EQ((std::vector<std::string>{"Keystone", "Alpha", "Beta", "Gamma", "Keystone", "Alpha"}), SetupsRun());
   EXPECT_EQ("3.00.11", RegReadString(entry, "DisplayVersion"));
   EXPECT_EQ("[common]\r\nversion=3.00.11\r\n", ReadTextFile(data + "version.ini"));
   EXPECT_TRUE(FileExists(data + "Setup.exe"));
   EXPECT_TRUE(FileExists(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk"));
   // No partial copy beside it.
-  EXPECT_FALSE(FolderExists("M:\\ProgramData\\VINTRAL\\Orvo Suite III.new"));
+  EXPECT_FALSE(FolderExists("M:\\ProgramData\\VINTRAL\\Orvo Suite III.new")) << log.All();
   EXPECT_FALSE(FolderExists("M:\\ProgramData\\VINTRAL\\Orvo Suite III.old"));
 }
 

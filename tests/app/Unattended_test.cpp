@@ -451,7 +451,8 @@ TEST_F(Unattended, TheLogOfASilentInstallTellsEveryStepAndEveryProgramItStarted)
     logged.push_back(command);
     loggedFolders.push_back(folder);
   }
-  ASSERT_EQ(8u, recorded.size()) << "helper, two drivers, service installer, four applications";
+  ASSERT_EQ(9u, recorded.size())
+      << "helper, two drivers, service installer, four applications, the service installer of the uninstaller copy";
   EXPECT_EQ(recorded, logged) << log.All();
   // The installers are started in their own folders, which the log names.
   for (size_t i = 0; i < 4 && i < loggedFolders.size(); ++i) {
@@ -459,7 +460,7 @@ TEST_F(Unattended, TheLogOfASilentInstallTellsEveryStepAndEveryProgramItStarted)
     if (!folder.empty() && folder.back() == '\\') folder.pop_back();
     EXPECT_EQ(recordedFolders[i], folder) << recorded[i];
   }
-  EXPECT_EQ(8, ended) << "each one's end with its exit code";
+  EXPECT_EQ(9, ended) << "each one's end with its exit code";
 
   // The steps an administrator looks for, in the order they happened.
   const std::vector<std::string> steps = {

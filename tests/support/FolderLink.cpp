@@ -55,6 +55,48 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
   return MakeJunction(link, target) && IsLink(link);
 }
 
+namespace {
+
+// The host's path of a path under Wine; empty elsewhere.
+std::string HostPath(const std::string& path) {
+  using UnixNameFn = char*(CDECL*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixNameFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName == nullptr) return {};
+  char* name = unixName(Widen(path).c_str());
+  if (name == nullptr) return {};
+  std::string host = name;
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  return host;
+}
+
+// A symbolic link made by the host's own ln (Wine starts a host program by its path).
+bool MakeHostLink(const std::string& link, const std::string& target) {
+  const size_t slash = link.find_last_of('\\');
+  const std::string hostTarget = HostPath(target);
+  const std::string hostParent = HostPath(link.substr(0, slash));
+  if (hostTarget.empty() || hostParent.empty()) return false;
+  std::string command = "Z:\\bin\\ln -s \"" + hostTarget + "\" \"" + hostParent + "/" + link.substr(slash + 1) + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!::CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  ::WaitForSingleObject(info.hProcess, 10000);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  // The host program's end is not always seen at once: the link shows a moment later.
+  for (int i = 0; i < 100 && !IsLink(link); ++i) ::Sleep(20);
+  return IsLink(link);
+}
+
+}  // namespace
+
+bool MakeAnyFolderLink(const std::string& link, const std::string& target) {
+  return MakeFolderLink(link, target) || MakeHostLink(link, target);
+}
+
 bool IsLink(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;

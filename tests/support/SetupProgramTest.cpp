@@ -191,6 +191,10 @@ void SetupProgramTest::TearDown() {
   for (auto& run : m_runs) run->End();
   if (m_package) EndProcessesBelow(m_package->Root(), 3000);
   EndProcessesBelow(SuiteDataFolder(), 3000);
+  // The run's staged copy beside it, where the package's programs ran from.
+  std::string staged = SuiteDataFolder();
+  staged.insert(staged.size() - 1, ".new");
+  EndProcessesBelow(staged, 3000);
   // The maker's folder below Program Files: every install folder a test proposes lies there.
   std::string maker = DefaultInstallFolder();
   maker.erase(maker.find_last_of('\\', maker.size() - 2) + 1);
