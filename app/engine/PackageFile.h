@@ -35,6 +35,8 @@ public:
 
   // Whether a signer is built in: then every file must be listed and every program and library signed.
   [[nodiscard]] bool Signed() const { return m_signed; }
+  // Whether the package's list was read and its signature is the signer's (always false without a signer).
+  [[nodiscard]] bool ListValid() const { return m_listValid; }
   // Empty when the open file passes (at path: below the root, it must be listed too); otherwise why it is
   // refused, for the log and the user.
   [[nodiscard]] std::wstring Check(HANDLE file, const std::wstring& path) const;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/DataFolder.h"
+#include "engine/PackageList.h"
 #include "system/FileExists.h"
 #include "system/LogSink.h"
 #include "system/ProcessList.h"
@@ -68,14 +69,30 @@ StagedFileCheck SignatureCheck(const PackageTrust& trust) {
   return [&trust](const std::wstring& relativePath, HANDLE copy) {
     StagedFileVerdict verdict;
     if (!trust.Signed()) return verdict;
+    if (!trust.ListValid()) {
+      // Without a list to hold them to, no file of the package is used: left out, a program the run needs
+      // would look merely absent.
+      verdict.kind = StagedFileVerdict::kRefuse;
+      verdict.reason = L"the package's list is not valid";
+      return verdict;
+    }
+    // The list leaves itself out; the uninstaller copy needs it to check itself when it runs.
+    if (::CompareStringOrdinal(relativePath.c_str(), -1, PackageList::kFileName, -1, TRUE) == CSTR_EQUAL) {
+      verdict.reason = trust.CheckSignature(copy, FinalPathOf(copy, relativePath));
+      if (!verdict.reason.empty()) verdict.kind = StagedFileVerdict::kRefuse;
+      return verdict;
+    }
     const ListedFile listed = trust.CheckListed(relativePath, copy);
     switch (listed) {
       case ListedFile::kUnchecked:
       case ListedFile::kListed:
         break;
       case ListedFile::kNotListed:
-        // Whatever the package gained beside the signed files (a planted library, a log) is never copied.
-        verdict.kind = StagedFileVerdict::kLeaveOut;
+        // Whatever the package gained beside the signed files is never copied. A program or library there is
+        // what someone meant to run or load (a library beside a setup loads before System32's): the package
+        // is not as it was signed, and what holds it is refused rather than run without it. Other files (a
+        // log an installer left) are left out.
+        verdict.kind = IsProgramOrLibrary(relativePath) ? StagedFileVerdict::kRefuse : StagedFileVerdict::kLeaveOut;
         verdict.reason = ListedFileRefusal(listed);
         return verdict;
       case ListedFile::kDiffers:

@@ -419,6 +419,24 @@ void CSetupHelper::FinishCutSwap() {
   ClearJournal(journal::kSwap);
 }
 
+void CSetupHelper::DropStaleStaging() {
+  if (!ReadJournal(journal::kSwap).empty()) return;
+  std::string folder = CommonDataFolderName();
+  const std::string base = GetCommonAppDataBase();
+  if (folder.empty() || base.empty()) return;
+  folder.pop_back();
+  for (const std::string& stale : {folder + ".new", folder + ".lib"}) {
+    if (!rook::FolderExists(stale) || IsLink(stale)) continue;
+    if (DeleteFolder(base, stale) || !rook::FolderExists(stale)) {
+      rook::Log("Left by a run that did not end, removed: " + stale);
+      continue;
+    }
+    // A program the cut run started may still run from it (its setup goes on without it).
+    ScheduleForRestart(stale + "\\", std::string(), true);
+    rook::Log("Left by a run that did not end, partly in use: the rest is left to the next restart: " + stale);
+  }
+}
+
 void CSetupHelper::RemoveDataFolder(const std::string& dataFolder) {
   if (dataFolder.empty()) return;
   std::string folder = dataFolder;

@@ -40,6 +40,10 @@ public:
   // The next start's repair of a swap of the uninstaller copy that was cut short (its journal says how far
   // it got): finished when the new copy was complete, rolled back otherwise, the leftovers removed.
   static void FinishCutSwap();
+  // Deletes what a run that did not end staged beside the data folder (its staging folder and the folder
+  // of the libraries it kept loaded): with the setup program's guards held no other run uses them, and a
+  // swap cut short has been finished or rolled back before.
+  static void DropStaleStaging();
 
   // The sizes (MB) of the applications the suite key holds as installed, the central one included, as their
   // installed descriptions give them.

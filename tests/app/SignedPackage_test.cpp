@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/RegUnInstall.h"
+#include "engine/SuiteKeys.h"
 #include "fileutl/WinFileFind.h"
 #include "support/CodeSigner.h"
 #include "support/RunLogFile.h"
 #include "support/SetupProgramTest.h"
 #include "support/SuiteState.h"
+#include "support/TestUtil.h"
 #include "support/WindowProbe.h"
 #include "window/ControlIds.h"
 
@@ -79,8 +82,7 @@ const Case kCases[] = {
      "list as it is, or it is not validly signed with the package signer's certificate",
      nullptr, nullptr, false},
     {"LibraryBesideASignedSetup", Change::kLibraryBesideBeta, "-s -a", 1603, kAllButBeta,
-     "Beta\\AppSetup\\Setup.exe: beside it, Beta\\AppSetup\\OrvoCanary.dll is not on the package's list", nullptr,
-     nullptr, false},
+     "Beta\\AppSetup\\OrvoCanary.dll: it is not on the package's list", nullptr, nullptr, false},
     {"DriverInstallerNotSigned", Change::kKpInsUnsigned, "-s -a", 1603, kNone,
      "Exit code 1603: a program or library of the package is not listed or signed as the package must be; it was "
      "not used, and no application was installed or uninstalled",
@@ -96,7 +98,7 @@ const Case kCases[] = {
      "or library of the package is used",
      nullptr, nullptr, false},
     {"SetupReplacedAsItStarts", Change::kSetupReplaced, "-s -a", 1603, kNone,
-     "SetupHelper.exe: beside it, Setup.exe differs from the package's list (SHA-256)", nullptr, nullptr, false},
+     "\\Setup.exe: it differs from the package's list (SHA-256)", nullptr, nullptr, false},
     {"SetupReplacedMidRun", Change::kSetupReplacedMidRun, "-s -a", 1603, kAllButBeta,
      "Beta\\AppSetup\\Setup.exe: it is signed with another certificate than the package's signer", nullptr, nullptr,
      false},
@@ -276,5 +278,36 @@ TEST_P(SignedPackage, RunsOnlyWhatTheSignedListNamesAsItIs) {
 
 INSTANTIATE_TEST_SUITE_P(SignedPackage, SignedPackage, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& tested) { return std::string(tested.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The uninstaller copy of a signed package holds itself to the same list when the entry starts it: the list
+// must have come over with the copy, or the uninstall would refuse every program of it.
+TEST_F(SignedPackage, TheUninstallerCopyOfASignedPackageUninstallsTheSuite) {
+  if (!CodeSigner::Available()) GTEST_SKIP() << "openssl or osslsigncode missing on the host";
+  ASSERT_TRUE(s_vendor->Ready());
+  MakePackage().AddStandardApps();
+  const std::string root = Package().Root();
+  ASSERT_TRUE(Package().Fixture().CopyProduct("SetupQuickSigned.exe", "Setup.exe"));
+  ASSERT_TRUE(s_vendor->Sign(ProgramsAndLibraries(root, {})));
+  ASSERT_TRUE(s_vendor->MakeList(root, true));
+  SetupRun& install = NewRun(SetupRun::SystemBoxes::kLeave);
+  ASSERT_TRUE(install.Start(Package().SetupExe(), "-s -a"));
+  ASSERT_EQ(3010, install.WaitForExit(kRunMs)) << FindRunLog(install.Pid()).All();
+  const std::string copy = SuiteDataFolder() + "\\";
+  EXPECT_TRUE(FileExists(copy + "PackageList.dll"));
+  ASSERT_TRUE(SimulateRestart());
+
+  SetupRun& uninstall = NewRun(SetupRun::SystemBoxes::kLeave);
+  ASSERT_TRUE(uninstall.Start(copy + "Setup.exe", "-u -s"));
+  const int exitCode = uninstall.WaitForExit(kRunMs);
+  const RunLogFile log = FindRunLog(uninstall.Pid());
+  EXPECT_TRUE(exitCode == 0 || exitCode == 3010) << exitCode << "\n" << log.All();
+  EXPECT_EQ(std::string::npos, log.All().find("Refused")) << log.All();
+  EXPECT_FALSE(RegKeyExists(suite::kSuiteKey)) << log.All();
+  EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey())) << log.All();
+}
 
 }  // namespace
