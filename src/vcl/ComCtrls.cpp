@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string>
 
 #include "system/UniqueHandle.h"
 #include "vcl/Forms.h"
@@ -303,7 +304,11 @@ TListColumn* TListView::AddColumn() {
   col.pszText = const_cast<wchar_t*>(L"");
   const int inserted = static_cast<int>(
       ::SendMessageW(Handle(), LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&col)));
-  if (inserted != index) return nullptr;
+  // Every caller sets the new column up at once: a column the control did not take must not come back null.
+  if (inserted != index) {
+    throw Exception(L"Failed to add column " + std::to_wstring(index + 1) + L" to the list view (it answered " +
+                    std::to_wstring(inserted) + L")");
+  }
   m_columns.push_back(std::make_unique<TListColumn>(this, index));
   return m_columns.back().get();
 }

@@ -66,6 +66,7 @@ public:
   explicit TListView(TComponent* owner);
   ~TListView() override;
 
+  // Never null: a column the control does not take throws.
   TListColumn* AddColumn();
   TListColumn* Column(int i);
   int ColumnCount() const { return static_cast<int>(m_columns.size()); }

@@ -548,7 +548,8 @@ void TWinControl::CreateParams(TCreateParams& params) {
 
 namespace {
 
-// True when the class is (now) one of the layer's own; false for a system or foreign class.
+// True when the class is (now) one of the layer's own; false for a system or foreign class. A class that
+// cannot be registered throws: a window of it cannot be made.
 bool EnsureLayerClass(const std::wstring& name) {
   HINSTANCE inst = ::GetModuleHandleW(nullptr);
   WNDCLASSEXW wc{};
@@ -562,7 +563,18 @@ bool EnsureLayerClass(const std::wstring& name) {
   wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
   wc.lpszClassName = name.c_str();
-  return ::RegisterClassExW(&wc) != 0;
+  if (::RegisterClassExW(&wc) == 0) {
+    throw Exception(L"Failed to register the window class " + name + L" (" + std::to_wstring(::GetLastError()) + L")");
+  }
+  return true;
+}
+
+// What the system said of a window it did not make. Wine's window creation fails without a code when no
+// display driver serves the desktop; the code left from an earlier call (the class lookup's 1411, "class
+// does not exist") would blame the class.
+std::wstring WindowFailureText(DWORD error) {
+  if (error == ERROR_SUCCESS) return L"no error code: the desktop may have no display";
+  return std::to_wstring(error);
 }
 
 }  // namespace
@@ -578,17 +590,25 @@ void TWinControl::CreateHandle() {
     return;
   }
   if (params.WinClassName.empty()) params.WinClassName = L"TOrvoWinControl";
-  const bool ownClass = EnsureLayerClass(params.WinClassName);
+  bool ownClass = false;
+  try {
+    ownClass = EnsureLayerClass(params.WinClassName);
+  } catch (...) {
+    m_bCreating = false;
+    throw;
+  }
   const bool child = (params.Style & WS_CHILD) != 0;
   if (child && params.WndParent == nullptr) params.WndParent = ParkingWindow();
   HMENU menu = child ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId())) : nullptr;
+  ::SetLastError(ERROR_SUCCESS);
   HWND wnd = ::CreateWindowExW(params.ExStyle, params.WinClassName.c_str(), params.Caption.c_str(), params.Style,
                                params.X, params.Y, params.Width, params.Height, params.WndParent, menu,
                                ::GetModuleHandleW(nullptr), ownClass ? this : nullptr);
   m_bCreating = false;
   if (wnd == nullptr) {
+    m_hWnd = nullptr;  // bound at WM_NCCREATE to a window that is gone
     throw Exception(L"Failed to create a window of class " + params.WinClassName + L" (" +
-                    std::to_wstring(::GetLastError()) + L")");
+                    WindowFailureText(::GetLastError()) + L")");
   }
   if (!ownClass) {
     m_hWnd = wnd;

@@ -33,9 +33,35 @@ if [ "${ORVO_OWN_DISPLAY:-0}" = 1 ]; then
   DISPLAY=$(cat "$run/display")
 fi
 export ORVO_TEST_PREFIX=$run/pfx
-timeout -k 10 "${ORVO_TEST_TIMEOUT:-900}" "$W" "$exe" "$@"
-rc=$?
+# The prefix's desktop comes up before the test program and stays up until the prefix ends. A program that
+# finds none starts Wine's desktop process and gives it 10 s: past that, Wine makes a desktop without a
+# display driver, and no window can be made in the prefix until it ends (every test of one program failed
+# at once so on a loaded machine). DesktopHolder.exe waits for the desktop process as long as it takes.
+hold_desktop() {
+  local holder ready=$run/desktop.ready wait=${ORVO_DESKTOP_WAIT:-120} polls=0
+  holder=$(dirname "$exe")/DesktopHolder.exe
+  [ -f "$holder" ] || { echo "no $holder: build the test programs first" >&2; return 1; }
+  "$W" "$holder" "Z:${ready//\//\\}" "$wait" >"$run/desktop.log" 2>&1 &
+  holder_pid=$!
+  while [ ! -e "$ready" ]; do
+    polls=$((polls + 1))
+    [ $polls -le $(((wait + 30) * 20)) ] || { echo "the prefix's desktop did not come up in $((wait + 30)) s" >&2; return 1; }
+    if ! kill -0 "$holder_pid" 2>/dev/null; then
+      echo "the prefix's desktop did not come up: $(grep -v ':fixme:' "$run/desktop.log" | tail -3)" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+holder_pid=
+if hold_desktop; then
+  timeout -k 10 "${ORVO_TEST_TIMEOUT:-900}" "$W" "$exe" "$@"
+  rc=$?
+else
+  rc=1
+fi
 "$WINESERVER" -k 2>/dev/null
+[ -n "$holder_pid" ] && wait "$holder_pid" 2>/dev/null
 stop_xvfb "$run"
 if [ "${ORVO_KEEP_PREFIX:-0}" = 1 ]; then echo "prefix kept: $run/pfx"; else rm -rf "$run"; fi
 [ $rc -eq 124 ] && echo "TIMEOUT: $exe did not finish in time" >&2

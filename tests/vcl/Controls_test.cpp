@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
@@ -201,6 +203,42 @@ TEST_F(ControlsTest, ControlWithoutParentGetsItsWindowWhenParented) {
   list->OnChange = [&](TObject*, TListItem*) { ++changes; };
   list->Item(0)->SetCaption(L"moved");
   EXPECT_GT(changes, 0);
+}
+
+// A control whose window refuses to be made, as the system refuses one it cannot make.
+class RefusedControl : public TWinControl {
+public:
+  explicit RefusedControl(TComponent* owner) : TWinControl(owner) {}
+  void WndProc(TMessage& msg) override {
+    if (msg.Msg == WM_NCCREATE) {
+      msg.Result = FALSE;
+      return;
+    }
+    TWinControl::WndProc(msg);
+  }
+
+protected:
+  void CreateParams(TCreateParams& params) override {
+    TWinControl::CreateParams(params);
+    params.WinClassName = L"TRefusedControl";
+  }
+};
+
+TEST_F(ControlsTest, AWindowThatCannotBeMadeSaysSoAndLeavesNoHandle) {
+  auto* control = new RefusedControl(m_form);
+  // The code an earlier call left (the class lookup's "class does not exist") is not the window's.
+  ::SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+  std::wstring message;
+  try {
+    (void)control->Handle();
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(L"Failed to create a window of class TRefusedControl (no error code: the desktop may have no display)",
+            message);
+  EXPECT_FALSE(control->HandleAllocated());
+  // Asked again, it tries again instead of handing out the dead window's handle.
+  EXPECT_THROW((void)control->Handle(), Exception);
 }
 
 }  // namespace

@@ -54,6 +54,19 @@ protected:
   TListView* m_list = nullptr;
 };
 
+TEST_F(ListViewTest, AColumnTheControlDoesNotTakeThrowsInsteadOfComingBackNull) {
+  // Without its header the control files a new column at 0, not at the end.
+  ASSERT_TRUE(::DestroyWindow(Header()));
+  std::wstring message;
+  try {
+    (void)m_list->AddColumn();
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(0u, message.find(L"Failed to add column 4 to the list view (it answered ")) << message;
+  EXPECT_EQ(3, m_list->ColumnCount());
+}
+
 TEST_F(ListViewTest, RowsLiveInTheControl) {
   const struct {
     const wchar_t* name;
