@@ -8,11 +8,11 @@
         prints that SHA-256 (what a build named with this certificate compiles in)
     package_signer.py test-signer <folder> <out.cpp>
         makes the tests' signer in folder (key.pem, cert.pem, thumbprint.txt) and its source: always the
-        same key and certificate, derived from a fixed seed, so that a rebuild compiles the same thumbprint
-        and the tests sign with the key the program trusts
+        same key and certificate, derived from a fixed starting text, so that a rebuild compiles the same
+        thumbprint and the tests sign with the key the program trusts
 
 The test key is made here, in plain Python, because openssl draws every key at random and stamps the
-certificate with the current time. It is a test key only: its seed is in this file.
+certificate with the current time. It is a test key only: the text it is derived from is in this file.
 """
 import base64
 import hashlib
@@ -20,7 +20,7 @@ import pathlib
 import random
 import sys
 
-TEST_SEED = "Orvo Suite III test package signer 1"
+TEST_KEY_ORIGIN = "Orvo Suite III test package signer 1"
 TEST_SUBJECT = "Vintral Test Signing"
 
 
@@ -113,7 +113,7 @@ def prime(rng: random.Random, bits: int, e: int) -> int:
 
 
 def test_signer(folder: pathlib.Path, out: pathlib.Path) -> None:
-    rng = random.Random(TEST_SEED)
+    rng = random.Random(TEST_KEY_ORIGIN)
     e = 65537
     p = prime(rng, 1024, e)
     q = prime(rng, 1024, e)
