@@ -14,44 +14,11 @@ namespace {
 
 constexpr DWORD kRunMs = 120000;
 
-bool EveryoneMayAdd(const std::string& folder);
-
 // Everyone may change the folder (made when missing): what Wine keeps too, in the Unix mode bits. False when
 // no such rule shows afterwards.
 bool OpenToEveryone(const std::string& folder) {
   ::CreateDirectoryA(folder.c_str(), nullptr);
-  BYTE sid[SECURITY_MAX_SID_SIZE];
-  DWORD size = sizeof sid;
-  ::CreateWellKnownSid(WinWorldSid, nullptr, sid, &size);
-  BYTE buffer[256];
-  PACL acl = reinterpret_cast<PACL>(buffer);
-  ::InitializeAcl(acl, sizeof buffer, ACL_REVISION);
-  ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid);
-  return ::SetNamedSecurityInfoA(const_cast<char*>(folder.c_str()), SE_FILE_OBJECT,
-                                 DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
-                                 nullptr) == ERROR_SUCCESS &&
-         EveryoneMayAdd(folder);
-}
-
-bool EveryoneMayAdd(const std::string& folder) {
-  BYTE sid[SECURITY_MAX_SID_SIZE];
-  DWORD size = sizeof sid;
-  ::CreateWellKnownSid(WinWorldSid, nullptr, sid, &size);
-  PACL read = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (::GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &read,
-                              nullptr, &sd) != ERROR_SUCCESS) {
-    return false;
-  }
-  bool found = false;
-  for (DWORD i = 0; read != nullptr && i < read->AceCount; ++i) {
-    ACCESS_ALLOWED_ACE* ace = nullptr;
-    found =
-        found || (::GetAce(read, i, reinterpret_cast<void**>(&ace)) && ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
-                  ::EqualSid(&ace->SidStart, sid) && (ace->Mask & FILE_ADD_FILE));
-  }
-  ::LocalFree(sd);
-  return found;
+  return GrantEveryoneEverything(folder) && EveryoneMayAddEntries(folder);
 }
 
 class InstallFolderRefusal : public SetupProgramTest,
@@ -88,7 +55,7 @@ TEST_P(InstallFolderRefusal, AFolderOthersCanChangeIsRefusedBeforeAnyChange) {
   EXPECT_FALSE(RegKeyExists(CRegUnInstall::CurrentEntryKey()));
   EXPECT_FALSE(FileExists(SuiteDataFolder() + "lock")) << "no restart asked for a run that changed nothing";
   EXPECT_EQ("the user's own", ReadTextFile(m_drive + "\\notes.txt"));
-  EXPECT_TRUE(EveryoneMayAdd(m_drive)) << "its rules were left as they were";
+  EXPECT_TRUE(EveryoneMayAddEntries(m_drive)) << "its rules were left as they were";
 }
 
 INSTANTIATE_TEST_SUITE_P(InstallFolderRefusal, InstallFolderRefusal,

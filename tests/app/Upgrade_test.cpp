@@ -28,33 +28,7 @@ constexpr DWORD kRunMs = 120000;
 // Gives everyone the right to add entries, the one part of the common application data folder's rules
 // (users may add files and folders) that Wine keeps (in the Unix mode bits); false when none shows.
 bool LetEveryoneAddEntries(const std::string& folder) {
-  BYTE sid[SECURITY_MAX_SID_SIZE];
-  DWORD size = sizeof sid;
-  ::CreateWellKnownSid(WinWorldSid, nullptr, sid, &size);
-  BYTE buffer[256];
-  PACL acl = reinterpret_cast<PACL>(buffer);
-  ::InitializeAcl(acl, sizeof buffer, ACL_REVISION);
-  ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid);
-  if (::SetNamedSecurityInfoA(const_cast<char*>(folder.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, acl, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  PACL read = nullptr;
-  PSECURITY_DESCRIPTOR sd = nullptr;
-  if (::GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &read,
-                              nullptr, &sd) != ERROR_SUCCESS) {
-    return false;
-  }
-  bool found = false;
-  for (DWORD i = 0; read != nullptr && i < read->AceCount; ++i) {
-    ACCESS_ALLOWED_ACE* ace = nullptr;
-    if (::GetAce(read, i, reinterpret_cast<void**>(&ace)) && ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
-        ::EqualSid(&ace->SidStart, sid) && (ace->Mask & FILE_ADD_FILE)) {
-      found = true;
-    }
-  }
-  ::LocalFree(sd);
-  return found;
+  return GrantEveryoneEverything(folder, false) && EveryoneMayAddEntries(folder);
 }
 
 std::string ToLower(std::string s) {

@@ -1,5 +1,6 @@
 #include "support/TestUtil.h"
 
+#include <aclapi.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -211,6 +212,41 @@ std::string ClaimUnixScratchFolder(const std::string& prefix) {
     if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   return {};
+}
+
+bool GrantEveryoneEverything(const std::string& folder, bool protect) {
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof sid;
+  if (!::CreateWellKnownSid(WinWorldSid, nullptr, sid, &size)) return false;
+  BYTE buffer[256];
+  PACL acl = reinterpret_cast<PACL>(buffer);
+  ::InitializeAcl(acl, sizeof buffer, ACL_REVISION);
+  ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid);
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | (protect ? PROTECTED_DACL_SECURITY_INFORMATION : SECURITY_INFORMATION{0});
+  return ::SetNamedSecurityInfoA(const_cast<char*>(folder.c_str()), SE_FILE_OBJECT, what, nullptr, nullptr, acl,
+                                 nullptr) == ERROR_SUCCESS;
+}
+
+bool EveryoneMayAddEntries(const std::string& folder) {
+  BYTE sid[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof sid;
+  if (!::CreateWellKnownSid(WinWorldSid, nullptr, sid, &size)) return false;
+  PACL read = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (::GetNamedSecurityInfoA(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &read,
+                              nullptr, &sd) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool found = false;
+  for (DWORD i = 0; read != nullptr && i < read->AceCount; ++i) {
+    ACCESS_ALLOWED_ACE* ace = nullptr;
+    found =
+        found || (::GetAce(read, i, reinterpret_cast<void**>(&ace)) && ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+                  ::EqualSid(&ace->SidStart, sid) && (ace->Mask & FILE_ADD_FILE));
+  }
+  ::LocalFree(sd);
+  return found;
 }
 
 }  // namespace orvotest

@@ -71,4 +71,10 @@ std::wstring DosName(const std::string& unixPath);
 // the first free number wins. Its Unix path, or empty when none could be made.
 std::string ClaimUnixScratchFolder(const std::string& prefix);
 
+// Gives everyone every right on the folder, as a user could have left it (Wine keeps that rule in the Unix
+// mode bits); with protect, the folder inherits nothing from its parent. False when the system refused.
+bool GrantEveryoneEverything(const std::string& folder, bool protect = true);
+// Whether the folder's rules let everyone add files to it.
+bool EveryoneMayAddEntries(const std::string& folder);
+
 }  // namespace orvotest

@@ -98,17 +98,7 @@ void ExpectDataFolderDacl(const std::string& path) {
 // A folder anyone may change, as a user could have left it before the suite came.
 void MakeOpenFolder(const std::string& path) {
   ::CreateDirectoryA(path.c_str(), nullptr);
-  BYTE sid[SECURITY_MAX_SID_SIZE];
-  DWORD size = sizeof sid;
-  ::CreateWellKnownSid(WinWorldSid, nullptr, sid, &size);
-  BYTE buffer[256];
-  PACL acl = reinterpret_cast<PACL>(buffer);
-  ::InitializeAcl(acl, sizeof buffer, ACL_REVISION);
-  ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid);
-  ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-            ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                    acl, nullptr));
+  ASSERT_TRUE(GrantEveryoneEverything(path));
 }
 
 // Whether the file system keeps a DACL as set (Wine derives it from the Unix mode bits instead).

@@ -258,17 +258,7 @@ namespace {
 // Gives everyone every right on the folder (Wine keeps that rule in the Unix mode bits); false when the
 // file system shows no such rule afterwards.
 bool OpenToEveryone(const std::string& folder) {
-  BYTE sid[SECURITY_MAX_SID_SIZE];
-  DWORD size = sizeof sid;
-  ::CreateWellKnownSid(WinWorldSid, nullptr, sid, &size);
-  BYTE buffer[256];
-  PACL acl = reinterpret_cast<PACL>(buffer);
-  ::InitializeAcl(acl, sizeof buffer, ACL_REVISION);
-  ::AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid);
-  ::SetNamedSecurityInfoA(const_cast<char*>(folder.c_str()), SE_FILE_OBJECT,
-                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
-                          nullptr);
-  return JudgeFolderRules(folder) != FolderRules::kAdministratorsOnly;
+  return GrantEveryoneEverything(folder) && JudgeFolderRules(folder) != FolderRules::kAdministratorsOnly;
 }
 
 }  // namespace
