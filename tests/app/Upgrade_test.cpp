@@ -36,32 +36,6 @@ std::string ToLower(std::string s) {
   return s;
 }
 
-struct Link {
-  std::string path, arguments;
-};
-
-bool ReadLink(const std::string& file, Link& out) {
-  IShellLinkA* link = nullptr;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link)))) {
-    return false;
-  }
-  IPersistFile* persist = nullptr;
-  const bool ok = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
-                  SUCCEEDED(persist->Load(Widen(file).c_str(), STGM_READ));
-  if (ok) {
-    char buffer[MAX_PATH] = {};
-    link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
-    out.path = buffer;
-    buffer[0] = '\0';
-    link->GetArguments(buffer, MAX_PATH);
-    out.arguments = buffer;
-  }
-  if (persist != nullptr) persist->Release();
-  link->Release();
-  return ok;
-}
-
 void SetEntryValue(HKEY key, const char* name, const std::string& value) {
   ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>(value.size() + 1));
@@ -203,8 +177,8 @@ TEST_F(Upgrade, TheUninstallShortcutStartsTheCheckedUninstaller) {
   ExpectTheNewUninstallerInPlace();
   EXPECT_FALSE(FileExists(m_data + "lock"));
 
-  Link link;
-  ASSERT_TRUE(ReadLink(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk", link));
+  ShortcutInfo link;
+  ASSERT_TRUE(ReadShortcut(SuiteShortcutFolder() + "Uninstall Orvo Suite 3.lnk", link));
   EXPECT_EQ(ToLower(m_data + "Setup.exe"), ToLower(link.path));
   EXPECT_EQ("-u", link.arguments);
   SetupRun& run = StartWindowOf(link.path, link.arguments);

@@ -1,6 +1,8 @@
 #include "support/TestUtil.h"
 
 #include <aclapi.h>
+#include <objbase.h>
+#include <shlobj.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -212,6 +214,34 @@ std::string ClaimUnixScratchFolder(const std::string& prefix) {
     if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   return {};
+}
+
+bool ReadShortcut(const std::string& file, ShortcutInfo& out) {
+  IShellLinkA* link = nullptr;
+  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link)))) {
+    return false;
+  }
+  IPersistFile* persist = nullptr;
+  const bool ok = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
+                  SUCCEEDED(persist->Load(Widen(file).c_str(), STGM_READ));
+  if (ok) {
+    char buffer[MAX_PATH] = {};
+    link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
+    out.path = buffer;
+    buffer[0] = '\0';
+    link->GetArguments(buffer, MAX_PATH);
+    out.arguments = buffer;
+    buffer[0] = '\0';
+    link->GetDescription(buffer, MAX_PATH);
+    out.description = buffer;
+    buffer[0] = '\0';
+    link->GetIconLocation(buffer, MAX_PATH, &out.iconIndex);
+    out.icon = buffer;
+  }
+  if (persist != nullptr) persist->Release();
+  link->Release();
+  return ok;
 }
 
 bool GrantEveryoneEverything(const std::string& folder, bool protect) {

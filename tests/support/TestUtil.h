@@ -71,6 +71,14 @@ std::wstring DosName(const std::string& unixPath);
 // the first free number wins. Its Unix path, or empty when none could be made.
 std::string ClaimUnixScratchFolder(const std::string& prefix);
 
+// What a shortcut (.lnk) holds; ReadShortcut reads it through the system's shell link object (COM must be
+// initialised on the calling thread). False when the file is not a shortcut it can load.
+struct ShortcutInfo {
+  std::string path, arguments, description, icon;
+  int iconIndex = -1;
+};
+bool ReadShortcut(const std::string& file, ShortcutInfo& out);
+
 // Gives everyone every right on the folder, as a user could have left it (Wine keeps that rule in the Unix
 // mode bits); with protect, the folder inherits nothing from its parent. False when the system refused.
 bool GrantEveryoneEverything(const std::string& folder, bool protect = true);

@@ -12,39 +12,6 @@ using namespace orvotest;
 
 namespace {
 
-struct LinkInfo {
-  std::string path, arguments, description, icon;
-  int iconIndex = -1;
-};
-
-bool ReadLink(const std::string& file, LinkInfo& out) {
-  IShellLinkA* link = nullptr;
-  if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link)))) {
-    return false;
-  }
-  IPersistFile* persist = nullptr;
-  bool ok = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist))) &&
-            SUCCEEDED(persist->Load(Widen(file).c_str(), STGM_READ));
-  if (ok) {
-    char buffer[MAX_PATH] = {};
-    link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
-    out.path = buffer;
-    buffer[0] = '\0';
-    link->GetArguments(buffer, MAX_PATH);
-    out.arguments = buffer;
-    buffer[0] = '\0';
-    link->GetDescription(buffer, MAX_PATH);
-    out.description = buffer;
-    buffer[0] = '\0';
-    link->GetIconLocation(buffer, MAX_PATH, &out.iconIndex);
-    out.icon = buffer;
-  }
-  if (persist != nullptr) persist->Release();
-  link->Release();
-  return ok;
-}
-
 std::string ProgramsFolder() {
   char base[MAX_PATH] = {};
   ::SHGetSpecialFolderPathA(nullptr, base, CSIDL_COMMON_PROGRAMS, FALSE);
@@ -85,8 +52,8 @@ TEST_F(ShortCutTest, CreateShortcutsMakesBothLinks) {
       {folder + "Uninstall Orvo Suite 3.lnk", data + "Setup.exe", "-u"},
   };
   for (const auto& c : cases) {
-    LinkInfo info;
-    ASSERT_TRUE(ReadLink(c.file, info)) << c.file;
+    ShortcutInfo info;
+    ASSERT_TRUE(ReadShortcut(c.file, info)) << c.file;
     EXPECT_EQ(c.target, info.path);
     EXPECT_EQ(c.arguments, info.arguments);
     EXPECT_EQ("", info.description);
